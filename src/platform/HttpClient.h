@@ -1,0 +1,101 @@
+// Small HTTP client over QNetworkAccessManager.
+//
+// GET only. The query is encoded the way the CMS expects: keys in ascending
+// order, keys and values percent-encoded in UTF-8 keeping letters, digits,
+// "-._~", "/" and "?", joined with "&", appended after "&" when the URL already
+// has a query, else after "?". Status 200..299 is success. Every callback is
+// queued on the main thread and never runs inside the call that started the
+// request.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+// A failure: its domain and code say what went wrong, its description is safe to show
+// or log (it never carries a URL's query).
+struct NetError {
+    enum Code {
+        Transport = 1,    // connection refused, host not found, reset...
+        TimedOut,
+        BadStatus,        // status outside 200..299 (httpStatus holds it)
+        BadContentType,
+        BadBody,          // the body does not decode
+        Cancelled,
+        NoUrl,            // the request could not get a URL to go to
+    };
+    Code code = Transport;
+    int httpStatus = 0;
+    QString description;
+
+    bool isCancelled() const { return code == Cancelled; }
+};
+
+// How a reply body is decoded before the success callback.
+enum class ResponseDecoder {
+    Json,   // content types "application/json", "text/json", "text/javascript", "text/html";
+            // an empty body decodes to nil (an invalid QVariant)
+    Xml,    // content types "application/xml", "text/xml"; the body as QByteArray
+    Raw,    // any content type; the body as QByteArray
+};
+
+// The handle of one running request. Keep it to cancel the request; a cancelled
+// request ends in its failure callback with NetError::Cancelled.
+class HttpOperation {
+public:
+    virtual ~HttpOperation() = default;
+    virtual void cancel() = 0;
+    virtual bool isCancelled() const = 0;
+    virtual bool isFinished() const = 0;
+    // The URL without its query, for logs and error texts.
+    virtual QString displayUrl() const = 0;
+    // The full URL that was sent (query included). Never log it.
+    virtual QString requestUrl() const = 0;
+};
+using HttpOperationPtr = std::shared_ptr<HttpOperation>;
+
+class HttpClient : public QObject {
+    Q_OBJECT
+public:
+    using Success = std::function<void(const HttpOperationPtr&, const QVariant& decoded)>;
+    using Failure = std::function<void(const HttpOperationPtr&, const NetError&)>;
+
+    static constexpr double DefaultTimeoutSeconds = 60.0;
+
+    explicit HttpClient(ResponseDecoder decoder = ResponseDecoder::Json, QObject* parent = nullptr);
+    ~HttpClient() override;
+
+    ResponseDecoder decoder() const;
+    void setDecoder(ResponseDecoder decoder);
+
+    double timeoutInterval() const;
+    void setTimeoutInterval(double seconds);
+
+    // Sends GET url?query. timeoutSeconds <= 0 uses timeoutInterval().
+    // Returns the running operation; callbacks come later, on the main thread.
+    HttpOperationPtr GET(const QString& url, const QVariantMap& parameters, Success success,
+                         Failure failure, double timeoutSeconds = 0);
+
+    // The encoded query of parameters (without "?"); values are strings or numbers.
+    static QString queryString(const QVariantMap& parameters);
+    // url with the encoded parameters appended ("?" or "&"); url unchanged when parameters is empty.
+    static QString urlWithQuery(const QString& url, const QVariantMap& parameters);
+    // One key or value, percent-encoded as above.
+    static QString percentEncode(const QString& text);
+    // url without its query and fragment, for logs.
+    static QString displayUrl(const QString& url);
+
+    // The content types each decoder accepts (lower case, without parameters).
+    static QStringList acceptedContentTypes(ResponseDecoder decoder);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

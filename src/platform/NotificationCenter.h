@@ -1,0 +1,30 @@
+// Process-wide notifications by name ("ReloadCollectDataNotification" and the
+// like). Main thread only. An observer is tied to a QObject owner and removed
+// when the owner is destroyed.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class NotificationCenter : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(const QVariant& object)>;
+
+    static NotificationCenter& defaultCenter();
+
+    void addObserver(QObject* owner, const QString& name, Handler handler);
+    void removeObserver(QObject* owner, const QString& name = QString());
+    // Calls every observer of name, in the order they were added, synchronously.
+    void postNotificationName(const QString& name, const QVariant& object = QVariant());
+
+private:
+    struct Entry;
+    QList<Entry*> m_entries;
+    ~NotificationCenter() override;
+    NotificationCenter();
+};
+
+inline const QString ReloadCollectDataNotification = QStringLiteral("ReloadCollectDataNotification");

@@ -1,0 +1,35 @@
+// The user-defaults store: a small key-value file under XDG_CONFIG_HOME
+// (QStandardPaths::AppConfigLocation). Values are QString, QByteArray or
+// anything QVariant can stream. Writes go to disk on synchronize().
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+class UserDefaults {
+public:
+    // The store of this user, made on first use.
+    static UserDefaults& standardUserDefaults();
+
+    // A store in the given file (tests use a temporary path). Reads it when present.
+    explicit UserDefaults(const QString& filePath);
+    ~UserDefaults();
+
+    QVariant objectForKey(const QString& key) const;
+    QString stringForKey(const QString& key) const;   // empty when absent or not text
+    QByteArray dataForKey(const QString& key) const;  // empty when absent or not data
+    void setObject(const QVariant& value, const QString& key); // an invalid value removes the key
+    void removeObjectForKey(const QString& key);
+    // Writes the store to disk (atomically). Returns false when the file cannot be written.
+    bool synchronize();
+
+    QString filePath() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// The library folder (XDG_DATA_HOME/<app>), made when missing.
+QString libraryDirectory();
