@@ -16,3 +16,10 @@ fi
 export QT_QPA_PLATFORM=offscreen
 cd "$VEXO_BUILD_DIR"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+cd - >/dev/null
+
+# Further checks of their own (short fuzz runs and the like), each a script here.
+for extra in scripts/ci.d/*.sh; do
+  [[ -e $extra ]] || continue
+  bash "$extra"
+done

@@ -1,0 +1,75 @@
+// The shared session data: CMS URLs learnt from replies, the logged-in user,
+// the favourites, the device identifier, the start-up advertisement image for
+// the next launch, the announced set-top boxes and the chosen one.
+//
+// The user, the favourites, the identifier and the advertisement image persist
+// in the user defaults; the user's token lives in the secure store.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+class UserDefaults;
+class SecureStore;
+class HttpClient;
+class UserObect;
+class ItemObject;
+class DeviceObject;
+class MultiObject;
+
+using UserObectPtr = std::shared_ptr<UserObect>;
+using ItemObjectPtr = std::shared_ptr<ItemObject>;
+using DeviceObjectPtr = std::shared_ptr<DeviceObject>;
+using MultiObjectPtr = std::shared_ptr<MultiObject>;
+using ItemList = QList<ItemObjectPtr>;
+
+class NetRequestComData {
+public:
+    static NetRequestComData& shareComData();
+
+    // A session over the given stores (tests make two over one store to check persistence).
+    NetRequestComData(UserDefaults& defaults, SecureStore& secureStore);
+    ~NetRequestComData();
+    NetRequestComData(const NetRequestComData&) = delete;
+    NetRequestComData& operator=(const NetRequestComData&) = delete;
+
+    // Learnt CMS URLs, empty until a reply supplies them.
+    QString homePageOrCategoryUrl, EPGEntranceUrl, collectAndHistroyUrl, zanVideoUrl, hotWordUrl,
+        checkUpdateUrl, checkValidUrl, adValidUrl, n50, n3_a_a, n3_a_d, n3_a_g;
+    // Never filled by any reply.
+    QString devicesListUrl, scoreUrl, authorizeUrl;
+
+    // A new record read from the store on every call; null when nothing is stored.
+    UserObectPtr userObject() const;
+    void setUserObject(const UserObectPtr& user);
+    bool isLoggedIn() const; // the stored user's id is not empty
+
+    // A new list read from the store on every call; empty when nothing is stored.
+    ItemList collectsArray() const;
+    // Drops from *items itself every item whose video_type is not 1, then stores it.
+    // Null removes the stored list.
+    void setCollectsArray(ItemList* items);
+
+    QString identifier();
+    QString uuid();
+
+    QString padAppStartAdString() const;
+    void setPadAppStartAdString(const QString& adPosId);
+
+    // The announced set-top boxes, in the order of first announcement (main thread).
+    QList<MultiObjectPtr>& mutltiDevices();
+    DeviceObjectPtr selectedDeviceObj() const;
+    void setSelectedDeviceObj(const DeviceObjectPtr& device);
+
+    // Stored keys.
+    static inline const QString UserKey = QStringLiteral("__saveUserObject__");
+    static inline const QString CollectsKey = QStringLiteral("collectsArray");
+    static inline const QString IdentifierKey = QStringLiteral("DeviceIdentifier");
+    static inline const QString AdImageFileKey = QStringLiteral("APP_AD_IMAGE_FILE");
+    static inline const QString AdImageDataKey = QStringLiteral("APP_AD_IMAGE_DATA");
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
