@@ -105,7 +105,7 @@ QVariant parseHomePage(const QVariant& reply, NetRequestComData& data)
             const QVariant id = Safe::plainLookup(group, QStringLiteral("id"));
             if (Safe::isNullObject(id))
                 continue;
-            for (const QString name : {QStringLiteral("pad_index_recom"), QStringLiteral("pad_index_menu")}) {
+            for (const QString& name : {QStringLiteral("pad_index_recom"), QStringLiteral("pad_index_menu")}) {
                 if (!Safe::plainEqualsString(id, name))
                     continue;
                 const QVariant items = Safe::plainLookup(page, QStringLiteral("item"));

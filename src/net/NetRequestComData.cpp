@@ -27,6 +27,8 @@ struct NetRequestComData::Private {
     std::unique_ptr<HttpClient> imageClient;
     // Late callbacks check this before touching the session.
     std::shared_ptr<char> alive = std::make_shared<char>();
+
+    Private(UserDefaults& defaults, SecureStore& secureStore) : defaults(defaults), secureStore(secureStore) {}
 };
 
 NetRequestComData& NetRequestComData::shareComData()
@@ -36,7 +38,7 @@ NetRequestComData& NetRequestComData::shareComData()
 }
 
 NetRequestComData::NetRequestComData(UserDefaults& defaults, SecureStore& secureStore)
-    : d(new Private{defaults, secureStore})
+    : d(new Private(defaults, secureStore))
 {
 }
 
@@ -196,7 +198,7 @@ void NetRequestComData::downloadAdImage(const QString& urlText)
             if (alive.expired())
                 return;
             d->adDownloadInFlight.clear();
-            if (operation && operation->statusCode() != 200)
+            if (!operation || operation->statusCode() != 200)
                 return;
             const QByteArray bytes = body.toByteArray();
             // Decoding and re-encoding the picture stays off the main thread.

@@ -140,6 +140,7 @@ public:
     std::weak_ptr<HttpOperationImpl> self;
     bool cancelled = false;
     bool delivered = false;
+    int status = 0;
 
     void cancel() override
     {
@@ -152,6 +153,7 @@ public:
     }
     bool isCancelled() const override { return cancelled; }
     bool isFinished() const override { return delivered; }
+    int statusCode() const override { return status; }
     QString displayUrl() const override { return HttpClient::displayUrl(url); }
     QString requestUrl() const override { return url; }
 
@@ -366,6 +368,7 @@ HttpOperationPtr HttpClient::GET(const QString& url, const QVariantMap& paramete
             return;
         }
         const int status = statusAttr.toInt();
+        o->status = status;
         if (status < 200 || status > 299) {
             o->queueFailure(makeError(NetError::BadStatus, where,
                                       QStringLiteral("HTTP status %1").arg(status), status));

@@ -12,12 +12,14 @@ using Response = TestHttpServer::Response;
 
 class NetRequestComDataTest : public CmsFixture {
 protected:
-    // A second session over the same stores, as after a restart.
+    // A second session over the same files and secure store, as after a restart.
     std::unique_ptr<NetRequestComData> reopened()
     {
-        defaults = std::make_unique<UserDefaults>(dir.filePath("defaults"));
-        return std::make_unique<NetRequestComData>(*defaults, *secure);
+        reopenedDefaults.push_back(std::make_unique<UserDefaults>(dir.filePath("defaults")));
+        return std::make_unique<NetRequestComData>(*reopenedDefaults.back(), *secure);
     }
+
+    std::vector<std::unique_ptr<UserDefaults>> reopenedDefaults;
 
     static ItemObjectPtr item(const char* id, const char* type)
     {
@@ -78,7 +80,7 @@ TEST_F(NetRequestComDataTest, TokenOfAnOlderRecordMovesToTheSecureStore)
     UserObect legacy;
     legacy.id = "13900000000";
     legacy.token = "old-token";
-    defaults->setObject(RecordArchive::archiveUser(legacy, RecordArchive::IncludeToken), NetRequestComData::UserKey);
+    defaults->setObject(RecordArchive::archiveRecord(legacy, {"id", "reason", "state", "token", "name"}), NetRequestComData::UserKey);
     defaults->synchronize();
 
     const UserObectPtr read = session->userObject();
@@ -101,7 +103,7 @@ TEST_F(NetRequestComDataTest, FavouritesKeepOnlyVideoTypeOne)
     EXPECT_NE(read[0], items[0]);
     EXPECT_EQ(read[0]->video_id, "a");
     EXPECT_EQ(read[0]->name(), "频道a");
-    EXPECT_EQ(read[0]->firstLetter(), items[0]->firstLetter());
+    EXPECT_EQ(read[0]->firstLetter, items[0]->firstLetter);
 
     session->setCollectsArray(nullptr);
     EXPECT_TRUE(session->collectsArray().isEmpty());

@@ -1,5 +1,6 @@
 #include "NetTestSupport.h"
 
+#include "Common/Safe.h"
 #include "model/Records.h"
 
 namespace {
@@ -42,8 +43,8 @@ TEST_F(ReplyParseTest, EntryListKeepsUrlsOnWrongShapesAndForeignSchemes)
     session->homePageOrCategoryUrl = "http://cms/old";
     session->hotWordUrl = "http://cms/hot";
     session->checkValidUrl = "http://cms/valid";
-    parse(2, R"({"n3_a_3": 5, "n21_a": {"url": "file:///etc/passwd"},
-                 "n301_a": {"url": "javascript:alert(1)"}, "n22_a": {"url": 7}})");
+    parse(2, R"J({"n3_a_3": 5, "n21_a": {"url": "file:///etc/passwd"},
+                  "n301_a": {"url": "javascript:alert(1)"}, "n22_a": {"url": 7}})J");
     EXPECT_EQ(session->homePageOrCategoryUrl, "http://cms/old");
     EXPECT_EQ(session->EPGEntranceUrl, "");
     EXPECT_EQ(session->hotWordUrl, "http://cms/hot");
@@ -97,8 +98,9 @@ TEST_F(ReplyParseTest, HomePageWithBadGroupsYieldsNothingButKeepsUrls)
         SCOPED_TRACE(c.reply);
         const QVariant result = parse(4, c.reply);
         EXPECT_EQ(result.isValid(), c.valid);
-        if (c.valid)
+        if (c.valid) {
             EXPECT_TRUE(result.toMap().isEmpty());
+        }
     }
     EXPECT_EQ(session->n3_a_a, "http://cms/a");
 }
