@@ -2,8 +2,8 @@
 
 #include "model/RecordFields.h"
 
-#include <QBuffer>
 #include <QDataStream>
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

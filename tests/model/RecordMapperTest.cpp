@@ -121,6 +121,7 @@ TEST(RecordMapper, ValuesOfOtherKinds)
     EXPECT_TRUE(info->actor_list().isEmpty());
     ASSERT_EQ(info->director_list().size(), 1);
     EXPECT_EQ(info->director_list().first()->name, "王五");
+    EXPECT_TRUE(RecordMapper::make<DayProgramsObject>(dict(R"({"day": "1", "item": {"text": "a"}})"))->item().isEmpty());
 
     // A dictionary for a record field becomes a filled record.
     const auto index = RecordMapper::make<PSIndexObject>(dict(R"({"mediaObj": {"url": "http://h/a.ts"}})"));
