@@ -1,5 +1,6 @@
 #include "net/NetRequestClient.h"
 
+#include "model/Pinyin.h"
 #include "model/Records.h"
 #include "net/NetRequestComData.h"
 #include "net/NetRequestUrlRequestAPITypeMap.h"
@@ -8,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThreadPool>
 
 namespace {
 
@@ -37,6 +39,10 @@ QVariantMap ClientVersionParameters()
 
 NetRequestClient& NetRequestClient::sharedClient()
 {
+    // Channel lists need the index-letter table: build it off the main thread
+    // before the first list arrives.
+    static const bool warming = QThreadPool::globalInstance()->tryStart([] { Pinyin::warmUp(); });
+    Q_UNUSED(warming);
     static NetRequestClient* client = new NetRequestClient(NetRequestComData::shareComData(), ResponseDecoder::Json, qApp);
     return *client;
 }
