@@ -1,8 +1,10 @@
-// Reply parsing against a bare JSON parse of the same bytes: a channel list of
-// 1000 channels (type 12) and a seven-day guide of 40 programmes a day (type 8).
+// Reply decoding and parsing (as the client does it: JSON text to a value tree,
+// then records) against a bare QJsonDocument parse of the same bytes: a channel
+// list of 1000 channels (type 12) and a seven-day guide of 40 programmes a day (type 8).
 #include "model/Pinyin.h"
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
+#include "platform/JsonReader.h"
 #include "platform/SecureStore.h"
 #include "platform/UserDefaults.h"
 
@@ -79,10 +81,18 @@ void fullParse(benchmark::State& state, const QByteArray& bytes, RequestAPIType 
 {
     Env& e = env();
     for (auto _ : state) {
-        const QVariant decoded = QJsonDocument::fromJson(bytes).toVariant();
+        const QVariant decoded = JsonReader::parse(bytes);
         benchmark::DoNotOptimize(e.client.getObjectsResultByRequestAPIType(type, decoded));
     }
 }
+
+void decodeOnly(benchmark::State& state, const QByteArray& bytes)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(JsonReader::parse(bytes));
+}
+void BM_ChannelsDecoded(benchmark::State& s) { decodeOnly(s, channelList(1000)); }
+BENCHMARK(BM_ChannelsDecoded)->Unit(benchmark::kMicrosecond);
 
 void BM_ChannelsBare(benchmark::State& s) { bareParse(s, channelList(1000)); }
 void BM_ChannelsParsed(benchmark::State& s) { fullParse(s, channelList(1000), 12); }

@@ -1,5 +1,7 @@
 #include "platform/HttpClient.h"
 
+#include "platform/JsonReader.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -121,11 +123,10 @@ Decoded decodeJson(QByteArray body, const QString& where)
         body.remove(0, 3);
     if (body.trimmed().isEmpty())
         return {true, QVariant(), {}};
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || doc.isNull())
+    QVariant value = JsonReader::parse(body);
+    if (!value.isValid())
         return {false, {}, makeError(NetError::BadBody, where, QStringLiteral("reply is not JSON"))};
-    return {true, doc.toVariant(), {}};
+    return {true, std::move(value), {}};
 }
 
 } // namespace
