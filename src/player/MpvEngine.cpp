@@ -243,7 +243,7 @@ void MpvEngine::handlePropertyChange(const mpv_event& event)
         return;
     case ObservedCacheSpeed:
         if (m_active)
-            setRate(has && property->format == MPV_FORMAT_INT64 ? double(*static_cast<int64_t*>(property->data)) : 0.0);
+            addInputRate(has && property->format == MPV_FORMAT_INT64 ? double(*static_cast<int64_t*>(property->data)) : 0.0);
         return;
     default:
         break;
@@ -298,7 +298,6 @@ void MpvEngine::open(const QString& url)
     m_timePos = nan();
     m_logEvents = 0;
     m_bytes = 0;
-    m_bytesPerSecond = 0;
     m_currentEntry = 0;
     const quint64 serial = ++m_openSerial;
     finishPendingSeeks(false);
@@ -385,8 +384,6 @@ MediaEngine::AccessLog MpvEngine::accessLog() const
     AccessLog log;
     log.eventCount = m_logEvents;
     log.bytesTransferred = m_bytes;
-    if (m_active)
-        log.bytesTransferred += m_bytesPerSecond * double(m_elapsed.elapsed() - m_rateSinceMs) / 1000.0;
     return log;
 }
 
@@ -451,6 +448,12 @@ void MpvEngine::renderFrame(bool redraw)
     };
     if (mpv_render_context_render(m_render, params) < 0)
         return;
+    // The fourth byte is left undefined by libmpv; Format_RGB32 wants it 0xff.
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] |= 0xff000000u;
+    }
     image.setDevicePixelRatio(ratio);
     m_haveFrame = true;
     if (m_surface)
@@ -473,17 +476,15 @@ void MpvEngine::finishPendingSeeks(bool finished)
 
 void MpvEngine::deactivate()
 {
-    if (m_active)
-        m_bytes += m_bytesPerSecond * double(m_elapsed.elapsed() - m_rateSinceMs) / 1000.0;
-    m_bytesPerSecond = 0;
     m_active = false;
     m_stalled = false;
 }
 
-void MpvEngine::setRate(double bytesPerSecond)
+void MpvEngine::addInputRate(double bytesPerSecond)
 {
+    // libmpv measures the rate over the time since its previous measurement,
+    // so it counts for the time since the previous report.
     const qint64 now = m_elapsed.elapsed();
-    m_bytes += m_bytesPerSecond * double(now - m_rateSinceMs) / 1000.0;
-    m_bytesPerSecond = std::max(0.0, bytesPerSecond);
+    m_bytes += std::max(0.0, bytesPerSecond) * double(now - m_rateSinceMs) / 1000.0;
     m_rateSinceMs = now;
 }

@@ -68,7 +68,7 @@ private:
     void renderFrame(bool redraw);
     void finishPendingSeeks(bool finished);
     void deactivate();
-    void setRate(double bytesPerSecond);
+    void addInputRate(double bytesPerSecond);
 
     mpv_handle* m_mpv = nullptr;
     mpv_render_context* m_render = nullptr;
@@ -94,10 +94,9 @@ private:
     double m_volume = 1.0;
     int m_pendingSeeks = 0;
 
-    // Bytes read from the network for the item, from libmpv's input rate.
+    // Bytes read from the network for the item, summed from libmpv's input rate.
     QElapsedTimer m_elapsed;
     qint64 m_logEvents = 0;
     double m_bytes = 0;
-    double m_bytesPerSecond = 0;
     qint64 m_rateSinceMs = 0;
 };

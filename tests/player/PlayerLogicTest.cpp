@@ -253,7 +253,10 @@ TEST_F(PlayerLogic, LoadedFractionAndBufferEndRule)
         emit engine->loadedRangeChanged(c.loadedEnd);
         ASSERT_EQ(recorder.progress.size(), 1);
         EXPECT_DOUBLE_EQ(recorder.progress.first(), c.loadedEnd / 100.0);
-        EXPECT_EQ(recorder.states, c.reportsEnd ? QList<int>{PlayerStateBufferEnd} : QList<int>{}) << c.loadedEnd;
+        if (c.reportsEnd)
+            EXPECT_EQ(recorder.states, QList<int>{PlayerStateBufferEnd}) << c.loadedEnd;
+        else
+            EXPECT_TRUE(recorder.states.isEmpty()) << c.loadedEnd;
     }
 }
 
