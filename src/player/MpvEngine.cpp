@@ -174,16 +174,15 @@ void MpvEngine::handleEvent(const mpv_event& event)
         if (!m_active || m_loaded)
             break;
         m_loaded = true;
+        // A live stream cannot be sought by its demuxer and has no duration
+        // of its own; libmpv may still estimate one from what it has read
+        // so far, which is not the item's.
         double d = 0;
-        if (mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 && d > 0) {
-            m_duration = d;
-            m_live = false;
-        } else {
-            // A live stream has no duration when it opens (libmpv estimates
-            // one later from what it has read; that is not the item's).
-            m_duration = nan();
-            m_live = true;
-        }
+        int seekable = 0;
+        const bool hasDuration = mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 && d > 0;
+        const bool canSeek = mpv_get_property(m_mpv, "seekable", MPV_FORMAT_FLAG, &seekable) >= 0 && seekable;
+        m_live = !(hasDuration && canSeek);
+        m_duration = m_live ? nan() : d;
         emit statusChanged(ItemStatus::ReadyToPlay);
         break;
     }
