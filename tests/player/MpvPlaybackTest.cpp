@@ -7,6 +7,7 @@
 #include "player/VideoSurface.h"
 #include "support/TestHttpServer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
@@ -155,6 +156,16 @@ TEST_F(MpvPlayback, MissingPlaylistFails)
     EXPECT_EQ(recorder.states, QList<int>{PlayerStateFailed});
 }
 
+TEST_F(MpvPlayback, ReplacedItemGoesQuiet)
+{
+    play("/missing/index.m3u8");
+    play("/vod/index.m3u8");
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    EXPECT_EQ(recorder.states.first(), PlayerStateReadyToPlay);
+    EXPECT_FALSE(recorder.states.contains(PlayerStateFailed)) << "the failure of the replaced URL is not reported";
+    EXPECT_NEAR(player->duration(), 3.0, 0.5);
+}
+
 TEST_F(MpvPlayback, BrokenProgrammeIsNotItsEnd)
 {
     play("/drop/index.m3u8");
@@ -208,6 +219,28 @@ TEST_F(MpvPlayback, PictureReachesTheWidget)
     auto* surface = view->findChild<VideoSurface*>();
     EXPECT_EQ(surface->geometry(), QRect(0, 0, 200, 120));
     QTRY_COMPARE_WITH_TIMEOUT(surface->frame().size(), QSize(200, 120) * surface->devicePixelRatioF(), kWait);
+}
+
+TEST_F(MpvPlayback, UserConfigurationIsNotRead)
+{
+    // A user's libmpv configuration that would start every file at 3 s.
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + "/mpv";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile config(folder + "/mpv.conf");
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write("start=3\nkeep-open=no\n");
+    config.close();
+
+    double atReady = -1;
+    recorder.onState = [&](int state) {
+        if (state == PlayerStateReadyToPlay)
+            atReady = player->currentTime();
+    };
+    play("/vod/index.m3u8");
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.times.isEmpty(), kWait);
+    QFile::remove(config.fileName());
+    EXPECT_EQ(recorder.times.first(), 1);
+    EXPECT_TRUE(std::isnan(atReady) || atReady < 1.0);
 }
 
 TEST_F(MpvPlayback, CloseStopsEverything)
