@@ -69,16 +69,6 @@ QString Programme::beginText() const
     return QTime(0, 0).addSecs(beginSeconds).toString(QStringLiteral("HHmmss"));
 }
 
-QDateTime Programme::start() const
-{
-    return QDateTime(day, QTime(0, 0)).addSecs(beginSeconds);
-}
-
-QDateTime Programme::end() const
-{
-    return start().addSecs(lengthSeconds);
-}
-
 DataSet::DataSet()
 {
     m_tvCategories = {{"1001", "央视"}, {"1002", "卫视"}, {"1003", "地方"}, {"1004", "体育"}};
@@ -247,13 +237,14 @@ QList<DataSet::SearchHit> DataSet::search(const QString& key, const QDate& first
 {
     QList<SearchHit> hits;
     const QString needle = key.trimmed();
+    const qint64 current = wallClock(now);
     for (const Channel& channel : m_channels) {
         if (!videoId.isEmpty() && channel.videoId != videoId)
             continue;
         const bool channelMatches = !needle.isEmpty() && channel.name.contains(needle, Qt::CaseInsensitive);
         for (QDate day = first; day.isValid() && day <= last; day = day.addDays(1)) {
             for (const Programme& programme : guide(channel, day)) {
-                if (programme.end() > now)
+                if (programme.end() > current)
                     break;
                 if (needle.isEmpty() || channelMatches || programme.text.contains(needle, Qt::CaseInsensitive))
                     hits.append({&channel, programme});

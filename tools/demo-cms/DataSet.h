@@ -45,9 +45,16 @@ struct Programme {
 
     QString dayText() const;    // "yyyyMMdd"
     QString beginText() const;  // "HHmmss"
-    QDateTime start() const;    // local time
-    QDateTime end() const;
+    // Local wall-clock seconds on one scale with wallClock(): cheap to compare.
+    qint64 start() const { return day.toJulianDay() * 86400 + beginSeconds; }
+    qint64 end() const { return start() + lengthSeconds; }
 };
+
+// A local date and time on the scale of Programme::start().
+inline qint64 wallClock(const QDateTime& time)
+{
+    return time.date().toJulianDay() * 86400 + time.time().msecsSinceStartOfDay() / 1000;
+}
 
 struct HotWord {
     QString name;

@@ -295,8 +295,8 @@ QJsonObject DemoCms::homePage(const QString& network) const
         return item;
     };
 
-    const QDateTime current = now();
-    const QDate today = current.date();
+    const QDate today = now().date();
+    const qint64 current = wallClock(now());
     // A finished programme of the channel: on `day` from `fromHour` on, else the
     // latest finished one of that day, else of the day before.
     auto pick = [&](const Channel& channel, const QDate& day, int fromHour, Programme* out) {
@@ -477,7 +477,7 @@ QJsonObject DemoCms::favouriteItem(const Favourite& favourite) const
 
 QJsonObject DemoCms::programmeItem(const Programme& programme) const
 {
-    const QDateTime current = now();
+    const qint64 current = wallClock(now());
     const bool finished = programme.end() <= current;
     const bool running = !finished && programme.start() <= current;
     return QJsonObject{
@@ -486,7 +486,7 @@ QJsonObject DemoCms::programmeItem(const Programme& programme) const
         {"text", programme.text},
         {"summary", programme.summary},
         {"can_play", finished ? "1" : "0"},
-        {"started_time_len", running ? str(int(programme.start().secsTo(current))) : QStringLiteral("0")},
+        {"started_time_len", running ? str(int(current - programme.start())) : QStringLiteral("0")},
     };
 }
 
@@ -679,7 +679,7 @@ QJsonObject DemoCms::applyPlayVideo(const HttpRequest& request)
         Programme programme;
         if (!m_data.findProgramme(*channel, day, begin, &programme))
             return failure(StateNotFound, QStringLiteral("节目不存在"));
-        if (programme.end() > now())
+        if (programme.end() > wallClock(now()))
             return failure(StateRefused, QStringLiteral("节目尚未结束，请收看直播"));
         url = QStringLiteral("%1/hls/vod/%2/%3/%4/%5/%6/index.m3u8")
                   .arg(baseUrl(), channel->videoId, quality, programme.dayText(), programme.beginText(),
