@@ -2,6 +2,7 @@
 // 127.0.0.1: a short programme, a live window, a missing playlist, a stream
 // that breaks off, a silent server, seeking and the picture in the widget.
 #include "TestStreams.h"
+#include "RecordingDelegate.h"
 #include "player/MpvEngine.h"
 #include "player/ReAVPlayer.h"
 #include "player/VideoSurface.h"
@@ -21,21 +22,7 @@ namespace {
 
 constexpr int kWait = 15000; // upper bound of every wait, ms
 
-struct Recorder : PlayerDelegate {
-    QList<int> states;
-    QList<qint64> times;
-    QList<double> progress;
-    std::function<void(int)> onState;
-
-    void showPlayerState(int state) override
-    {
-        states << state;
-        if (onState)
-            onState(state);
-    }
-    void videoCurrentPlayTime(qint64 seconds) override { times << seconds; }
-    void videoCurrentProgress(double fraction) override { progress << fraction; }
-};
+using Recorder = RecordingDelegate;
 
 TestHttpServer::Response playlistResponse(const QByteArray& body)
 {

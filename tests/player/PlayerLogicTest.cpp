@@ -1,6 +1,7 @@
 // The player's reports against a scripted engine: state codes, the clock,
 // the loaded fraction, seeks, the time-out, background handling and close.
 #include "FakeMediaEngine.h"
+#include "RecordingDelegate.h"
 #include "platform/ApplicationState.h"
 #include "player/PlayerManager.h"
 #include "player/ReAVPlayer.h"
@@ -18,21 +19,7 @@ constexpr int kTick = 5;      // clock interval in the tests, ms
 constexpr int kTimeout = 150; // time-out in the tests, ms
 const QString kUrl = QStringLiteral("http://127.0.0.1:8080/live/index.m3u8");
 
-struct Recorder : PlayerDelegate {
-    QList<int> states;
-    QList<qint64> times;
-    QList<double> progress;
-    std::function<void(int)> onState;
-
-    void showPlayerState(int state) override
-    {
-        states << state;
-        if (onState)
-            onState(state);
-    }
-    void videoCurrentPlayTime(qint64 seconds) override { times << seconds; }
-    void videoCurrentProgress(double fraction) override { progress << fraction; }
-};
+using Recorder = RecordingDelegate;
 
 class PlayerLogic : public ::testing::Test {
 protected:
