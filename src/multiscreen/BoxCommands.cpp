@@ -1,6 +1,5 @@
 #include "multiscreen/BoxCommands.h"
 
-#include "Common/Safe.h"
 #include "multiscreen/BoxAddress.h"
 #include "net/XMLParser.h"
 
@@ -109,7 +108,7 @@ HttpOperationPtr BoxCommands::requestPlayState(const QString& ctrlIps, PlayState
             body,
             [self, done](const QVariantMap& root) {
                 if (self)
-                    done({PlayStateReply::Read, playStateFrom(root)});
+                    done({PlayStateReply::Read, BoxReplies::playStateFrom(root)});
             },
             [self, done](const XMLParserError&) {
                 if (self)
@@ -140,49 +139,13 @@ HttpOperationPtr BoxCommands::playVideo(const QString& ctrlIps, const PlayVideoO
                         body,
                         [self, done](const QVariantMap& root) {
                             if (self)
-                                done(playAcceptedFrom(root));
+                                done(BoxReplies::playAcceptedFrom(root));
                         },
                         [self, done](const XMLParserError&) {
                             if (self)
                                 done(false);
                         });
                 });
-}
-
-PlayState BoxCommands::playStateFrom(const QVariantMap& root)
-{
-    PlayState state;
-    const QVariant args = Safe::objectForKeyInSafe(
-        Safe::objectForKeyInSafe(root.value(QStringLiteral("qv_tv_ac")), QStringLiteral("arg_list")),
-        QStringLiteral("argsArray"));
-    if (!Safe::isList(args))
-        return state; // a single arg stands under "arg" and is not read
-    const QVariantList list = args.toList();
-    for (const QVariant& arg : list) {
-        const QVariant name = Safe::objectForKeyInSafe(arg, QStringLiteral("name"));
-        if (!Safe::isString(name))
-            continue;
-        const QVariant value = Safe::objectForKeyInSafe(arg, QStringLiteral("value"));
-        const QString n = name.toString();
-        if (n == QLatin1String("now_pos")) {
-            state.now_pos = Safe::integerValue(value);
-        } else if (n == QLatin1String("time_len")) {
-            state.time_len = Safe::integerValue(value);
-        } else if (n == QLatin1String("type")) {
-            const QString type = Safe::isString(value) ? value.toString() : QString();
-            if (type == QLatin1String("live") || type == QLatin1String("tstv"))
-                state.isLive = true;
-        }
-    }
-    return state;
-}
-
-bool BoxCommands::playAcceptedFrom(const QVariantMap& root)
-{
-    const QVariant result = Safe::objectForKeyInSafe(root.value(QStringLiteral("qv_tv_ac")),
-                                                     QStringLiteral("result"));
-    const QVariant reason = Safe::objectForKeyInSafe(result, QStringLiteral("reason"));
-    return Safe::isString(reason) && reason.toString() == QLatin1String("OK");
 }
 
 QVariantMap BoxCommands::playVideoParameters(const PlayVideoOrder& order)

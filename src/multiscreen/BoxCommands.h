@@ -3,6 +3,7 @@
 // the main thread, and none runs once this object is gone.
 #pragma once
 
+#include "multiscreen/BoxReplies.h"
 #include "platform/HttpClient.h"
 
 #include <QObject>
@@ -21,13 +22,6 @@ inline const QString Enter = QStringLiteral("VK_ENTER");
 inline const QString Return = QStringLiteral("VK_RETURN");
 inline const QString HomePage = QStringLiteral("VK_HOMEPAGE");
 } // namespace BoxKey
-
-// What the box plays and where, in the box's own time unit.
-struct PlayState {
-    qint64 now_pos = 0;
-    qint64 time_len = 0;
-    bool isLive = false; // "live" or "tstv"
-};
 
 struct PlayStateReply {
     enum Outcome {
@@ -92,9 +86,7 @@ public:
     // An order without service_id is not sent.
     HttpOperationPtr playVideo(const QString& ctrlIps, const PlayVideoOrder& order, Done done);
 
-    // Reading replies and building queries.
-    static PlayState playStateFrom(const QVariantMap& root);
-    static bool playAcceptedFrom(const QVariantMap& root);
+    // The query of a play order: the parameters above, those without a value left out.
     static QVariantMap playVideoParameters(const PlayVideoOrder& order);
 
 private:
