@@ -3,9 +3,15 @@
 // GET only. The query is encoded the way the CMS expects: keys in ascending
 // order, keys and values percent-encoded in UTF-8 keeping letters, digits,
 // "-._~", "/" and "?", joined with "&", appended after "&" when the URL already
-// has a query, else after "?". Status 200..299 is success. Every callback is
-// queued on the main thread and never runs inside the call that started the
-// request.
+// has a query, else after "?"; the encoded URL goes out byte for byte. Status
+// 200..299 is success. Every callback is queued on the main thread and never
+// runs inside the call that started the request; exactly one of success and
+// failure runs per request. Large JSON bodies are decoded on a pool thread.
+//
+// A request times out when nothing arrives for its time-out (connecting
+// included). Destroying the client aborts its running requests, and none of
+// their callbacks runs afterwards. Redirects follow Qt's default policy (never
+// from https to http). Main thread only.
 #pragma once
 
 #include <QByteArray>
@@ -41,13 +47,18 @@ struct NetError {
 // How a reply body is decoded before the success callback.
 enum class ResponseDecoder {
     Json,   // content types "application/json", "text/json", "text/javascript", "text/html";
-            // an empty body decodes to nil (an invalid QVariant)
+            // an empty (or blank) body decodes to nil (an invalid QVariant); JSON null
+            // becomes QVariant::fromValue(nullptr), integers qlonglong
     Xml,    // content types "application/xml", "text/xml"; the body as QByteArray
     Raw,    // any content type; the body as QByteArray
 };
+// The content type is compared without its parameters and case; a reply with
+// neither content type nor body passes every decoder.
 
 // The handle of one running request. Keep it to cancel the request; a cancelled
-// request ends in its failure callback with NetError::Cancelled.
+// request ends in its failure callback with NetError::Cancelled (queued, once),
+// even when its reply had already arrived but not yet been delivered. Cancelling
+// after a callback ran does nothing.
 class HttpOperation {
 public:
     virtual ~HttpOperation() = default;
