@@ -105,6 +105,8 @@ TEST(AliveAnnouncement, ValuesOfTheWrongKindCountAsAbsent)
 TEST(MultiObject, AgesOutAfterItsCountOfTicks)
 {
     constexpr int ticks = 10, tickMs = 20;
+    QElapsedTimer clock;
+    clock.start();
     auto entry = std::make_shared<MultiObject>(ticks, tickMs);
     QList<MultiObjectPtr> list{entry};
     int completions = 0;
@@ -113,18 +115,23 @@ TEST(MultiObject, AgesOutAfterItsCountOfTicks)
         EXPECT_EQ(aged, list.value(0).get());
         list.clear(); // drops the last reference from inside the tick
     });
-    QElapsedTimer clock;
-    clock.start();
     std::weak_ptr<MultiObject> watch = entry;
     entry.reset();
 
-    // The first tick comes at once.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !list.isEmpty() && list[0]->timeOut() == ticks - 1; }, 2000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return completions == 1; }, 5000));
     EXPECT_GE(clock.elapsed(), ticks * tickMs - tickMs);
     EXPECT_TRUE(watch.expired());
     QTest::qWait(5 * tickMs);
     EXPECT_EQ(completions, 1);
+}
+
+TEST(MultiObject, TheFirstTickComesAtOnce)
+{
+    MultiObject entry(20, 60000);
+    EXPECT_EQ(entry.timeOut(), 20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entry.timeOut() != 20; }, 5000));
+    EXPECT_EQ(entry.timeOut(), 19);
+    EXPECT_TRUE(entry.isAgeing());
 }
 
 TEST(MultiObject, RefreshPutsTheCountBack)

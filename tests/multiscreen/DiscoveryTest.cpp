@@ -163,12 +163,12 @@ TEST_F(Discovery, RefreshKeepsOneEntryUntilTheBoxFallsSilent)
     }
     // Another first control address is another box.
     box.ctrlIps = QStringLiteral("127.0.0.1:9999,127.0.0.1:8320");
+    QElapsedTimer sinceLast;
+    sinceLast.start();
     send(announcement(box));
     ASSERT_TRUE(QTest::qWaitFor([&] { return devices.size() == 2; }, 5000));
 
     // Silence: both go, neither before its full count of ticks.
-    QElapsedTimer sinceLast;
-    sinceLast.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return devices.isEmpty(); }, 10000));
     EXPECT_GE(sinceLast.elapsed(), config.ageingTicks * config.ageingTickMs - config.ageingTickMs);
 }
