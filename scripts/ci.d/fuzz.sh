@@ -18,8 +18,16 @@ corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 cp fuzz/corpus/xml_announcement/* "$corpus"/
 
+log="$BUILD_DIR/fuzz_xml_announcement.log"
+status=0
 "$BUILD_DIR"/fuzz/fuzz_xml_announcement \
   -max_total_time="$SECONDS_TO_RUN" -rss_limit_mb=2048 -timeout=10 -max_len=8192 \
   -dict=fuzz/xml.dict -artifact_prefix="$BUILD_DIR/" -print_final_stats=1 \
-  "$corpus" 2>&1 | tail -n 25
-exit "${PIPESTATUS[0]}"
+  "$corpus" >"$log" 2>&1 || status=$?
+if ((status != 0)); then
+  tail -n 60 "$log"
+  echo "fuzz: failed (status $status); the input is saved under $BUILD_DIR/"
+  exit "$status"
+fi
+grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log"
+echo "fuzz: no failure in ${SECONDS_TO_RUN}s"

@@ -90,6 +90,7 @@ bool API::bindTOPort(quint16 port)
     }
     m_bound = true;
     m_port = port;
+    qCInfo(lcDiscovery) << "listening for set-top boxes on UDP port" << port;
 
     const int one = 1;
     if (::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_BROADCAST, &one,
