@@ -199,6 +199,10 @@ bool decodeChineseEncoding(QByteArray& data, QString* error)
     const qsizetype declEnd = data.indexOf("?>");
     if (declEnd < 0 || declEnd > 512)
         return true;
+    for (qsizetype i = 0; i < declEnd; ++i) {
+        if (uchar(data.at(i)) >= 0x80)
+            return true; // not a declaration the reader accepts anyway
+    }
     const QString decl = QString::fromLatin1(data.constData(), declEnd);
     static const QRegularExpression encodingRe(
         QStringLiteral("\\sencoding\\s*=\\s*([\"'])([A-Za-z0-9._-]+)\\1"));
