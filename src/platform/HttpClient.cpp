@@ -1,5 +1,7 @@
 #include "platform/HttpClient.h"
 
+#include "platform/JsonReader.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -121,11 +123,10 @@ Decoded decodeJson(QByteArray body, const QString& where)
         body.remove(0, 3);
     if (body.trimmed().isEmpty())
         return {true, QVariant(), {}};
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || doc.isNull())
+    QVariant value = JsonReader::parse(body);
+    if (!value.isValid())
         return {false, {}, makeError(NetError::BadBody, where, QStringLiteral("reply is not JSON"))};
-    return {true, doc.toVariant(), {}};
+    return {true, std::move(value), {}};
 }
 
 } // namespace
@@ -140,6 +141,7 @@ public:
     std::weak_ptr<HttpOperationImpl> self;
     bool cancelled = false;
     bool delivered = false;
+    int status = 0;
 
     void cancel() override
     {
@@ -152,6 +154,7 @@ public:
     }
     bool isCancelled() const override { return cancelled; }
     bool isFinished() const override { return delivered; }
+    int statusCode() const override { return status; }
     QString displayUrl() const override { return HttpClient::displayUrl(url); }
     QString requestUrl() const override { return url; }
 
@@ -366,6 +369,7 @@ HttpOperationPtr HttpClient::GET(const QString& url, const QVariantMap& paramete
             return;
         }
         const int status = statusAttr.toInt();
+        o->status = status;
         if (status < 200 || status > 299) {
             o->queueFailure(makeError(NetError::BadStatus, where,
                                       QStringLiteral("HTTP status %1").arg(status), status));

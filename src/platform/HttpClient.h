@@ -65,6 +65,8 @@ public:
     virtual void cancel() = 0;
     virtual bool isCancelled() const = 0;
     virtual bool isFinished() const = 0;
+    // The reply's HTTP status; 0 until a reply has come.
+    virtual int statusCode() const = 0;
     // The URL without its query, for logs and error texts.
     virtual QString displayUrl() const = 0;
     // The full URL that was sent (query included). Never log it.
