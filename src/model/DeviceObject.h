@@ -1,5 +1,6 @@
 // A set-top box: its control address (the first one it announces), hardware
-// address and display name, plus fields that only an archive carries.
+// address and display name, plus fields that only an archive carries. The
+// archive holds every field under its own name.
 #pragma once
 
 #include "model/BaseObject.h"
@@ -11,10 +12,8 @@ class DeviceObject;
 using DeviceObjectPtr = std::shared_ptr<DeviceObject>;
 
 class DeviceObject : public BaseObject {
+    VEXO_RECORD(DeviceObject)
 public:
-    static const RecordMeta& staticMeta();
-    const RecordMeta& meta() const override;
-
     QString id;
     QString mac;
     QString name;
@@ -24,13 +23,9 @@ public:
     QString superNetMac;
 
     // Keeps only the text before the first ",".
-    const QString& ctrl_ips() const { return m_ctrl_ips; }
+    const QString& ctrl_ips() const { return ctrl_ips_; }
     void setCtrl_ips(const QString& ctrlIps);
 
-protected:
-    // The fields of this class, for subclasses that extend the table.
-    static QList<FieldInfo> deviceFields();
-
 private:
-    QString m_ctrl_ips;
+    QString ctrl_ips_;
 };

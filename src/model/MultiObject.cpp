@@ -1,5 +1,7 @@
 #include "model/MultiObject.h"
 
+#include "model/RecordFields.h"
+
 #include <QTimer>
 
 void MultiObject::TimerDeleter::operator()(QTimer* t) const
@@ -33,12 +35,12 @@ MultiObject::~MultiObject() { *m_alive = false; }
 
 const RecordMeta& MultiObject::staticMeta()
 {
-    static const RecordMeta meta{QStringLiteral("MultiObject"),
-                                 [] { return std::make_shared<MultiObject>(); }, deviceFields()};
+    // The fields and the archive of a device.
+    const RecordMeta& device = DeviceObject::staticMeta();
+    static const RecordMeta meta =
+        recordMeta<MultiObject>("MultiObject", device.fields, {}, {}, device.archiveKeys);
     return meta;
 }
-
-const RecordMeta& MultiObject::meta() const { return staticMeta(); }
 
 void MultiObject::refreshCount() { m_timeOut = m_ageingTicks; }
 

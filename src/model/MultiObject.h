@@ -15,6 +15,7 @@ class MultiObject;
 using MultiObjectPtr = std::shared_ptr<MultiObject>;
 
 class MultiObject : public DeviceObject, public std::enable_shared_from_this<MultiObject> {
+    VEXO_RECORD(MultiObject)
 public:
     using Completion = std::function<void(MultiObject* entry)>;
 
@@ -23,9 +24,6 @@ public:
 
     explicit MultiObject(int ageingTicks = DefaultAgeingTicks, int tickMs = DefaultTickMs);
     ~MultiObject() override;
-
-    static const RecordMeta& staticMeta();
-    const RecordMeta& meta() const override;
 
     int timeOut() const { return m_timeOut; }
     void refreshCount();

@@ -1,4 +1,7 @@
 #include "model/MultiObject.h"
+#include "model/RecordArchive.h"
+#include "multiscreen/API.h"
+#include "net/NetRequestComData.h"
 #include "multiscreen/AliveAnnouncement.h"
 #include "multiscreen/BoxAddress.h"
 #include "net/XMLParser.h"
@@ -32,6 +35,34 @@ TEST(DeviceObject, ControlAddressKeepsTheFirstOfTheList)
     EXPECT_EQ(d.mac, "");
     d.setValue(QStringLiteral("Box"), QStringLiteral("name"));
     EXPECT_EQ(d.value(QStringLiteral("name")).toString(), "Box");
+}
+
+TEST(DeviceObject, ArchiveKeepsEveryField)
+{
+    DeviceObject box;
+    box.setCtrl_ips(QStringLiteral("10.0.0.5:8080,10.0.0.6"));
+    box.id = "i";
+    box.mac = "m";
+    box.name = QStringLiteral("客厅");
+    box.smart_card_id = "s";
+    box.user_id = "u";
+    box.version = "v";
+    box.superNetMac = "n";
+    const auto back = RecordArchive::unarchive<DeviceObject>(RecordArchive::archive(box));
+    ASSERT_TRUE(back);
+    for (const QString& key : DeviceObject::staticMeta().archiveKeys)
+        EXPECT_EQ(back->value(key), box.value(key)) << key.toStdString();
+    EXPECT_EQ(back->ctrl_ips(), "10.0.0.5:8080");
+    EXPECT_EQ(DeviceObject::staticMeta().archiveKeys.size(), 8);
+}
+
+TEST(API, TheSharedInstanceKeepsTheSessionList)
+{
+    API& api = API::shareAPI();
+    EXPECT_EQ(&api, &API::shareAPI());
+    EXPECT_EQ(&api.devices(), &NetRequestComData::shareComData().mutltiDevices());
+    EXPECT_FALSE(api.isOpen()); // closed until the application becomes active
+    EXPECT_EQ(api.config().basePort, 3300);
 }
 
 TEST(BoxAddress, OnlyDottedIPv4WithAnOptionalPort)
