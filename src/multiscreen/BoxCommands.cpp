@@ -8,21 +8,36 @@
 #include <cmath>
 
 BoxCommands::BoxCommands(QObject* parent)
-    : QObject(parent), m_client(new HttpClient(ResponseDecoder::Raw, this))
+    : QObject(parent),
+      m_client(new HttpClient(ResponseDecoder::Raw, this)),
+      m_playClient(new HttpClient(ResponseDecoder::Raw, this))
 {
+    m_playClient->setAcceptableContentTypes({"text/xml", "text/html", "text/json", "text/javascript",
+                                             "text/plain", "application/json"});
 }
 
 BoxCommands::~BoxCommands() = default;
 
-void BoxCommands::setTimeoutInterval(double seconds) { m_client->setTimeoutInterval(seconds); }
+void BoxCommands::setTimeoutInterval(double seconds)
+{
+    m_client->setTimeoutInterval(seconds);
+    m_playClient->setTimeoutInterval(seconds);
+}
 
 HttpOperationPtr BoxCommands::requestWithUrl(
     const QUrl& url, const QVariantMap& parameters,
     std::function<void(const HttpOperationPtr&, const QByteArray&)> success,
     std::function<void(const HttpOperationPtr&, const NetError&)> failure)
 {
+    return get(m_client, url, parameters, std::move(success), std::move(failure));
+}
+
+HttpOperationPtr BoxCommands::get(HttpClient* client, const QUrl& url, const QVariantMap& parameters,
+                                  std::function<void(const HttpOperationPtr&, const QByteArray&)> success,
+                                  std::function<void(const HttpOperationPtr&, const NetError&)> failure)
+{
     const QPointer<BoxCommands> self(this);
-    return m_client->GET(
+    return client->GET(
         url.toString(QUrl::FullyEncoded), parameters,
         [self, success](const HttpOperationPtr& op, const QVariant& body) {
             if (self && success)
@@ -39,7 +54,7 @@ void BoxCommands::failLater(std::function<void()> fail)
     QTimer::singleShot(0, this, std::move(fail));
 }
 
-HttpOperationPtr BoxCommands::send(const QString& ctrlIps, const QString& path, const QString& query,
+HttpOperationPtr BoxCommands::send(HttpClient* client, const QString& ctrlIps, const QString& path, const QString& query,
                                    const QVariantMap& parameters,
                                    std::function<void(bool ok, const QByteArray& body)> done)
 {
@@ -51,8 +66,8 @@ HttpOperationPtr BoxCommands::send(const QString& ctrlIps, const QString& path, 
         });
         return nullptr;
     }
-    return requestWithUrl(
-        address->url(path, query), parameters,
+    return get(
+        client, address->url(path, query), parameters,
         [done](const HttpOperationPtr&, const QByteArray& body) {
             if (done)
                 done(true, body);
@@ -65,7 +80,7 @@ HttpOperationPtr BoxCommands::send(const QString& ctrlIps, const QString& path, 
 
 HttpOperationPtr BoxCommands::requestControlBoxBy(const QString& ctrlIps, const QString& key, Done done)
 {
-    return send(ctrlIps, KeyPath, QString(), {{QStringLiteral("key"), key}},
+    return send(m_client, ctrlIps, KeyPath, QString(), {{QStringLiteral("key"), key}},
                 [done](bool ok, const QByteArray&) {
                     if (done)
                         done(ok);
@@ -74,7 +89,7 @@ HttpOperationPtr BoxCommands::requestControlBoxBy(const QString& ctrlIps, const 
 
 HttpOperationPtr BoxCommands::requestTextInput(const QString& ctrlIps, const QString& text, Done done)
 {
-    return send(ctrlIps, TextPath, QString(), {{QStringLiteral("text"), text}},
+    return send(m_client, ctrlIps, TextPath, QString(), {{QStringLiteral("text"), text}},
                 [done](bool ok, const QByteArray&) {
                     if (done)
                         done(ok);
@@ -83,7 +98,7 @@ HttpOperationPtr BoxCommands::requestTextInput(const QString& ctrlIps, const QSt
 
 HttpOperationPtr BoxCommands::dragVideoBySeekTime(const QString& ctrlIps, int seekTime, Done done)
 {
-    return send(ctrlIps, SeekPath, QString(), {{QStringLiteral("seek_time"), QString::number(seekTime)}},
+    return send(m_client, ctrlIps, SeekPath, QString(), {{QStringLiteral("seek_time"), QString::number(seekTime)}},
                 [done](bool ok, const QByteArray&) {
                     if (done)
                         done(ok);
@@ -93,7 +108,7 @@ HttpOperationPtr BoxCommands::dragVideoBySeekTime(const QString& ctrlIps, int se
 HttpOperationPtr BoxCommands::requestPlayState(const QString& ctrlIps, PlayStateDone done)
 {
     const QPointer<BoxCommands> self(this);
-    return send(ctrlIps, PlayStatePath, PlayStateQuery, {}, [self, done](bool ok, const QByteArray& body) {
+    return send(m_client, ctrlIps, PlayStatePath, PlayStateQuery, {}, [self, done](bool ok, const QByteArray& body) {
         if (!done)
             return;
         if (!ok) {
@@ -127,7 +142,7 @@ HttpOperationPtr BoxCommands::playVideo(const QString& ctrlIps, const PlayVideoO
         return nullptr;
     }
     const QPointer<BoxCommands> self(this);
-    return send(ctrlIps, PlayPath, QString(), playVideoParameters(order),
+    return send(m_playClient, ctrlIps, PlayPath, QString(), playVideoParameters(order),
                 [self, done](bool ok, const QByteArray& body) {
                     if (!done)
                         return;

@@ -82,7 +82,8 @@ public:
     HttpOperationPtr dragVideoBySeekTime(const QString& ctrlIps, int seekTime, Done done = {});
     // What the box plays and where.
     HttpOperationPtr requestPlayState(const QString& ctrlIps, PlayStateDone done);
-    // Play order: ok only when the reply's qv_tv_ac / result @reason is "OK".
+    // Play order: ok only when the reply is of a text, XML or JSON type and its
+    // qv_tv_ac / result @reason is "OK".
     // An order without service_id is not sent.
     HttpOperationPtr playVideo(const QString& ctrlIps, const PlayVideoOrder& order, Done done);
 
@@ -91,9 +92,13 @@ public:
 
 private:
     void failLater(std::function<void()> fail);
-    HttpOperationPtr send(const QString& ctrlIps, const QString& path, const QString& query,
+    HttpOperationPtr send(HttpClient* client, const QString& ctrlIps, const QString& path, const QString& query,
                           const QVariantMap& parameters,
                           std::function<void(bool ok, const QByteArray& body)> done);
+    HttpOperationPtr get(HttpClient* client, const QUrl& url, const QVariantMap& parameters,
+                         std::function<void(const HttpOperationPtr&, const QByteArray&)> success,
+                         std::function<void(const HttpOperationPtr&, const NetError&)> failure);
 
-    HttpClient* m_client;
+    HttpClient* m_client;     // any reply type
+    HttpClient* m_playClient; // play orders: text and JSON reply types only
 };

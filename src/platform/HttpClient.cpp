@@ -2,6 +2,8 @@
 
 #include "platform/JsonReader.h"
 
+#include <optional>
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -217,6 +219,7 @@ public:
 struct HttpClient::Private {
     QNetworkAccessManager* manager = nullptr;
     ResponseDecoder decoder = ResponseDecoder::Json;
+    std::optional<QStringList> acceptedTypes; // replaces the decoder's list when set
     double timeout = DefaultTimeoutSeconds;
     std::vector<std::weak_ptr<HttpOperationImpl>> running;
 
@@ -245,6 +248,19 @@ HttpClient::~HttpClient()
 
 ResponseDecoder HttpClient::decoder() const { return d->decoder; }
 void HttpClient::setDecoder(ResponseDecoder decoder) { d->decoder = decoder; }
+
+QStringList HttpClient::acceptableContentTypes() const
+{
+    return d->acceptedTypes.value_or(acceptedContentTypes(d->decoder));
+}
+
+void HttpClient::setAcceptableContentTypes(const QStringList& types)
+{
+    QStringList lower;
+    for (const QString& t : types)
+        lower << t.trimmed().toLower();
+    d->acceptedTypes = lower;
+}
 
 double HttpClient::timeoutInterval() const { return d->timeout; }
 void HttpClient::setTimeoutInterval(double seconds)
@@ -354,8 +370,9 @@ HttpOperationPtr HttpClient::GET(const QString& url, const QVariantMap& paramete
     timer->start();
 
     const ResponseDecoder decoder = d->decoder;
+    const QStringList accepted = acceptableContentTypes();
     // The connection keeps the operation alive while the request runs.
-    connect(reply, &QNetworkReply::finished, this, [o = op, reply, decoder] {
+    connect(reply, &QNetworkReply::finished, this, [o = op, reply, decoder, accepted] {
         reply->deleteLater();
         if (o->reply != reply)
             return;
@@ -382,7 +399,6 @@ HttpOperationPtr HttpClient::GET(const QString& url, const QVariantMap& paramete
         }
         const QByteArray body = reply->readAll();
         const QByteArray contentType = reply->rawHeader("Content-Type");
-        const QStringList accepted = HttpClient::acceptedContentTypes(decoder);
         const bool noTypeNoBody = contentType.isEmpty() && body.isEmpty();
         if (!accepted.isEmpty() && !noTypeNoBody && !accepted.contains(mediaType(contentType))) {
             o->queueFailure(makeError(NetError::BadContentType, where,

@@ -88,6 +88,11 @@ public:
     ResponseDecoder decoder() const;
     void setDecoder(ResponseDecoder decoder);
 
+    // The content types a reply may have (lower case, without parameters); empty accepts
+    // any. Defaults to the decoder's list; a raw decoder may be given a list of its own.
+    QStringList acceptableContentTypes() const;
+    void setAcceptableContentTypes(const QStringList& types);
+
     double timeoutInterval() const;
     void setTimeoutInterval(double seconds);
 

@@ -185,6 +185,8 @@ TEST_F(BoxCommandsTest, PlayIsAcceptedOnlyOnOK)
     } cases[] = {
         {"OK", Response::xml(R"(<qv_tv_ac><result reason="OK"/></qv_tv_ac>)"), true},
         {"OK as plain text", reply(200, "text/plain", R"(<qv_tv_ac><result reason="OK"></result></qv_tv_ac>)"), true},
+        {"OK as application/xml", reply(200, "application/xml", R"(<qv_tv_ac><result reason="OK"/></qv_tv_ac>)"), false},
+        {"OK as octet stream", reply(200, "application/octet-stream", R"(<qv_tv_ac><result reason="OK"/></qv_tv_ac>)"), false},
         {"lower case", Response::xml(R"(<qv_tv_ac><result reason="ok"/></qv_tv_ac>)"), false},
         {"other reason", Response::xml(R"(<qv_tv_ac><result reason="busy"/></qv_tv_ac>)"), false},
         {"no reason", Response::xml(R"(<qv_tv_ac><result/></qv_tv_ac>)"), false},
