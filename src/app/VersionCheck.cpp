@@ -2,7 +2,7 @@
 
 #include "Common/Safe.h"
 #include "platform/HttpClient.h"
-#include "platform/Settings.h"
+#include "app/AppSettings.h"
 
 #include <QJsonDocument>
 
@@ -61,7 +61,7 @@ std::optional<StoreRelease> parseStoreLookup(const QByteArray& body)
 
 QString VersionCheck::lookupUrl()
 {
-    return Settings::value("STORE_LOOKUP_URL", QStringLiteral("https://store.vexo.example/lookup"));
+    return AppSettings::storeLookupUrl();
 }
 
 VersionCheck::VersionCheck(QObject* parent) : QObject(parent), m_http(new HttpClient(ResponseDecoder::Raw)) {}
@@ -70,7 +70,7 @@ VersionCheck::~VersionCheck() = default;
 
 void VersionCheck::start()
 {
-    const QVariantMap query{{QStringLiteral("id"), Settings::value("STORE_ID", QStringLiteral("1012345678"))}};
+    const QVariantMap query{{QStringLiteral("id"), AppSettings::storeId()}};
     m_http->GET(
         lookupUrl(), query,
         [this](const HttpOperationPtr&, const QVariant& body) {

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Runs Vexo HD against the demo peers on 127.0.0.1: installs what is missing,
+# builds, makes the demo streams once, starts vexo-demo-cms and vexo-demo-box
+# in the background and the client in the foreground. The peers stop when the
+# client exits.
+#
+#   bash scripts/run-demo.sh
+#
+# Without a display ($DISPLAY and $WAYLAND_DISPLAY unset) it runs the whole
+# demo under Xvfb instead, for screenshots:
+#   xvfb-run -a -s "-screen 0 1024x768x24" bash scripts/run-demo.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
+  echo "run-demo: no display; running under Xvfb (1024x768). The window is not visible: take a"
+  echo "run-demo: screenshot with 'import -window root shot.png' using the DISPLAY printed below,"
+  echo "run-demo: or run this script from a desktop session to see it."
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
+
+export VEXO_BUILD_DIR=${VEXO_BUILD_DIR:-build}
+bash scripts/build.sh
+bash scripts/make-demo-streams.sh
+
+build=$VEXO_BUILD_DIR
+logs=$(mktemp -d "${TMPDIR:-/tmp}/vexo-demo.XXXXXX")
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
+  rm -rf "$logs"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+"$build/tools/demo-cms/vexo-demo-cms" --port 0 --quiet >"$logs/cms.log" 2>&1 &
+pids+=($!)
+cms_url=""
+for _ in $(seq 1 100); do
+  cms_url=$(sed -n 's/^Vexo demo CMS on \(http:\/\/127\.0\.0\.1:[0-9]*\).*/\1/p' "$logs/cms.log" | head -n 1)
+  [[ -n $cms_url ]] && break
+  if ! kill -0 "${pids[0]}" 2>/dev/null; then
+    echo "run-demo: the demo CMS did not start:" >&2
+    cat "$logs/cms.log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [[ -z $cms_url ]]; then
+  echo "run-demo: the demo CMS did not report its address" >&2
+  exit 1
+fi
+cms_host=${cms_url#http://}
+
+"$build/tools/demo-box/vexo-demo-box" --http-port 0 >"$logs/box.log" 2>&1 &
+pids+=($!)
+
+echo "run-demo: demo CMS on $cms_url, demo box announcing to UDP port 3300, display ${DISPLAY:-$WAYLAND_DISPLAY}"
+echo "run-demo: starting the client; close its window to stop the demo"
+VEXO_CMS_IN_HOST=$cms_host VEXO_CMS_OUT_HOST=$cms_host "$build/src/vexo-hd" "$@"

@@ -1,0 +1,3 @@
+#include "account/AccountViewController.h"
+
+AccountViewController::AccountViewController(QObject* parent) : BaseViewController(parent) {}

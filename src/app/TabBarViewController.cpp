@@ -1,0 +1,179 @@
+#include "app/TabBarViewController.h"
+
+#include "Common/AppConfig.h"
+#include "Common/RemindPage.h"
+#include "Common/Safe.h"
+#include "Common/ShareMethods.h"
+#include "account/AccountViewController.h"
+#include "app/ScreenRegistry.h"
+#include "home/DiscoverViewController.h"
+#include "home/HomeViewController.h"
+#include "model/FancyItemObject.h"
+#include "net/NetRequestClient.h"
+#include "net/NetRequestComData.h"
+#include "platform/NotificationCenter.h"
+#include "uikit/ImageView.h"
+#include "uikit/NavigationController.h"
+#include "uikit/UIImage.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcTabBar, "vexo.tabbar")
+
+TabBarViewController::TabBarViewController(NetRequestClient* client, QObject* parent)
+    : TabBarController(parent), m_client(client)
+{
+    registerAppScreens();
+}
+
+TabBarViewController::~TabBarViewController() = default;
+
+NetRequestClient& TabBarViewController::client() const
+{
+    return m_client ? *m_client : NetRequestClient::sharedClient();
+}
+
+void TabBarViewController::viewDidLoad()
+{
+    TabBarController::viewDidLoad();
+    tabBar()->setHidden(true);
+    addVCs();
+    QPointer<TabBarViewController> self(this);
+    RemindPage::setRemindPageClickBlock(view(), [self] {
+        if (self)
+            self->addVCs();
+    });
+}
+
+void TabBarViewController::addVCs()
+{
+    AppConfig::shareConfig().showLoadingViewIntoSuperView(view());
+    QPointer<TabBarViewController> self(this);
+    client().requestAPIType(
+        RequestAPITypeHomePage, QVariantMap(),
+        [self](const HttpOperationPtr&, const QVariant& result) {
+            if (!self)
+                return;
+            AppConfig::shareConfig().hiddenLoadingViewBySuperView(self->view());
+            if (Safe::isNil(result)) {
+                RemindPage::requestFailed(self->view());
+                return;
+            }
+            self->buildTabs(result);
+        },
+        [self](const HttpOperationPtr&, const NetError& error) {
+            if (!self)
+                return;
+            qCInfo(lcTabBar).noquote() << "home page request failed:" << error.description;
+            AppConfig::shareConfig().hiddenLoadingViewBySuperView(self->view());
+            RemindPage::requestFailed(self->view());
+        });
+}
+
+QPixmap TabBarViewController::getTabbarBackgroundImage(int width)
+{
+    const QPixmap image = UIImage::imageNamed(QStringLiteral("tab_bg"));
+    if (image.isNull() || width <= 0)
+        return image;
+    return ShareMethods::scaleImage(image, width, image.height());
+}
+
+QPixmap TabBarViewController::tabbarIconSizeChangedBy(const QPixmap& image)
+{
+    if (image.isNull())
+        return image;
+    return ShareMethods::scaleImage(image, TabIconSize, TabIconSize);
+}
+
+namespace {
+
+NavigationController* inNavigation(ViewController* screen, const QString& title, const QPixmap& icon)
+{
+    screen->setTitle(title);
+    auto* nav = new NavigationController(screen);
+    nav->navigationBar()->setBackgroundImage(UIImage::imageNamed(QStringLiteral("header_ios7")));
+    nav->tabBarItem()->setTitle(title);
+    if (!icon.isNull())
+        nav->tabBarItem()->setImage(icon);
+    return nav;
+}
+
+} // namespace
+
+void TabBarViewController::buildTabs(const QVariant& result)
+{
+    tabBar()->setHidden(false);
+    tabBar()->setBackgroundImage(getTabbarBackgroundImage(view()->width()));
+    tabBar()->setShadowImage(QPixmap());
+    const QPixmap indicator = UIImage::imageNamed(QStringLiteral("tabbar_item_bg_selected"));
+    if (!indicator.isNull())
+        tabBar()->setSelectionIndicatorImage(ShareMethods::scaleImage(
+            indicator, SelectionIndicatorWidth, TabBar::Height + SelectionIndicatorExtraHeight));
+
+    QList<ViewController*> tabs;
+
+    auto* home = new HomeViewController;
+    home->setRecommendsDataArray(
+        recordsOf<FancyItemObject>(Safe::objectForKeyInSafe(result, QStringLiteral("pad_index_recom"))));
+    tabs.append(inNavigation(home, QStringLiteral("精选"),
+                             tabbarIconSizeChangedBy(UIImage::imageNamed(QStringLiteral("home_icon")))));
+
+    const auto menu = recordsOf<FancyItemObject>(Safe::objectForKeyInSafe(result, QStringLiteral("pad_index_menu")));
+    for (const FancyItemObjectPtr& item : menu) {
+        ViewController* screen = ScreenRegistry::makeViewController(getViewControllerNameByAction(item->action));
+        if (!screen)
+            continue;
+        if (auto* discover = qobject_cast<DiscoverViewController*>(screen))
+            discover->setFanDiscoverItemObject(item);
+        NavigationController* nav = inNavigation(screen, item->name, QPixmap());
+        tabs.append(nav);
+        // The icon arrives later; the tab shows without one until then, or for good on failure.
+        QPointer<NavigationController> target(nav);
+        ImageLoader::shared().load(item->default_img, nav, [target](const QPixmap& image) {
+            if (target && !image.isNull())
+                target->tabBarItem()->setImage(tabbarIconSizeChangedBy(image));
+        });
+    }
+
+    auto* account = new AccountViewController;
+    m_accountVC = account;
+    tabs.append(inNavigation(account, QStringLiteral("账户"),
+                             tabbarIconSizeChangedBy(UIImage::imageNamed(QStringLiteral("account_icon")))));
+
+    setViewControllers(tabs);
+    setSelectedIndex(1);
+    m_hasTabs = true;
+
+    QStringList titles;
+    for (ViewController* tab : tabs)
+        titles.append(tab->tabBarItem()->title());
+    qCInfo(lcTabBar).noquote() << "tabs:" << titles.join(QStringLiteral(", "));
+    emit tabsReady();
+
+    QPointer<TabBarViewController> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self)
+                self->requestCollectData();
+        },
+        Qt::QueuedConnection);
+}
+
+void TabBarViewController::requestCollectData()
+{
+    if (!client().comData().isLoggedIn())
+        return;
+    const QVariantMap parameters{
+        {QStringLiteral("qvs_func"), QStringLiteral("get_collect_list")},
+        {QStringLiteral("qvs_page_index"), QStringLiteral("0")},
+        {QStringLiteral("qvs_page_size"), QStringLiteral("1000")},
+        {QStringLiteral("qvs_collect_type"), QStringLiteral("collect")},
+    };
+    client().requestAPIType(
+        RequestAPITypeCollectList, parameters,
+        [](const HttpOperationPtr&, const QVariant&) {
+            NotificationCenter::defaultCenter().postNotificationName(ReloadCollectDataNotification);
+        },
+        [](const HttpOperationPtr&, const NetError&) {});
+}

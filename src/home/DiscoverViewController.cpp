@@ -1,0 +1,3 @@
+#include "home/DiscoverViewController.h"
+
+DiscoverViewController::DiscoverViewController(QObject* parent) : BaseViewController(parent) {}

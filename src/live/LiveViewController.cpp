@@ -1,0 +1,3 @@
+#include "live/LiveViewController.h"
+
+LiveViewController::LiveViewController(QObject* parent) : BaseViewController(parent) {}

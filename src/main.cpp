@@ -1,0 +1,28 @@
+// vexo-hd: the client. Hands control to the application's main loop with the
+// AppDelegate; a URL given on the command line is handed to it as an incoming URL.
+#include "app/AppDelegate.h"
+#include "app/AppSettings.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QString::fromLatin1(AppSettings::ApplicationName));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(AppSettings::ShortVersion));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Vexo HD, the IPTV client."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("An incoming URL for the share client."),
+                                 QStringLiteral("[url...]"));
+    parser.process(app);
+
+    AppDelegate delegate;
+    delegate.didFinishLaunchingWithOptions();
+    for (const QString& argument : parser.positionalArguments())
+        delegate.handleOpenURL(QUrl(argument));
+    return app.exec();
+}
