@@ -261,14 +261,17 @@ void ScrollView::touchTakenOver(const Touch& t)
 {
     stopMotion();
     m_dragging = true;
+    // The content point under the press stays under the pointer.
     m_dragStartOffset = m_offset;
-    m_dragStartGlobal = t.global;
+    m_dragStartGlobal = t.pressGlobal;
     m_lastGlobal = t.global;
     m_lastMs = t.ms;
     QPointer<ScrollView> self(this);
     emit willBeginDragging();
     if (self && m_delegate)
         m_delegate->scrollViewWillBeginDragging(this);
+    if (self)
+        touchMoved(t);
 }
 
 void ScrollView::touchMoved(const Touch& t)
@@ -293,16 +296,8 @@ void ScrollView::touchMoved(const Touch& t)
     applyOffset(next);
 }
 
-void ScrollView::touchEnded(const Touch& t)
+QPointF ScrollView::restingTarget() const
 {
-    if (!m_dragging)
-        return;
-    touchMoved(t);
-    m_dragging = false;
-    // No movement in the last moments: no fling.
-    if (t.ms - m_lastMs > 100)
-        m_velocity = {};
-
     QPointF target = m_offset;
     if (m_paging && width() > 0 && height() > 0) {
         auto snap = [](double offset, double page, double v, double lo, double hi) {
@@ -320,25 +315,40 @@ void ScrollView::touchEnded(const Touch& t)
             target.setX(snap(m_offset.x(), width(), m_velocity.x(), lo.x(), hi.x()));
         if (canScrollVertically())
             target.setY(snap(m_offset.y(), height(), m_velocity.y(), lo.y(), hi.y()));
-    } else {
-        const QPointF v(canScrollHorizontally() ? m_velocity.x() : 0, canScrollVertically() ? m_velocity.y() : 0);
-        const double speed = std::hypot(v.x(), v.y());
-        if (speed > 50)
-            target = m_offset + v * DecelerationTau;
-        target = clamped(target);
+        return target;
     }
-    const bool decelerate = target != m_offset;
+    const QPointF v(canScrollHorizontally() ? m_velocity.x() : 0, canScrollVertically() ? m_velocity.y() : 0);
+    if (std::hypot(v.x(), v.y()) > 50)
+        target = m_offset + v * DecelerationTau;
+    return clamped(target);
+}
+
+void ScrollView::touchEnded(const Touch& t)
+{
+    if (!m_dragging)
+        return;
+    touchMoved(t);
+    m_dragging = false;
+    // No movement in the last moments: no fling.
+    if (t.ms - m_lastMs > 100)
+        m_velocity = {};
+
+    const QPointF released = m_offset;
+    const quint64 token = m_motionToken;
+    const bool decelerate = restingTarget() != m_offset;
     QPointer<ScrollView> self(this);
     emit didEndDragging(decelerate);
+    if (self && m_delegate)
+        m_delegate->scrollViewDidEndDragging(this, decelerate);
     if (!self)
         return;
-    if (m_delegate)
-        m_delegate->scrollViewDidEndDragging(this, decelerate);
-    if (!self || !decelerate) {
-        if (self)
-            m_indicatorTimer->start(0.5, false);
+    m_indicatorTimer->start(0.5, false);
+    // A listener may have moved the content or changed the insets (pull-to-refresh does).
+    if (m_offset != released || m_motionToken != token)
         return;
-    }
+    const QPointF target = restingTarget();
+    if (target == m_offset)
+        return;
     if (m_delegate)
         m_delegate->scrollViewWillBeginDecelerating(this);
     if (!self)

@@ -108,6 +108,8 @@ private:
     void stopMotion();
     void animateTo(const QPointF& target, double seconds, bool deceleration);
     QPointF clamped(const QPointF& p) const;
+    // Where the content comes to rest after a drag (paging, fling, edges).
+    QPointF restingTarget() const;
     double rubberBand(double raw, double lo, double hi, double extent) const;
 
     QWidget* m_content = nullptr;

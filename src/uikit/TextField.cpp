@@ -84,16 +84,20 @@ void TextField::setCornerRadius(double radius)
 
 bool TextField::becomeFirstResponder()
 {
-    if (m_delegate && !hasFocus() && !m_delegate->textFieldShouldBeginEditing(this))
+    if (hasFocus())
+        return true;
+    if (m_delegate && !m_delegate->textFieldShouldBeginEditing(this))
         return false;
+    m_focusApproved = true;
     setFocus(Qt::OtherFocusReason);
+    m_focusApproved = false;
     return hasFocus();
 }
 
 void TextField::mousePressEvent(QMouseEvent* e)
 {
-    if (!hasFocus() && m_delegate && !m_delegate->textFieldShouldBeginEditing(this)) {
-        // Refused: the tap is the field's, but no editing starts.
+    if (!hasFocus()) {
+        // Editing was refused: the tap stays the field's, no editing starts.
         e->accept();
         return;
     }
@@ -102,8 +106,7 @@ void TextField::mousePressEvent(QMouseEvent* e)
 
 void TextField::focusInEvent(QFocusEvent* e)
 {
-    if (e->reason() != Qt::MouseFocusReason && e->reason() != Qt::OtherFocusReason && m_delegate
-        && !m_delegate->textFieldShouldBeginEditing(this)) {
+    if (!m_focusApproved && m_delegate && !m_delegate->textFieldShouldBeginEditing(this)) {
         clearFocus();
         return;
     }

@@ -64,6 +64,7 @@ private:
     KeyboardType m_keyboard = KeyboardType::Default;
     bool m_clearWhileEditing = false;
     bool m_clearsOnBegin = false;
+    bool m_focusApproved = false;
     QColor m_background = Qt::transparent;
     QPixmap m_pattern;
     double m_radius = 0;
