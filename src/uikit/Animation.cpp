@@ -58,7 +58,14 @@ public:
                 t.capture();
         startMs = UIClock::nowMs();
         timer.action = [this] { tick(); };
-        timer.start(0.016, true);
+        schedule();
+    }
+
+    // The next frame in 16 ms, or at the end when that comes sooner.
+    void schedule()
+    {
+        const qint64 remaining = durationMs - (UIClock::nowMs() - startMs);
+        timer.start(std::clamp<qint64>(remaining, 1, 16) / 1000.0, false);
     }
 
     void tick()
@@ -68,6 +75,8 @@ public:
         applyAt(p);
         if (p >= 1.0)
             finish(true);
+        else if (!done)
+            schedule();
     }
 
     void applyAt(double p)
