@@ -54,19 +54,17 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QPixmap img = isSelected() && !m_item->selectedImage().isNull() ? m_item->selectedImage() : m_item->image();
-        const QFont font = Font::boldSystem(15);
-        const QFontMetrics fm(font);
-        const int titleH = m_item->title().isEmpty() ? 0 : fm.height();
-        const int imgH = img.isNull() ? 0 : img.height();
-        const int gap = imgH && titleH ? 0 : 0;
-        const int top = (height() - imgH - titleH - gap) / 2;
+        // Icon at the top, the title's baseline 5 points above the bottom.
+        const int iconTop = 2;
         if (!img.isNull())
-            p.drawPixmap((width() - img.width()) / 2, top, img);
-        if (titleH) {
+            p.drawPixmap((width() - img.width()) / 2, iconTop, img);
+        if (!m_item->title().isEmpty()) {
+            const QFont font = Font::boldSystem(15);
+            const QFontMetrics fm(font);
             p.setFont(font);
             p.setPen(Qt::white);
-            p.drawText(QRect(-20, top + imgH + gap, width() + 40, titleH), Qt::AlignHCenter | Qt::AlignVCenter,
-                       m_item->title());
+            const int w = fm.horizontalAdvance(m_item->title());
+            p.drawText(QPointF((width() - w) / 2.0, height() - 5), m_item->title());
         }
     }
 };
