@@ -321,8 +321,6 @@ void TabBarController::updateTabBarVisibility()
         if (nav->hidesBottomBarFor(nav->topViewController()))
             visible = false;
     m_tabBar->applyVisible(visible);
-    if (visible)
-        m_tabBar->raise();
     layoutChildren();
 }
 

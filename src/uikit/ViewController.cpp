@@ -48,6 +48,7 @@ ViewController::~ViewController()
 {
     delete m_view.data();
     delete m_container.data();
+    delete m_backdrop.data();
 }
 
 QWidget* ViewController::view()
@@ -232,13 +233,13 @@ void ViewController::presentViewController(ViewController* controller, bool anim
         v->setParent(box);
         v->setGeometry(box->rect());
         v->show();
-        controller->m_container = backdrop;
+        controller->m_backdrop = backdrop;
         backdrop->show();
         backdrop->raise();
         container = box;
     }
+    controller->m_container = container;
     if (fullScreen) {
-        controller->m_container = container;
         container->show();
         container->raise();
     }
@@ -299,7 +300,7 @@ void ViewController::finishDismissal(ViewController* presented, bool animated, s
     const bool fullScreen = presented->m_presentationStyle == PresentationStyle::FullScreen;
     const bool onScreen = presented->isOnScreen();
     QWidget* container = fullScreen ? presented->view() : (presented->view() ? presented->view()->parentWidget() : nullptr);
-    QPointer<QWidget> backdrop = presented->m_container;
+    QPointer<QWidget> backdrop = presented->m_backdrop;
     m_presented = nullptr;
 
     if (fullScreen && covered->m_view)

@@ -60,8 +60,9 @@ public:
     // Size of a form sheet (540 x 620 unless set).
     void setPreferredContentSize(const QSize& size) { m_preferredSize = size; }
     QSize preferredContentSize() const { return m_preferredSize; }
-    // The widget that holds a presented view: the dimmed backdrop's box for a
-    // form sheet (its superview), the view itself for full screen.
+    // The widget that holds a presented view: for a form sheet the white box
+    // on the dimmed backdrop (the view's superview; move or resize it to place
+    // the sheet), for full screen the view itself.
     QWidget* presentationContainer() const { return m_container; }
 
     // The status bar: there is none on the desktop; kept for the screens that ask.
@@ -117,7 +118,8 @@ private:
     QList<ViewController*> m_children;
     QPointer<ViewController> m_presented;
     QPointer<ViewController> m_presenting;
-    QPointer<QWidget> m_container;      // backdrop of a presentation
+    QPointer<QWidget> m_container;      // what a presentation slides: the view, or a form sheet's box
+    QPointer<QWidget> m_backdrop;       // the dimmed backdrop of a form sheet
     PresentationStyle m_presentationStyle = PresentationStyle::FullScreen;
     QSize m_preferredSize = QSize(540, 620);
     AppearanceState m_appearance = AppearanceState::Disappeared;

@@ -52,6 +52,11 @@ struct GeometryCase {
     int position;
 };
 
+void PrintTo(const GeometryCase& c, std::ostream* os)
+{
+    *os << (c.title ? c.title : "(no title)") << " at " << c.position;
+}
+
 class LoadingGeometry : public ::testing::TestWithParam<GeometryCase> {};
 
 TEST_P(LoadingGeometry, BoxFollowsSpinnerAndTitle)
@@ -131,6 +136,11 @@ struct InterfacesCase {
     QList<NetworkInterfaceInfo> interfaces;
     NetworkStatus expected;
 };
+
+void PrintTo(const InterfacesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ClassifyInterfaces : public ::testing::TestWithParam<InterfacesCase> {};
 

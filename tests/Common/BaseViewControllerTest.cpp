@@ -137,6 +137,11 @@ struct InMyViewCase {
     bool homeExpected;
 };
 
+void PrintTo(const InMyViewCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class InMyViewTest : public ::testing::TestWithParam<InMyViewCase> {};
 
 TEST_P(InMyViewTest, FollowsAppearance)

@@ -16,6 +16,11 @@ struct FrameCase {
     QRect expected;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os)
+{
+    *os << c.x << "," << c.y << "," << c.w << "," << c.h;
+}
+
 class FromFrameTest : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(FromFrameTest, RoundsEdgesAndDerivesSizes)

@@ -3,6 +3,7 @@
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/Geometry.h"
+#include "uikit/Control.h"
 #include "uikit/Label.h"
 #include "uikit/NavigationController.h"
 #include "uikit/TabBarController.h"
@@ -58,6 +59,11 @@ struct LifecycleCase {
     std::function<void(Stage&)> act;       // logged
     QStringList expected;
 };
+
+void PrintTo(const LifecycleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LifecycleTest : public ::testing::TestWithParam<LifecycleCase> {
 protected:
@@ -290,6 +296,26 @@ TEST(NavigationBarLayout, ItemsFromTheEdgesWithSpacesAndTitleCentred)
     EXPECT_TRUE(gone.isNull());
 }
 
+TEST(NavigationBarLayout, FlexibleSpacesShareTheFreeWidth)
+{
+    UIClockScope clock;
+    Stage s;
+    auto* button = new View;
+    button->resize(50, 30);
+    auto* box = new View;
+    box->resize(300, 34);
+    NavigationItem* item = s.a->navigationItem();
+    item->setLeftBarButtonItems({});
+    item->setRightBarButtonItems({BarButtonItem::flexibleSpace(), BarButtonItem::withCustomView(button),
+                                  BarButtonItem::withCustomView(box), BarButtonItem::flexibleSpace()});
+    const int W = LandscapeScreenWidth;
+    const int used = 50 + NavigationBar::ItemSpacing + 300;
+    const int flex = (W - 2 * NavigationBar::EdgeMargin - used) / 2;
+    EXPECT_EQ(button->geometry().right() + 1, W - NavigationBar::EdgeMargin - flex);
+    EXPECT_EQ(box->geometry().right() + 1, button->x() - NavigationBar::ItemSpacing);
+    EXPECT_EQ(box->x() - flex, NavigationBar::EdgeMargin);
+}
+
 TEST(Presentation, DismissFromInsideAPresentedStackAndOrderOfCompletion)
 {
     UIClockScope clock;
@@ -313,6 +339,37 @@ TEST(Presentation, DismissFromInsideAPresentedStackAndOrderOfCompletion)
     EXPECT_EQ(s.a->presentedViewController(), nullptr);
     EXPECT_TRUE(s.tab->view()->isVisible());
     EXPECT_TRUE(s.a->isOnScreen());
+}
+
+TEST(Presentation, FormSheetSitsInABoxOnADimmedBackdrop)
+{
+    UIClockScope clock;
+    Stage s;
+    auto* sheet = new Recorder("E", &s.log);
+    sheet->setModalPresentationStyle(ViewController::PresentationStyle::FormSheet);
+    s.a->presentViewController(sheet, true);
+    QWidget* box = sheet->presentationContainer();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(sheet->view()->parentWidget(), box);
+    EXPECT_EQ(box->size(), QSize(540, 620));
+    EXPECT_EQ(box->geometry().center(), QRect(0, 0, LandscapeScreenWidth, LandscapeScreenHeight).center());
+    // The screen may place the sheet itself; its view follows the box.
+    box->setGeometry(0, 0, 600, 600);
+    UI::setCenter(box, LandscapeScreenWidth / 2.0, LandscapeScreenHeight - 89);
+    EXPECT_EQ(sheet->view()->size(), QSize(600, 600));
+    EXPECT_EQ(box->geometry(), QRect(212, 379, 600, 600));
+    // Touches outside the sheet do not reach the screen below.
+    int taps = 0;
+    auto* below = new Button(s.a->view());
+    below->setGeometry(10, 10, 100, 100);
+    below->show();
+    QObject::connect(below, &Control::touchUpInside, [&] { ++taps; });
+    UITest::tap(below);
+    EXPECT_EQ(taps, 0);
+    sheet->dismissViewControllerAnimated(false);
+    UIClockScope::drain();
+    UITest::tap(below);
+    EXPECT_EQ(taps, 1);
 }
 
 } // namespace
