@@ -9,7 +9,7 @@ PACKAGES=(
   libmpv-dev libicu-dev libsecret-1-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  ffmpeg xvfb xauth dbus
+  ffmpeg xvfb xauth dbus gnome-keyring
   fonts-noto-cjk
 )
 

@@ -1,15 +1,18 @@
 // Base of every CMS record. A record is a shared object (screens compare records
 // by identity and change them in place) whose fields carry the server's key names.
 //
-// Fields are described by a static RecordMeta per class: name, kind and accessors.
-// Plain fields are public members; a field whose setter derives another field is
-// private behind name() / setName(). Filling by key goes through setValue(),
-// which applies the key-value rule (null becomes "", a number its decimal text)
-// and then the field's setter.
+// Fields are described by a static RecordMeta per class: name, kind and accessors
+// (declared with the helpers of model/RecordFields.h). Plain fields are public
+// members; a field whose setter derives another field is private behind
+// name() / setName(). Filling by key goes through setValue(), which applies the
+// key-value rule (null becomes "", a number its decimal text) and then the
+// field's setter.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
@@ -24,6 +27,7 @@ using RecordList = QList<BaseObjectPtr>;
 enum class FieldKind {
     String,      // QString; a list given here is joined with ","
     Integer,     // qint64; takes the integer value of the text
+    Boolean,     // bool; true when the integer value of the text is not 0
     Dictionary,  // QVariantMap
     List,        // QVariantList or a list of records, per the field's setter
     Record,      // a nested record of FieldInfo::recordMeta
@@ -32,16 +36,34 @@ enum class FieldKind {
 struct FieldInfo {
     QString name;
     FieldKind kind = FieldKind::String;
-    std::function<void(BaseObject&, const QVariant&)> set; // value after the key-value rule
+    // The field's setter, given the value after the key-value rule.
+    std::function<void(BaseObject&, const QVariant&)> set;
     std::function<QVariant(const BaseObject&)> get;
-    const RecordMeta* recordMeta = nullptr;                // for FieldKind::Record
+    // Stores a value as it is, deriving nothing (archives give every field back its own value).
+    std::function<void(BaseObject&, const QVariant&)> store;
+    // Record: the nested record's class; List: the class of its records, when it holds records.
+    const RecordMeta* recordMeta = nullptr;
 };
 
 struct RecordMeta {
+    RecordMeta(QString className, std::function<BaseObjectPtr()> make, QList<FieldInfo> fields,
+               QHash<QString, QString> aliases = {}, QStringList lateKeys = {},
+               QStringList archiveKeys = {});
+
     QString className;
-    std::function<BaseObjectPtr()> make;    // the class's own init
-    QList<FieldInfo> fields;                // declaration order
-    const FieldInfo* field(const QString& name) const;
+    std::function<BaseObjectPtr()> make; // the class's own init
+    QList<FieldInfo> fields;             // declaration order
+    // Keys of a dictionary applied after all others, in this order (a setter that
+    // derives from another field needs that field set first).
+    QStringList lateKeys;
+    // Fields an archive of this class holds, in the order written; empty: not archived.
+    QStringList archiveKeys;
+
+    // The field a key names: a declared field, or one the record takes under another key.
+    const FieldInfo* field(const QString& key) const;
+
+private:
+    QHash<QString, qsizetype> m_index;
 };
 
 class BaseObject {
@@ -51,10 +73,29 @@ public:
 
     // Key-value setting: null -> "", number -> decimal text, then the field's setter.
     // A key that names no field is ignored.
-    virtual void setValue(const QVariant& value, const QString& key);
-    // The field's current value (a record list comes back as RecordList).
+    void setValue(const QVariant& value, const QString& key);
+    // The field's current value (a record list comes back as RecordList); nil for an unknown key.
     QVariant value(const QString& key) const;
+
+    // Key-value setting of a field already looked up in meta().
+    void applyValue(const FieldInfo& field, const QVariant& value);
+    // The key-value rule alone: null -> "", number -> its decimal text, anything else unchanged.
+    static QVariant keyValueRule(const QVariant& value);
+
+protected:
+    // Stores a value that went through the key-value rule; a record whose setting
+    // differs for every key overrides this.
+    virtual void setField(const FieldInfo& field, const QVariant& value);
 };
+
+// Declares the meta of a record class; the class defines staticMeta() with the
+// helpers of model/RecordFields.h.
+#define VEXO_RECORD(Class)                                              \
+public:                                                                 \
+    static const RecordMeta& staticMeta();                              \
+    const RecordMeta& meta() const override { return staticMeta(); }    \
+                                                                        \
+private:
 
 Q_DECLARE_METATYPE(BaseObjectPtr)
 Q_DECLARE_METATYPE(RecordList)
@@ -81,9 +122,11 @@ template <class T>
 QList<std::shared_ptr<T>> recordsOf(const QVariant& v)
 {
     QList<std::shared_ptr<T>> out;
-    if (!v.canConvert<RecordList>() || v.typeId() != QMetaType::fromType<RecordList>().id())
+    if (v.typeId() != QMetaType::fromType<RecordList>().id())
         return out;
-    for (const auto& r : v.value<RecordList>())
+    const RecordList& list = *static_cast<const RecordList*>(v.constData());
+    out.reserve(list.size());
+    for (const auto& r : list)
         if (auto t = std::dynamic_pointer_cast<T>(r))
             out.append(t);
     return out;

@@ -17,6 +17,7 @@ class UserObect;
 class ItemObject;
 class DeviceObject;
 class MultiObject;
+class NetRequestClient;
 
 using UserObectPtr = std::shared_ptr<UserObect>;
 using ItemObjectPtr = std::shared_ptr<ItemObject>;
@@ -62,6 +63,13 @@ public:
     DeviceObjectPtr selectedDeviceObj() const;
     void setSelectedDeviceObj(const DeviceObjectPtr& device);
 
+    // The client that sends the advertisement request (the shared client when none is set).
+    void setRequestClient(NetRequestClient* client);
+    void clearRequestClient(NetRequestClient* client);
+
+    // Account of the user's token in the secure store.
+    static inline const QString TokenAccount = QStringLiteral("vexo-hd.user-token");
+
     // Stored keys.
     static inline const QString UserKey = QStringLiteral("__saveUserObject__");
     static inline const QString CollectsKey = QStringLiteral("collectsArray");
@@ -70,6 +78,8 @@ public:
     static inline const QString AdImageDataKey = QStringLiteral("APP_AD_IMAGE_DATA");
 
 private:
+    void downloadAdImage(const QString& url);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

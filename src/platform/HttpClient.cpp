@@ -1,6 +1,433 @@
 #include "platform/HttpClient.h"
 
-// Placeholder until the client lands.
-struct HttpClient::Private {};
-HttpClient::HttpClient(ResponseDecoder, QObject* parent) : QObject(parent), d(new Private) {}
-HttpClient::~HttpClient() = default;
+#include "platform/JsonReader.h"
+
+#include <optional>
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// Bodies above this size are decoded on a pool thread.
+constexpr qsizetype OffThreadDecodeBytes = 32 * 1024;
+
+// Runs fn later on the main thread, never inside the caller.
+void queueOnMain(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+QString numberText(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::SChar:
+        return QString::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+        return QString::number(value.toULongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    default:
+        return QString();
+    }
+}
+
+QString valueText(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        return QString();
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
+    default: {
+        const QString n = numberText(value);
+        return n.isNull() ? value.toString() : n;
+    }
+    }
+}
+
+QString mediaType(const QByteArray& contentType)
+{
+    const qsizetype semi = contentType.indexOf(';');
+    return QString::fromLatin1(semi < 0 ? contentType : contentType.left(semi)).trimmed().toLower();
+}
+
+// A short text for a transport error; Qt's own texts carry the whole URL.
+QString transportText(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connection closed by the server");
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
+    case QNetworkReply::TimeoutError: return QStringLiteral("connection timed out");
+    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("secure connection failed");
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError: return QStringLiteral("network unavailable");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError: return QStringLiteral("proxy failure");
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError: return QStringLiteral("bad redirect");
+    case QNetworkReply::ProtocolUnknownError: return QStringLiteral("unsupported protocol");
+    default: return QStringLiteral("network error %1").arg(int(error));
+    }
+}
+
+NetError makeError(NetError::Code code, const QString& where, const QString& what, int status = 0)
+{
+    NetError e;
+    e.code = code;
+    e.httpStatus = status;
+    e.description = where.isEmpty() ? what : where + QStringLiteral(": ") + what;
+    return e;
+}
+
+struct Decoded {
+    bool ok = false;
+    QVariant value;
+    NetError error;
+};
+
+Decoded decodeJson(QByteArray body, const QString& where)
+{
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body.remove(0, 3);
+    if (body.trimmed().isEmpty())
+        return {true, QVariant(), {}};
+    QVariant value = JsonReader::parse(body);
+    if (!value.isValid())
+        return {false, {}, makeError(NetError::BadBody, where, QStringLiteral("reply is not JSON"))};
+    return {true, std::move(value), {}};
+}
+
+} // namespace
+
+class HttpOperationImpl final : public HttpOperation {
+public:
+    HttpClient::Success success;
+    HttpClient::Failure failure;
+    QString url;
+    QPointer<QNetworkReply> reply;
+    QTimer* timer = nullptr;           // owned by the reply
+    std::weak_ptr<HttpOperationImpl> self;
+    bool cancelled = false;
+    bool delivered = false;
+    int status = 0;
+
+    void cancel() override
+    {
+        if (delivered || cancelled)
+            return;
+        cancelled = true;
+        stopReply();
+        auto me = self.lock();
+        queueOnMain([me] { me->deliverFailure(makeError(NetError::Cancelled, me->displayUrl(), QStringLiteral("cancelled"))); });
+    }
+    bool isCancelled() const override { return cancelled; }
+    bool isFinished() const override { return delivered; }
+    int statusCode() const override { return status; }
+    QString displayUrl() const override { return HttpClient::displayUrl(url); }
+    QString requestUrl() const override { return url; }
+
+    // Drops the request without any callback (the client goes away).
+    void abandon()
+    {
+        if (!delivered)
+            cancelled = true;
+        delivered = true;
+        stopReply();
+        success = nullptr;
+        failure = nullptr;
+    }
+
+    void stopReply()
+    {
+        if (QNetworkReply* r = reply) {
+            reply = nullptr;
+            QObject::disconnect(r, nullptr, nullptr, nullptr);
+            r->abort();
+            r->deleteLater();
+        }
+    }
+
+    // Both run on the main thread from a queued call.
+    void deliverSuccess(const QVariant& value)
+    {
+        if (delivered || cancelled)
+            return;
+        delivered = true;
+        auto me = self.lock();
+        auto fn = std::move(success);
+        failure = nullptr;
+        if (fn)
+            fn(me, value);
+    }
+    void deliverFailure(const NetError& error)
+    {
+        if (delivered || (cancelled && error.code != NetError::Cancelled))
+            return;
+        delivered = true;
+        auto me = self.lock();
+        auto fn = std::move(failure);
+        success = nullptr;
+        if (fn)
+            fn(me, error);
+    }
+    void queueFailure(const NetError& error)
+    {
+        auto me = self.lock();
+        queueOnMain([me, error] { me->deliverFailure(error); });
+    }
+    void queueSuccess(const QVariant& value)
+    {
+        auto me = self.lock();
+        queueOnMain([me, value] { me->deliverSuccess(value); });
+    }
+};
+
+struct HttpClient::Private {
+    QNetworkAccessManager* manager = nullptr;
+    ResponseDecoder decoder = ResponseDecoder::Json;
+    std::optional<QStringList> acceptedTypes; // replaces the decoder's list when set
+    double timeout = DefaultTimeoutSeconds;
+    std::vector<std::weak_ptr<HttpOperationImpl>> running;
+
+    void prune()
+    {
+        std::erase_if(running, [](const std::weak_ptr<HttpOperationImpl>& w) {
+            auto op = w.lock();
+            return !op || op->delivered;
+        });
+    }
+};
+
+HttpClient::HttpClient(ResponseDecoder decoder, QObject* parent) : QObject(parent), d(new Private)
+{
+    d->manager = new QNetworkAccessManager(this);
+    d->decoder = decoder;
+}
+
+// Running requests are aborted; none of their callbacks runs afterwards.
+HttpClient::~HttpClient()
+{
+    for (auto& w : d->running)
+        if (auto op = w.lock())
+            op->abandon();
+}
+
+ResponseDecoder HttpClient::decoder() const { return d->decoder; }
+void HttpClient::setDecoder(ResponseDecoder decoder) { d->decoder = decoder; }
+
+QStringList HttpClient::acceptableContentTypes() const
+{
+    return d->acceptedTypes.value_or(acceptedContentTypes(d->decoder));
+}
+
+void HttpClient::setAcceptableContentTypes(const QStringList& types)
+{
+    QStringList lower;
+    for (const QString& t : types)
+        lower << t.trimmed().toLower();
+    d->acceptedTypes = lower;
+}
+
+double HttpClient::timeoutInterval() const { return d->timeout; }
+void HttpClient::setTimeoutInterval(double seconds)
+{
+    d->timeout = seconds > 0 ? seconds : DefaultTimeoutSeconds;
+}
+
+QString HttpClient::percentEncode(const QString& text)
+{
+    return QString::fromLatin1(text.toUtf8().toPercentEncoding("/?"));
+}
+
+QString HttpClient::queryString(const QVariantMap& parameters)
+{
+    QStringList pairs;
+    pairs.reserve(parameters.size());
+    for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+        pairs << percentEncode(it.key()) + u'=' + percentEncode(valueText(it.value()));
+    return pairs.join(u'&');
+}
+
+QString HttpClient::urlWithQuery(const QString& url, const QVariantMap& parameters)
+{
+    if (parameters.isEmpty())
+        return url;
+    const qsizetype hash = url.indexOf(u'#');
+    const QString base = hash < 0 ? url : url.left(hash);
+    const QString fragment = hash < 0 ? QString() : url.mid(hash);
+    QString joined = base;
+    if (!base.contains(u'?'))
+        joined += u'?';
+    else if (!base.endsWith(u'?') && !base.endsWith(u'&'))
+        joined += u'&';
+    return joined + queryString(parameters) + fragment;
+}
+
+QString HttpClient::displayUrl(const QString& url)
+{
+    const QUrl parsed(url);
+    if (parsed.isValid() && !parsed.scheme().isEmpty())
+        return parsed.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+            .toString(QUrl::FullyEncoded);
+    qsizetype cut = url.size();
+    for (QChar c : {u'?', u'#'}) {
+        const qsizetype i = url.indexOf(c);
+        if (i >= 0 && i < cut)
+            cut = i;
+    }
+    return url.left(cut);
+}
+
+QStringList HttpClient::acceptedContentTypes(ResponseDecoder decoder)
+{
+    switch (decoder) {
+    case ResponseDecoder::Json:
+        return {QStringLiteral("application/json"), QStringLiteral("text/json"),
+                QStringLiteral("text/javascript"), QStringLiteral("text/html")};
+    case ResponseDecoder::Xml:
+        return {QStringLiteral("application/xml"), QStringLiteral("text/xml")};
+    case ResponseDecoder::Raw:
+        return {};
+    }
+    return {};
+}
+
+HttpOperationPtr HttpClient::GET(const QString& url, const QVariantMap& parameters, Success success,
+                                 Failure failure, double timeoutSeconds)
+{
+    auto op = std::make_shared<HttpOperationImpl>();
+    op->self = op;
+    op->success = std::move(success);
+    op->failure = std::move(failure);
+    op->url = urlWithQuery(url, parameters);
+
+    // The query is already encoded: hand Qt the exact bytes so that it neither
+    // decodes nor encodes anything again.
+    QUrl target = QUrl::fromEncoded(op->url.toUtf8(), QUrl::StrictMode);
+    if (!target.isValid()) // e.g. raw non-ASCII text in the given URL
+        target = QUrl::fromEncoded(op->url.toUtf8(), QUrl::TolerantMode);
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || target.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
+        op->queueFailure(makeError(NetError::NoUrl, op->displayUrl(), QStringLiteral("not a valid URL")));
+        return op;
+    }
+
+    QNetworkRequest request(target);
+    QNetworkReply* reply = d->manager->get(request);
+    op->reply = reply;
+
+    // A time-out counts from the last sign of life of the transfer.
+    const double seconds = timeoutSeconds > 0 ? timeoutSeconds : d->timeout;
+    op->timer = new QTimer(reply);
+    op->timer->setSingleShot(true);
+    op->timer->setInterval(int(std::min(seconds * 1000.0, 2.0e9)));
+    QTimer* timer = op->timer;
+    auto restart = [timer] { timer->start(); };
+    connect(reply, &QNetworkReply::metaDataChanged, timer, restart);
+    connect(reply, &QNetworkReply::downloadProgress, timer, restart);
+    std::weak_ptr<HttpOperationImpl> weak = op;
+    connect(timer, &QTimer::timeout, this, [weak] {
+        auto o = weak.lock();
+        if (!o || o->delivered || o->cancelled)
+            return;
+        o->stopReply();
+        o->queueFailure(makeError(NetError::TimedOut, o->displayUrl(), QStringLiteral("timed out")));
+    });
+    timer->start();
+
+    const ResponseDecoder decoder = d->decoder;
+    const QStringList accepted = acceptableContentTypes();
+    // The connection keeps the operation alive while the request runs.
+    connect(reply, &QNetworkReply::finished, this, [o = op, reply, decoder, accepted] {
+        reply->deleteLater();
+        if (o->reply != reply)
+            return;
+        o->reply = nullptr;
+        if (o->delivered || o->cancelled)
+            return;
+        const QString where = o->displayUrl();
+        const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!statusAttr.isValid()) {
+            o->queueFailure(makeError(NetError::Transport, where, transportText(reply->error())));
+            return;
+        }
+        const int status = statusAttr.toInt();
+        o->status = status;
+        if (status < 200 || status > 299) {
+            o->queueFailure(makeError(NetError::BadStatus, where,
+                                      QStringLiteral("HTTP status %1").arg(status), status));
+            return;
+        }
+        if (reply->error() != QNetworkReply::NoError) {
+            // A 2xx whose body broke off.
+            o->queueFailure(makeError(NetError::Transport, where, transportText(reply->error())));
+            return;
+        }
+        const QByteArray body = reply->readAll();
+        const QByteArray contentType = reply->rawHeader("Content-Type");
+        const bool noTypeNoBody = contentType.isEmpty() && body.isEmpty();
+        if (!accepted.isEmpty() && !noTypeNoBody && !accepted.contains(mediaType(contentType))) {
+            o->queueFailure(makeError(NetError::BadContentType, where,
+                                      QStringLiteral("unexpected content type \"%1\"")
+                                          .arg(mediaType(contentType))));
+            return;
+        }
+        if (decoder != ResponseDecoder::Json) {
+            o->queueSuccess(QVariant(body));
+            return;
+        }
+        auto finish = [o](const Decoded& decoded) {
+            if (decoded.ok)
+                o->deliverSuccess(decoded.value);
+            else
+                o->deliverFailure(decoded.error);
+        };
+        if (body.size() < OffThreadDecodeBytes) {
+            const Decoded decoded = decodeJson(body, where);
+            queueOnMain([finish, decoded] { finish(decoded); });
+            return;
+        }
+        QThreadPool::globalInstance()->start([finish, body, where] {
+            const Decoded decoded = decodeJson(body, where);
+            queueOnMain([finish, decoded] { finish(decoded); });
+        });
+    });
+
+    d->prune();
+    d->running.push_back(op);
+    return op;
+}

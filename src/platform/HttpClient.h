@@ -3,9 +3,15 @@
 // GET only. The query is encoded the way the CMS expects: keys in ascending
 // order, keys and values percent-encoded in UTF-8 keeping letters, digits,
 // "-._~", "/" and "?", joined with "&", appended after "&" when the URL already
-// has a query, else after "?". Status 200..299 is success. Every callback is
-// queued on the main thread and never runs inside the call that started the
-// request.
+// has a query, else after "?"; the encoded URL goes out byte for byte. Status
+// 200..299 is success. Every callback is queued on the main thread and never
+// runs inside the call that started the request; exactly one of success and
+// failure runs per request. Large JSON bodies are decoded on a pool thread.
+//
+// A request times out when nothing arrives for its time-out (connecting
+// included). Destroying the client aborts its running requests, and none of
+// their callbacks runs afterwards. Redirects follow Qt's default policy (never
+// from https to http). Main thread only.
 #pragma once
 
 #include <QByteArray>
@@ -41,19 +47,26 @@ struct NetError {
 // How a reply body is decoded before the success callback.
 enum class ResponseDecoder {
     Json,   // content types "application/json", "text/json", "text/javascript", "text/html";
-            // an empty body decodes to nil (an invalid QVariant)
+            // an empty (or blank) body decodes to nil (an invalid QVariant); JSON null
+            // becomes QVariant::fromValue(nullptr), integers qlonglong
     Xml,    // content types "application/xml", "text/xml"; the body as QByteArray
     Raw,    // any content type; the body as QByteArray
 };
+// The content type is compared without its parameters and case; a reply with
+// neither content type nor body passes every decoder.
 
 // The handle of one running request. Keep it to cancel the request; a cancelled
-// request ends in its failure callback with NetError::Cancelled.
+// request ends in its failure callback with NetError::Cancelled (queued, once),
+// even when its reply had already arrived but not yet been delivered. Cancelling
+// after a callback ran does nothing.
 class HttpOperation {
 public:
     virtual ~HttpOperation() = default;
     virtual void cancel() = 0;
     virtual bool isCancelled() const = 0;
     virtual bool isFinished() const = 0;
+    // The reply's HTTP status; 0 until a reply has come.
+    virtual int statusCode() const = 0;
     // The URL without its query, for logs and error texts.
     virtual QString displayUrl() const = 0;
     // The full URL that was sent (query included). Never log it.
@@ -74,6 +87,11 @@ public:
 
     ResponseDecoder decoder() const;
     void setDecoder(ResponseDecoder decoder);
+
+    // The content types a reply may have (lower case, without parameters); empty accepts
+    // any. Defaults to the decoder's list; a raw decoder may be given a list of its own.
+    QStringList acceptableContentTypes() const;
+    void setAcceptableContentTypes(const QStringList& types);
 
     double timeoutInterval() const;
     void setTimeoutInterval(double seconds);

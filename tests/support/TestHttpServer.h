@@ -1,7 +1,10 @@
 // A small HTTP/1.1 server for tests, on 127.0.0.1, running on its own thread so
 // that it answers while the test's main thread waits. It records every request
 // and answers each from a handler (or a canned response): status, content
-// type, body, or silence (never answers, to test time-outs).
+// type, body, or silence (never answers, to test time-outs). One request per
+// connection: every answer carries Content-Length and "Connection: close".
+// An exact route wins over a served folder, which wins over the handler.
+// The query is decoded by percent-decoding only ("+" stays "+").
 #pragma once
 
 #include <QByteArray>
@@ -27,7 +30,7 @@ public:
 
     struct Response {
         int status = 200;
-        QByteArray contentType = "application/json";
+        QByteArray contentType = "application/json"; // empty: no Content-Type header
         QByteArray body;
         bool silent = false;         // never answer (the connection stays open)
         int delayMs = 0;             // answer after this delay

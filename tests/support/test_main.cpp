@@ -14,8 +14,9 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    // Tests never reach a real Secret Service.
+    // Tests never reach a real Secret Service or a sound device.
     qputenv("VEXO_SECURE_STORE", "memory");
+    qputenv("VEXO_AUDIO", "null");
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("vexo-hd-test");

@@ -1,0 +1,134 @@
+#include "net/NetRequestClient.h"
+
+#include "model/Pinyin.h"
+#include "model/Records.h"
+#include "net/NetRequestComData.h"
+#include "net/NetRequestUrlRequestAPITypeMap.h"
+#include "net/PollingManager.h"
+#include "platform/Settings.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace {
+
+void queueOnMain(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+}
+
+NetError noUrlError(RequestAPIType type)
+{
+    NetError e;
+    e.code = NetError::NoUrl;
+    e.description = QStringLiteral("No URL is known for request type %1").arg(type);
+    return e;
+}
+
+} // namespace
+
+QVariantMap ClientVersionParameters()
+{
+    return {
+        {QStringLiteral("qvs_version"), QString::fromLatin1(Settings::ClientVersion)},
+        {QStringLiteral("qvs_output_type"), QStringLiteral("json")},
+        {QStringLiteral("qvs_user_agent"), QString::fromLatin1(Settings::ClientUserAgent)},
+    };
+}
+
+NetRequestClient& NetRequestClient::sharedClient()
+{
+    // Channel lists need the index-letter table: build it off the main thread
+    // before the first list arrives.
+    static const bool warming = QThreadPool::globalInstance()->tryStart([] { Pinyin::warmUp(); });
+    Q_UNUSED(warming);
+    static NetRequestClient* client = new NetRequestClient(NetRequestComData::shareComData(), ResponseDecoder::Json, qApp);
+    return *client;
+}
+
+NetRequestClient::NetRequestClient(NetRequestComData& comData, ResponseDecoder decoder, QObject* parent)
+    : QObject(parent), m_comData(comData), m_http(decoder)
+{
+    m_comData.setRequestClient(this);
+}
+
+NetRequestClient::~NetRequestClient()
+{
+    m_comData.clearRequestClient(this);
+}
+
+HttpClient& NetRequestClient::httpClient() { return m_http; }
+
+NetRequestComData& NetRequestClient::comData() { return m_comData; }
+
+QVariantMap NetRequestClient::commonArguments(RequestAPIType type) const
+{
+    const UserObectPtr user = m_comData.userObject();
+    const QString id = user ? user->id : QString();
+    const QString token = user ? user->token : QString();
+    QVariantMap args;
+    args.insert(QStringLiteral("qvs_user_id"), id.isEmpty() ? QStringLiteral("test") : id);
+    args.insert(QStringLiteral("qvs_token"), (!id.isEmpty() && !token.isEmpty()) ? token : QString(""));
+    args.insert(QStringLiteral("qvs_tag"), type == RequestAPITypeAddCollect ? QStringLiteral("27,28,29,30")
+                                                                           : QStringLiteral("27"));
+    return args;
+}
+
+HttpOperationPtr NetRequestClient::requestAPIType(RequestAPIType type, const QVariantMap& parameters,
+                                                  RequestSuccessBlock success, RequestFailureBlock failure)
+{
+    const QVariantMap common = commonArguments(type);
+    const QString url = NetRequestUrlRequestAPITypeMap::urlForRequestAPIType(type, m_comData);
+    if (!url.isEmpty()) {
+        QVariantMap arguments = common;
+        for (auto [k, v] : ClientVersionParameters().asKeyValueRange())
+            arguments.insert(k, v);
+        for (auto [k, v] : parameters.asKeyValueRange())
+            arguments.insert(k, v);
+        return send(type, url, arguments, std::move(success), std::move(failure));
+    }
+
+    const RequestAPIType superType = NetRequestUrlRequestAPITypeMap::superRequestAPIType(type);
+    const bool hasUrlSource = type >= RequestAPITypeBaseEntrance && type <= RequestAPITypeMax;
+    if (superType == 0 || !hasUrlSource) {
+        queueOnMain([failure, type] { failure(nullptr, noUrlError(type)); });
+        return nullptr;
+    }
+
+    QPointer<NetRequestClient> self(this);
+    PollingManager::polling([self, type, superType, common, parameters, success, failure] {
+        if (!self)
+            return;
+        self->requestAPIType(
+            superType, common,
+            [self, type, parameters, success, failure](const HttpOperationPtr&, const QVariant&) {
+                if (!self)
+                    return;
+                if (NetRequestUrlRequestAPITypeMap::urlForRequestAPIType(type, self->m_comData).isEmpty()) {
+                    failure(nullptr, noUrlError(type));
+                    return;
+                }
+                self->requestAPIType(type, parameters, success, failure);
+            },
+            [failure](const HttpOperationPtr& operation, const NetError& error) { failure(operation, error); });
+    });
+    return nullptr;
+}
+
+HttpOperationPtr NetRequestClient::send(RequestAPIType type, QString url, const QVariantMap& arguments,
+                                        RequestSuccessBlock success, RequestFailureBlock failure)
+{
+    url.remove(u' ');
+    QPointer<NetRequestClient> self(this);
+    return m_http.GET(
+        url, arguments,
+        [self, type, success](const HttpOperationPtr& operation, const QVariant& decoded) {
+            if (!decoded.isValid() || !self) {
+                success(operation, QVariant());
+                return;
+            }
+            success(operation, self->getObjectsResultByRequestAPIType(type, decoded));
+        },
+        [failure](const HttpOperationPtr& operation, const NetError& error) { failure(operation, error); });
+}

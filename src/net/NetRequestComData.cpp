@@ -1,0 +1,235 @@
+#include "net/NetRequestComData.h"
+
+#include "Common/Safe.h"
+#include "model/Records.h"
+#include "net/NetRequestClient.h"
+#include "net/RequestAPIType.h"
+#include "platform/SecureStore.h"
+#include "platform/UserDefaults.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPointer>
+#include <QThreadPool>
+#include <QUrl>
+#include <QUuid>
+
+struct NetRequestComData::Private {
+    UserDefaults& defaults;
+    SecureStore& secureStore;
+    QPointer<NetRequestClient> client;
+    bool hasClient = false;
+    QString padAppStartAdString;
+    QString adDownloadInFlight;
+    QList<MultiObjectPtr> devices;
+    DeviceObjectPtr selectedDevice;
+    std::unique_ptr<HttpClient> imageClient;
+    // Late callbacks check this before touching the session.
+    std::shared_ptr<char> alive = std::make_shared<char>();
+
+    Private(UserDefaults& defaults, SecureStore& secureStore) : defaults(defaults), secureStore(secureStore) {}
+};
+
+NetRequestComData& NetRequestComData::shareComData()
+{
+    static NetRequestComData* data = new NetRequestComData(UserDefaults::standardUserDefaults(), SecureStore::shared());
+    return *data;
+}
+
+NetRequestComData::NetRequestComData(UserDefaults& defaults, SecureStore& secureStore)
+    : d(new Private(defaults, secureStore))
+{
+}
+
+NetRequestComData::~NetRequestComData() = default;
+
+void NetRequestComData::setRequestClient(NetRequestClient* client)
+{
+    d->client = client;
+    d->hasClient = client != nullptr;
+}
+
+void NetRequestComData::clearRequestClient(NetRequestClient* client)
+{
+    if (d->client == client) {
+        d->client = nullptr;
+        d->hasClient = false;
+    }
+}
+
+// ---- user
+
+UserObectPtr NetRequestComData::userObject() const
+{
+    const QByteArray archive = d->defaults.dataForKey(UserKey);
+    if (archive.isEmpty())
+        return nullptr;
+    UserObectPtr user = RecordArchive::unarchiveUser(archive);
+    if (!user)
+        return nullptr;
+    const std::optional<QString> token = d->secureStore.secretForAccount(TokenAccount);
+    if (token && !token->isEmpty()) {
+        user->token = *token;
+    } else if (!user->token.isEmpty()) {
+        // A record from an older version kept its token inside: move it to the secure
+        // store and store the record again without it.
+        if (d->secureStore.setSecret(user->token, TokenAccount)) {
+            d->defaults.setObject(RecordArchive::archiveUser(*user), UserKey);
+            d->defaults.synchronize();
+        }
+    }
+    return user;
+}
+
+void NetRequestComData::setUserObject(const UserObectPtr& user)
+{
+    if (user) {
+        d->defaults.setObject(RecordArchive::archiveUser(*user), UserKey);
+        if (user->token.isEmpty())
+            d->secureStore.removeSecretForAccount(TokenAccount);
+        else
+            d->secureStore.setSecret(user->token, TokenAccount);
+    } else {
+        d->defaults.removeObjectForKey(UserKey);
+        d->secureStore.removeSecretForAccount(TokenAccount);
+    }
+    d->defaults.synchronize();
+}
+
+bool NetRequestComData::isLoggedIn() const
+{
+    const UserObectPtr user = userObject();
+    return user && !user->id.isEmpty();
+}
+
+// ---- favourites
+
+ItemList NetRequestComData::collectsArray() const
+{
+    const QByteArray archive = d->defaults.dataForKey(CollectsKey);
+    if (archive.isEmpty())
+        return {};
+    return RecordArchive::unarchiveItems(archive).value_or(ItemList());
+}
+
+void NetRequestComData::setCollectsArray(ItemList* items)
+{
+    if (!items) {
+        d->defaults.removeObjectForKey(CollectsKey);
+    } else {
+        items->removeIf([](const ItemObjectPtr& item) { return !item || Safe::integerValue(item->video_type) != 1; });
+        d->defaults.setObject(RecordArchive::archiveItems(*items), CollectsKey);
+    }
+    d->defaults.synchronize();
+}
+
+// ---- identifiers
+
+QString NetRequestComData::identifier()
+{
+    const QString stored = d->defaults.stringForKey(IdentifierKey);
+    if (!stored.isEmpty())
+        return stored;
+    const QString hex = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().remove(u'-');
+    const QString made = (QStringLiteral("IPAD") + hex).left(32);
+    d->defaults.setObject(made, IdentifierKey);
+    d->defaults.synchronize();
+    return made;
+}
+
+QString NetRequestComData::uuid()
+{
+    const UserObectPtr user = userObject();
+    if (user && !user->token.isEmpty())
+        return user->id;
+    return identifier();
+}
+
+// ---- start-up advertisement
+
+QString NetRequestComData::padAppStartAdString() const { return d->padAppStartAdString; }
+
+void NetRequestComData::setPadAppStartAdString(const QString& adPosId)
+{
+    d->padAppStartAdString = adPosId;
+    if (adPosId.isEmpty())
+        return;
+    NetRequestClient* client = d->hasClient ? d->client.data() : &NetRequestClient::sharedClient();
+    if (!client)
+        return;
+    const QVariantMap arguments{
+        {QStringLiteral("qvs_func"), QStringLiteral("get_ad_info_by_ad_pos")},
+        {QStringLiteral("qvs_ad_pos_id"), adPosId},
+    };
+    std::weak_ptr<char> alive = d->alive;
+    client->requestAPIType(
+        RequestAPITypeAdInfo, arguments,
+        [this, alive](const HttpOperationPtr&, const QVariant& result) {
+            if (alive.expired())
+                return;
+            const auto ads = recordsOf<AdObject>(result);
+            if (ads.isEmpty())
+                return;
+            const QVariant images = Safe::objectForKeyInSafe(ads.first()->image_list(), QStringLiteral("images"));
+            const QVariant url = Safe::objectForKeyInSafe(Safe::objectAtIndexInSafe(images, 0), QStringLiteral("url"));
+            if (!Safe::isString(url))
+                return;
+            downloadAdImage(url.toString());
+        },
+        [](const HttpOperationPtr&, const NetError&) {});
+}
+
+void NetRequestComData::downloadAdImage(const QString& urlText)
+{
+    if (urlText.isEmpty() || urlText == d->defaults.stringForKey(AdImageFileKey) || urlText == d->adDownloadInFlight)
+        return;
+    const QUrl url(urlText, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https"))
+        return;
+    if (!d->imageClient)
+        d->imageClient = std::make_unique<HttpClient>(ResponseDecoder::Raw);
+    d->adDownloadInFlight = urlText;
+    std::weak_ptr<char> alive = d->alive;
+    d->imageClient->GET(
+        urlText, {},
+        [this, alive, urlText](const HttpOperationPtr& operation, const QVariant& body) {
+            if (alive.expired())
+                return;
+            d->adDownloadInFlight.clear();
+            if (!operation || operation->statusCode() != 200)
+                return;
+            const QByteArray bytes = body.toByteArray();
+            // Decoding and re-encoding the picture stays off the main thread.
+            QThreadPool::globalInstance()->start([this, alive, urlText, bytes] {
+                QImage image;
+                if (!image.loadFromData(bytes))
+                    return;
+                QByteArray jpeg;
+                QBuffer buffer(&jpeg);
+                buffer.open(QIODevice::WriteOnly);
+                if (!image.save(&buffer, "JPEG", 100))
+                    return;
+                QMetaObject::invokeMethod(qApp, [this, alive, urlText, jpeg] {
+                    if (alive.expired())
+                        return;
+                    d->defaults.setObject(urlText, AdImageFileKey);
+                    d->defaults.setObject(jpeg, AdImageDataKey);
+                    d->defaults.synchronize();
+                }, Qt::QueuedConnection);
+            });
+        },
+        [this, alive](const HttpOperationPtr&, const NetError&) {
+            if (!alive.expired())
+                d->adDownloadInFlight.clear();
+        });
+}
+
+// ---- set-top boxes
+
+QList<MultiObjectPtr>& NetRequestComData::mutltiDevices() { return d->devices; }
+
+DeviceObjectPtr NetRequestComData::selectedDeviceObj() const { return d->selectedDevice; }
+
+void NetRequestComData::setSelectedDeviceObj(const DeviceObjectPtr& device) { d->selectedDevice = device; }

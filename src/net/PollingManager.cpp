@@ -1,0 +1,56 @@
+#include "net/PollingManager.h"
+
+#include "platform/HttpClient.h"
+#include "platform/Settings.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+namespace {
+
+QString& entranceUrl()
+{
+    static QString url = Settings::CMSInNetworkEntranceUrl();
+    return url;
+}
+
+double& timeoutSeconds()
+{
+    static double seconds = PollingManager::DefaultProbeTimeoutSeconds;
+    return seconds;
+}
+
+HttpClient& probeClient()
+{
+    static HttpClient* client = new HttpClient(ResponseDecoder::Xml, qApp);
+    return *client;
+}
+
+} // namespace
+
+QString CMSEntranceUrl() { return entranceUrl(); }
+
+void setCMSEntranceUrl(const QString& url) { entranceUrl() = url; }
+
+void PollingManager::setProbeTimeout(double seconds) { timeoutSeconds() = seconds; }
+
+double PollingManager::probeTimeout() { return timeoutSeconds(); }
+
+void PollingManager::polling(std::function<void()> block)
+{
+    probeClient().GET(
+        Settings::CMSInNetworkEntranceUrl(), {},
+        [block](const HttpOperationPtr&, const QVariant& decoded) {
+            qInfo().noquote() << "JSON:" << QString::fromUtf8(decoded.toByteArray().left(200));
+            setCMSEntranceUrl(Settings::CMSInNetworkEntranceUrl());
+            if (block)
+                block();
+        },
+        [block](const HttpOperationPtr&, const NetError& error) {
+            qInfo().noquote() << "Error:" << error.description;
+            setCMSEntranceUrl(Settings::CMSOutOfNetworkEntranceUrl());
+            if (block)
+                block();
+        },
+        timeoutSeconds());
+}

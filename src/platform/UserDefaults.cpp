@@ -1,0 +1,137 @@
+#include "platform/UserDefaults.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QVariantMap>
+
+// File layout: magic, format version, the map as one QDataStream block, and the
+// SHA-256 of that block. Anything that does not check out reads as empty.
+namespace {
+
+constexpr quint32 Magic = 0x56584455; // "VXDU"
+constexpr quint32 FormatVersion = 1;
+constexpr QDataStream::Version StreamVersion = QDataStream::Qt_6_4;
+
+QVariantMap readStore(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QDataStream in(&file);
+    in.setVersion(StreamVersion);
+    quint32 magic = 0, version = 0;
+    QByteArray payload, digest;
+    in >> magic >> version;
+    if (in.status() != QDataStream::Ok || magic != Magic || version != FormatVersion)
+        return {};
+    in >> payload >> digest;
+    if (in.status() != QDataStream::Ok || !in.atEnd()
+        || digest != QCryptographicHash::hash(payload, QCryptographicHash::Sha256))
+        return {};
+    QDataStream block(payload);
+    block.setVersion(StreamVersion);
+    QVariantMap map;
+    block >> map;
+    if (block.status() != QDataStream::Ok || !block.atEnd())
+        return {};
+    return map;
+}
+
+} // namespace
+
+struct UserDefaults::Private {
+    QString path;
+    QVariantMap values;
+};
+
+UserDefaults& UserDefaults::standardUserDefaults()
+{
+    static UserDefaults* defaults = new UserDefaults(
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/user-defaults.dat"));
+    return *defaults;
+}
+
+UserDefaults::UserDefaults(const QString& filePath) : d(new Private)
+{
+    d->path = filePath;
+    d->values = readStore(filePath);
+}
+
+UserDefaults::~UserDefaults() = default;
+
+QVariant UserDefaults::objectForKey(const QString& key) const { return d->values.value(key); }
+
+QString UserDefaults::stringForKey(const QString& key) const
+{
+    const QVariant v = d->values.value(key);
+    switch (v.metaType().id()) {
+    case QMetaType::QString:
+        return v.toString();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return v.toString();
+    default:
+        return QString();
+    }
+}
+
+QByteArray UserDefaults::dataForKey(const QString& key) const
+{
+    const QVariant v = d->values.value(key);
+    return v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+}
+
+void UserDefaults::setObject(const QVariant& value, const QString& key)
+{
+    if (!value.isValid())
+        d->values.remove(key);
+    else
+        d->values.insert(key, value);
+}
+
+void UserDefaults::removeObjectForKey(const QString& key) { d->values.remove(key); }
+
+bool UserDefaults::synchronize()
+{
+    QByteArray payload;
+    {
+        QDataStream block(&payload, QIODevice::WriteOnly);
+        block.setVersion(StreamVersion);
+        block << d->values;
+        if (block.status() != QDataStream::Ok)
+            return false;
+    }
+    QDir().mkpath(QFileInfo(d->path).absolutePath());
+    QSaveFile file(d->path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // The store holds the user's record: keep it to its owner.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QDataStream out(&file);
+    out.setVersion(StreamVersion);
+    out << Magic << FormatVersion << payload
+        << QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
+    if (out.status() != QDataStream::Ok) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString UserDefaults::filePath() const { return d->path; }
+
+QString libraryDirectory()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dir);
+    return dir;
+}

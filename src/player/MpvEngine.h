@@ -1,0 +1,102 @@
+// MediaEngine over libmpv. Video goes through libmpv's software render API
+// into a QImage that a VideoSurface paints, so it works without a display
+// server and other widgets draw over the picture. libmpv's callbacks only
+// queue work onto the main thread, where events are drained and frames drawn.
+//
+// The engine runs without configuration files, scripts or helper programs.
+#pragma once
+
+#include "player/MediaEngine.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <atomic>
+
+struct mpv_handle;
+struct mpv_render_context;
+struct mpv_event;
+class VideoSurface;
+
+class MpvEngine : public MediaEngine {
+    Q_OBJECT
+public:
+    struct Options {
+        // libmpv's "ao": "null" for none. Empty: the environment variable
+        // VEXO_AUDIO, else the system's default output; either falls back to
+        // no sound when no device can be opened.
+        QString audioOutput;
+    };
+
+    MpvEngine();
+    explicit MpvEngine(const Options& options);
+    ~MpvEngine() override;
+
+    // False when libmpv could not be set up; every open() then fails.
+    bool isValid() const { return m_mpv != nullptr; }
+
+    // The libmpv options every engine is created with, in order.
+    static QList<QPair<QByteArray, QByteArray>> engineOptions(const QString& audioOutput);
+
+    void open(const QString& url) override;
+    void play() override;
+    void pause() override;
+    void seek(double seconds) override;
+    void stop() override;
+
+    double duration() const override;
+    double currentTime() const override;
+    double rate() const override { return m_paused ? 0.0 : 1.0; }
+    AccessLog accessLog() const override;
+
+    double volume() const override { return m_volume; }
+    void setVolume(double volume) override;
+
+    QWidget* createVideoSurface(QWidget* parent) override;
+    VideoSurface* videoSurface() const;
+
+private:
+    static void onWakeup(void* context);
+    static void onRenderUpdate(void* context);
+
+    void drainEvents();
+    void handleEvent(const mpv_event& event);
+    void handlePropertyChange(const mpv_event& event);
+    void renderFrame(bool redraw);
+    void finishPendingSeeks(bool finished);
+    void deactivate();
+    void addInputRate(double bytesPerSecond);
+
+    mpv_handle* m_mpv = nullptr;
+    mpv_render_context* m_render = nullptr;
+    std::atomic<bool> m_drainQueued{false};
+    std::atomic<bool> m_renderQueued{false};
+
+    QPointer<VideoSurface> m_surface;
+    QImage m_buffers[2];
+    int m_nextBuffer = 0;
+    bool m_haveFrame = false;
+
+    // The item: the playlist entry of the latest open().
+    qint64 m_currentEntry = 0;
+    quint64 m_openSerial = 0;
+    bool m_active = false;      // started and neither ended nor stopped
+    bool m_loaded = false;      // ready to play was reported
+    bool m_live = false;        // no duration when it became ready
+    bool m_stalled = false;
+    bool m_ended = false;
+    double m_duration;
+    double m_timePos;
+    bool m_paused = true;
+    double m_volume = 1.0;
+    int m_pendingSeeks = 0;
+
+    // Bytes read from the network for the item, summed from libmpv's input rate.
+    QElapsedTimer m_elapsed;
+    qint64 m_logEvents = 0;
+    double m_bytes = 0;
+    qint64 m_rateSinceMs = 0;
+};

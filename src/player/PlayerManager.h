@@ -1,0 +1,28 @@
+// The factory of players. Each call makes a new player for the given view;
+// the caller owns it.
+#pragma once
+
+#include "player/BasePlayer.h"
+#include "player/ReAVPlayer.h"
+
+#include <memory>
+
+class QWidget;
+
+class PlayerManager {
+public:
+    static PlayerManager& manager();
+
+    std::unique_ptr<BasePlayer> getPlayerBy(QWidget* playerView);
+    // Type 1 is the AV player; any other type gives nothing.
+    std::unique_ptr<BasePlayer> getPlayerBy(QWidget* playerView, int playerType);
+
+    // Timing and engine of the players made from now on (tests and the demo
+    // use it to shorten the clock or swap the engine).
+    void setDefaultOptions(const PlayerOptions& options) { m_options = options; }
+    const PlayerOptions& defaultOptions() const { return m_options; }
+
+private:
+    PlayerManager() = default;
+    PlayerOptions m_options;
+};

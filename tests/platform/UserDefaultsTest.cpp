@@ -1,0 +1,148 @@
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    QString path() const { return dir.filePath("prefs/user-defaults.dat"); }
+
+    QByteArray writeSample()
+    {
+        UserDefaults d(path());
+        d.setObject(QStringLiteral("IPAD0123456789ABCDEF0123456789AB"), "DeviceIdentifier");
+        d.setObject(QByteArray("\x00\xFF jpeg", 7), "APP_AD_IMAGE_DATA");
+        EXPECT_TRUE(d.synchronize());
+        QFile f(path());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+
+    void overwrite(const QByteArray& bytes)
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(UserDefaultsTest, RoundTripAcrossInstances)
+{
+    {
+        UserDefaults a(path());
+        EXPECT_FALSE(a.objectForKey("DeviceIdentifier").isValid());
+        a.setObject(QStringLiteral("IPAD0123"), "DeviceIdentifier");
+        a.setObject(QString::fromUtf8("http://img/广告.jpg"), "APP_AD_IMAGE_FILE");
+        a.setObject(QByteArray("\x00\x01\x02", 3), "APP_AD_IMAGE_DATA");
+        a.setObject(QVariantMap{{"id", "13800000000"}, {"n", 3}}, "nested");
+        a.setObject(42, "number");
+        a.setObject(QStringLiteral("gone"), "removed");
+        a.setObject(QStringLiteral("gone too"), "invalidated");
+        a.removeObjectForKey("removed");
+        a.setObject(QVariant(), "invalidated");
+        ASSERT_TRUE(a.synchronize());
+    }
+    UserDefaults b(path());
+    EXPECT_EQ(b.stringForKey("DeviceIdentifier"), "IPAD0123");
+    EXPECT_EQ(b.stringForKey("APP_AD_IMAGE_FILE"), QString::fromUtf8("http://img/广告.jpg"));
+    EXPECT_EQ(b.dataForKey("APP_AD_IMAGE_DATA"), QByteArray("\x00\x01\x02", 3));
+    EXPECT_EQ(b.objectForKey("nested").toMap().value("id"), "13800000000");
+    EXPECT_EQ(b.objectForKey("number"), QVariant(42));
+    EXPECT_FALSE(b.objectForKey("removed").isValid());
+    EXPECT_FALSE(b.objectForKey("invalidated").isValid());
+
+    // Typed readers give nothing for a value of another kind.
+    EXPECT_EQ(b.stringForKey("number"), "42");
+    EXPECT_TRUE(b.stringForKey("APP_AD_IMAGE_DATA").isEmpty());
+    EXPECT_TRUE(b.stringForKey("nested").isEmpty());
+    EXPECT_TRUE(b.dataForKey("DeviceIdentifier").isEmpty());
+    EXPECT_TRUE(b.dataForKey("absent").isEmpty());
+
+    // Removing and synchronizing drops the key from the file too.
+    b.removeObjectForKey("DeviceIdentifier");
+    ASSERT_TRUE(b.synchronize());
+    EXPECT_FALSE(UserDefaults(path()).objectForKey("DeviceIdentifier").isValid());
+    EXPECT_EQ(UserDefaults(path()).stringForKey("APP_AD_IMAGE_FILE"), QString::fromUtf8("http://img/广告.jpg"));
+}
+
+TEST_F(UserDefaultsTest, UnsynchronizedChangesStayInMemory)
+{
+    writeSample();
+    UserDefaults a(path());
+    a.setObject(QStringLiteral("changed"), "DeviceIdentifier");
+    EXPECT_EQ(UserDefaults(path()).stringForKey("DeviceIdentifier"), "IPAD0123456789ABCDEF0123456789AB");
+}
+
+TEST_F(UserDefaultsTest, DamagedFileReadsAsEmptyAndIsReplaced)
+{
+    const QByteArray good = writeSample();
+    ASSERT_GT(good.size(), 40);
+    QByteArray flipped = good;
+    flipped[good.size() / 2] = char(flipped[good.size() / 2] ^ 0x20);
+    QByteArray otherVersion = good;
+    otherVersion[7] = char(otherVersion[7] + 1); // the version follows the 4-byte magic
+    const QList<QPair<const char*, QByteArray>> cases = {
+        {"empty", QByteArray()},
+        {"junk", QByteArray("not a store at all, just text")},
+        {"truncated", good.left(good.size() - 10)},
+        {"one byte changed", flipped},
+        {"unknown version", otherVersion},
+        {"trailing bytes", good + "x"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        overwrite(bytes);
+        UserDefaults d(path());
+        EXPECT_FALSE(d.objectForKey("DeviceIdentifier").isValid()) << name;
+        EXPECT_FALSE(d.objectForKey("APP_AD_IMAGE_DATA").isValid()) << name;
+        d.setObject(QStringLiteral("fresh"), "DeviceIdentifier");
+        ASSERT_TRUE(d.synchronize()) << name;
+        EXPECT_EQ(UserDefaults(path()).stringForKey("DeviceIdentifier"), "fresh") << name;
+    }
+}
+
+TEST_F(UserDefaultsTest, FileIsPrivateAndUnwritablePlaceFails)
+{
+    writeSample();
+    const auto perms = QFileInfo(path()).permissions();
+    EXPECT_TRUE(perms & QFileDevice::ReadOwner);
+    EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+    // A folder that cannot be made: its parent is a plain file.
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    UserDefaults d(dir.filePath("blocker/sub/user-defaults.dat"));
+    d.setObject(1, "k");
+    EXPECT_FALSE(d.synchronize());
+}
+
+TEST(UserDefaultsStandard, LivesUnderTheConfigAndDataFolders)
+{
+    // The test main points XDG_CONFIG_HOME and XDG_DATA_HOME into a temporary folder.
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    ASSERT_FALSE(config.isEmpty());
+    UserDefaults& d = UserDefaults::standardUserDefaults();
+    EXPECT_EQ(&d, &UserDefaults::standardUserDefaults());
+    EXPECT_TRUE(d.filePath().startsWith(config + "/" + QCoreApplication::applicationName() + "/"))
+        << qPrintable(d.filePath());
+    d.setObject(QStringLiteral("v"), "k");
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_TRUE(QFileInfo::exists(d.filePath()));
+
+    const QString library = libraryDirectory();
+    EXPECT_TRUE(library.startsWith(data + "/")) << qPrintable(library);
+    EXPECT_TRUE(QFileInfo(library).isDir());
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+// A demo set-top box on 127.0.0.1. It announces itself by UDP (to 127.0.0.1 and
+// the loopback broadcast address, on the client's discovery port) and answers
+// the box HTTP API: keys, text input, play state (a position that advances
+// once a second), seek and play orders. Everything it receives is printed.
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QUrlQuery>
+
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+class QUdpSocket;
+
+struct DemoBoxOptions {
+    quint16 discoveryPort = 3300;
+    quint16 httpPort = 8320;  // 0: any free port
+    QString name = QStringLiteral("Vexo demo box");
+    QString mac = QStringLiteral("02:56:58:00:00:01");
+    int announceMs = 3000;
+    qint64 timeLen = 3600;    // length of what plays at start
+    bool verbose = false;     // also print every play-state query
+};
+
+class DemoBox : public QObject {
+    Q_OBJECT
+public:
+    explicit DemoBox(DemoBoxOptions options, QObject* parent = nullptr);
+
+    // Starts the HTTP API and the announcements; false when the port is taken.
+    bool start();
+    quint16 httpPort() const;
+
+private:
+    struct Reply {
+        int status = 200;
+        QByteArray body;
+    };
+
+    void announce();
+    void onConnection();
+    void onReadable(QTcpSocket* socket);
+    Reply handle(const QString& path, const QUrlQuery& query);
+    qint64 nowPos() const;
+    static QByteArray result(const QString& reason);
+    void print(const QString& line) const;
+
+    DemoBoxOptions m_options;
+    QTcpServer* m_server;
+    QUdpSocket* m_udp;
+    QTimer* m_announceTimer;
+    QHash<QTcpSocket*, QByteArray> m_pending;
+
+    // What plays: "vod", "live" or "voda"; the position is basePos plus the
+    // seconds since clock started, capped at timeLen when timeLen > 0.
+    QString m_type = QStringLiteral("vod");
+    qint64 m_timeLen;
+    qint64 m_basePos = 0;
+    QElapsedTimer m_clock;
+};

@@ -1,0 +1,57 @@
+// vexo-demo-box: a set-top box for trying the client and for its tests.
+#include "DemoBox.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vexo-demo-box"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "A demo set-top box on 127.0.0.1: announces itself to the client's discovery port "
+        "and answers the box HTTP API, printing every command it receives."));
+    parser.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("The client's discovery port (default 3300)."),
+                                  QStringLiteral("port"), QStringLiteral("3300"));
+    const QCommandLineOption httpPort(QStringLiteral("http-port"),
+                                      QStringLiteral("Port of the box's HTTP API on 127.0.0.1, 0 for "
+                                                     "any free one (default 8320)."),
+                                      QStringLiteral("port"), QStringLiteral("8320"));
+    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Display name of the box."),
+                                  QStringLiteral("name"), QStringLiteral("Vexo demo box"));
+    const QCommandLineOption mac(QStringLiteral("mac"), QStringLiteral("Hardware address it announces."),
+                                 QStringLiteral("mac"), QStringLiteral("02:56:58:00:00:01"));
+    const QCommandLineOption interval(QStringLiteral("interval"),
+                                      QStringLiteral("Milliseconds between announcements (default 3000)."),
+                                      QStringLiteral("ms"), QStringLiteral("3000"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Also print every play-state query."));
+    parser.addOptions({port, httpPort, name, mac, interval, verbose});
+    parser.process(app);
+
+    DemoBoxOptions options;
+    bool ok1 = false, ok2 = false, ok3 = false;
+    const uint discovery = parser.value(port).toUInt(&ok1);
+    const uint http = parser.value(httpPort).toUInt(&ok2);
+    const int ms = parser.value(interval).toInt(&ok3);
+    if (!ok1 || discovery == 0 || discovery > 65535 || !ok2 || http > 65535 || !ok3 || ms < 10) {
+        QTextStream(stderr) << "vexo-demo-box: bad --port, --http-port or --interval\n";
+        return 2;
+    }
+    options.discoveryPort = quint16(discovery);
+    options.httpPort = quint16(http);
+    options.name = parser.value(name);
+    options.mac = parser.value(mac);
+    options.announceMs = ms;
+    options.verbose = parser.isSet(verbose);
+
+    DemoBox box(options);
+    if (!box.start())
+        return 1;
+    return app.exec();
+}
