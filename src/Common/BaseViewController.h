@@ -1,0 +1,63 @@
+// The base of every screen in a tab's navigation stack or presented over it:
+// light grey background, the bar with the logo on the left and the search and
+// multi-screen buttons on the right, a back button on request, hooks to
+// replace the bar buttons, and isInMyView, which tells whether the screen is on
+// display (YES from viewWillAppear until viewWillDisappear).
+//
+// The search and remote-control screens are made through factories that the
+// application registers; until it does, the two buttons do nothing.
+#pragma once
+
+#include "uikit/ViewController.h"
+
+#include <QColor>
+#include <QPixmap>
+#include <functional>
+
+class Button;
+class QWidget;
+
+class BaseViewController : public ViewController {
+    Q_OBJECT
+public:
+    using ScreenFactory = std::function<ViewController*()>;
+    // Makes the search screen (presented in its own navigation stack).
+    static inline ScreenFactory searchViewControllerFactory;
+    // Makes the remote-control screen (pushed with the tab bar hidden).
+    static inline ScreenFactory multiScreenViewControllerFactory;
+
+    static constexpr int MultiScreenGap = 20;
+    static QColor backgroundColor() { return QColor(243, 243, 243); }
+
+    explicit BaseViewController(QObject* parent = nullptr);
+
+    bool isInMyView() const { return m_isInMyView; }
+    void setIsInMyView(bool on) { m_isInMyView = on; }
+
+    // The search button's action: the search screen, presented modally.
+    virtual void showSearch();
+    // The multi-screen button's action: the remote-control screen, pushed.
+    virtual void goToMultiVC();
+    // Replaces the left items by a back button pulled 30 points to the edge.
+    void needBackBtn();
+    // With an image: one item of that image calling clickLeftButton; null: no left items.
+    void setCustomLeftButtonBy(const QPixmap& image);
+    // With an image: one item of that image calling clickRightButton; null: no right items.
+    void setCustomRightButtonBy(const QPixmap& image);
+    // Pops the screen; screens extend or replace it.
+    virtual void clickLeftButton();
+    // Does nothing; screens override it.
+    virtual void clickRightButton() {}
+
+    bool prefersStatusBarHidden() const override { return false; }
+
+protected:
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    // The bar of the base screen.
+    void addBaseElements();
+
+private:
+    bool m_isInMyView = false;
+};

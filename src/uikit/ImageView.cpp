@@ -1,0 +1,203 @@
+#include "uikit/ImageView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QThreadPool>
+
+ImageView::ImageView(QWidget* parent)
+    : View(parent)
+{
+}
+
+ImageView::ImageView(const QPixmap& image, QWidget* parent)
+    : View(parent)
+    , m_image(image)
+{
+    if (!image.isNull())
+        resize(image.size());
+}
+
+void ImageView::setImage(const QPixmap& image)
+{
+    m_image = image;
+    update();
+}
+
+void ImageView::setContentMode(ContentMode mode)
+{
+    m_mode = mode;
+    update();
+}
+
+void ImageView::sizeToFit()
+{
+    resize(m_image.isNull() ? QSize(0, 0) : m_image.size());
+}
+
+void ImageView::setImageWithURL(const QString& url, const QPixmap& placeholder)
+{
+    const quint64 token = ++m_loadToken;
+    m_url = url;
+    const QPixmap cached = ImageLoader::shared().cachedImage(url);
+    if (!cached.isNull()) {
+        setImage(cached);
+        return;
+    }
+    setImage(placeholder);
+    if (!ImageLoader::isLoadable(url))
+        return;
+    QPointer<ImageView> self(this);
+    ImageLoader::shared().load(url, this, [self, token](const QPixmap& pm) {
+        if (!self || self->m_loadToken != token || pm.isNull())
+            return;
+        self->setImage(pm);
+        emit self->imageLoaded();
+    });
+}
+
+void ImageView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paintBackground(p);
+    if (!m_image.isNull() && width() > 0 && height() > 0) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF img = m_image.deviceIndependentSize();
+        QRectF target(rect());
+        switch (m_mode) {
+        case ContentMode::ScaleToFill:
+            break;
+        case ContentMode::ScaleAspectFit:
+        case ContentMode::ScaleAspectFill: {
+            const double sx = width() / img.width();
+            const double sy = height() / img.height();
+            const double s = m_mode == ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
+            const QSizeF sz = img * s;
+            target = QRectF(QPointF((width() - sz.width()) / 2, (height() - sz.height()) / 2), sz);
+            break;
+        }
+        case ContentMode::Center:
+            target = QRectF(QPointF((width() - img.width()) / 2, (height() - img.height()) / 2), img);
+            break;
+        }
+        p.save();
+        if (m_mode == ContentMode::ScaleAspectFill)
+            p.setClipRect(rect());
+        p.drawPixmap(target, m_image, QRectF(QPointF(0, 0), m_image.size()));
+        p.restore();
+    }
+    paintBorder(p);
+}
+
+// ---------------------------------------------------------------------------
+
+ImageLoader& ImageLoader::shared()
+{
+    static ImageLoader* loader = new ImageLoader;
+    return *loader;
+}
+
+ImageLoader::ImageLoader()
+    : m_nam(new QNetworkAccessManager(this))
+    , m_memory(64 * 1024) // kilobytes
+{
+    auto* disk = new QNetworkDiskCache(this);
+    disk->setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                            + QStringLiteral("/images"));
+    disk->setMaximumCacheSize(100LL * 1024 * 1024);
+    m_nam->setCache(disk);
+}
+
+bool ImageLoader::isLoadable(const QString& url)
+{
+    const QUrl u(url.trimmed(), QUrl::StrictMode);
+    if (!u.isValid() || u.host().isEmpty())
+        return false;
+    const QString scheme = u.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+QPixmap ImageLoader::cachedImage(const QString& url) const
+{
+    const QPixmap* pm = m_memory.object(url);
+    return pm ? *pm : QPixmap();
+}
+
+void ImageLoader::clearMemoryCache()
+{
+    m_memory.clear();
+}
+
+void ImageLoader::load(const QString& url, QObject* context, Completion done)
+{
+    Waiter w{context, std::move(done), context != nullptr};
+    const QPixmap cached = cachedImage(url);
+    if (!cached.isNull()) {
+        if (w.done)
+            w.done(cached);
+        return;
+    }
+    if (!isLoadable(url)) {
+        if (w.done)
+            w.done(QPixmap());
+        return;
+    }
+    const bool running = m_waiting.contains(url);
+    m_waiting[url].append(std::move(w));
+    if (running)
+        return;
+    QNetworkRequest req{QUrl(url.trimmed())};
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    req.setTransferTimeout(60000);
+    ++m_requestsStarted;
+    QNetworkReply* reply = m_nam->get(req);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url] { finished(reply, url); });
+}
+
+void ImageLoader::finished(QNetworkReply* reply, const QString& url)
+{
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || (status != 0 && (status < 200 || status > 299))) {
+        deliver(url, QPixmap());
+        return;
+    }
+    const QByteArray data = reply->readAll();
+    // Decode on a worker thread, hand the image back to the main thread.
+    QPointer<ImageLoader> self(this);
+    QThreadPool::globalInstance()->start([self, data, url] {
+        QImage img;
+        img.loadFromData(data);
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, img, url] {
+                if (self)
+                    self->deliver(url, img.isNull() ? QPixmap() : QPixmap::fromImage(img));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ImageLoader::deliver(const QString& url, const QPixmap& pixmap)
+{
+    if (!pixmap.isNull()) {
+        const qint64 kb = std::max<qint64>(1, qint64(pixmap.width()) * pixmap.height() * 4 / 1024);
+        m_memory.insert(url, new QPixmap(pixmap), int(std::min<qint64>(kb, INT_MAX)));
+    }
+    const QList<Waiter> waiters = m_waiting.take(url);
+    for (const Waiter& w : waiters) {
+        if (w.hasContext && !w.context)
+            continue;
+        if (w.done)
+            w.done(pixmap);
+    }
+}
