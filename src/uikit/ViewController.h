@@ -11,13 +11,13 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 #include <functional>
 
 class NavigationController;
 class NavigationItem;
 class TabBarController;
 class TabBarItem;
-class QWidget;
 
 class ViewController : public QObject {
     Q_OBJECT

@@ -1,0 +1,360 @@
+// The application delegate: the launch order with the service clients' calls,
+// the window, the start-up advertisement and its fade, the store check and
+// its alert, the feedback replies alert and screen, the set-top-box listener
+// following the application's activity, incoming URLs and push events.
+#include "AppTestSupport.h"
+
+#include "app/AppDelegate.h"
+#include "app/FeedbackViewController.h"
+#include "app/LaunchRules.h"
+#include "app/TabBarViewController.h"
+#include "support/ui/UIClockScope.h"
+#include "support/ui/UITest.h"
+#include "uikit/Font.h"
+#include "uikit/ImageView.h"
+#include "uikit/Label.h"
+#include "uikit/UIImage.h"
+#include "uikit/ViewHelpers.h"
+
+#include <QPointer>
+#include <gtest/gtest.h>
+
+using namespace apptest;
+
+namespace {
+
+struct LaunchStage {
+    UIClockScope clock;
+    LoopbackCms cms;
+    int opens = 0;
+    int closes = 0;
+    QList<QUrl> opened;
+    std::unique_ptr<AppDelegate> app;
+
+    explicit LaunchStage(const QByteArray& storeReply = R"({"resultCount":1,"results":[{"version":"3.1.0"}]})",
+                         double animationScale = 0.0)
+        : clock(animationScale)
+    {
+        cms.server.route("/lookup", TestHttpServer::Response::json(storeReply));
+        qputenv("VEXO_STORE_LOOKUP_URL", (cms.server.baseUrl() + "/lookup").toUtf8());
+        QCoreApplication::setApplicationVersion("3.1.0");
+    }
+
+    ~LaunchStage()
+    {
+        app.reset();
+        for (AlertView* alert : AlertView::visibleAlerts())
+            alert->dismiss();
+        UIClockScope::drain();
+        qunsetenv("VEXO_STORE_LOOKUP_URL");
+        QCoreApplication::setApplicationVersion(QString());
+    }
+
+    void launch(bool checkStore = true)
+    {
+        AppDelegate::Options options;
+        options.checkStoreVersion = checkStore;
+        options.openUrl = [this](const QUrl& url) {
+            opened.append(url);
+            return true;
+        };
+        options.openListener = [this] { ++opens; };
+        options.closeListener = [this] { ++closes; };
+        options.requestClient = cms.client.get();
+        options.userDefaults = cms.defaults.get();
+        app = std::make_unique<AppDelegate>(options);
+        EXPECT_TRUE(app->didFinishLaunchingWithOptions());
+        UITest::ensureWindow(app->window());
+    }
+
+    AlertView* waitForAlert()
+    {
+        waitUntil([] { return !AlertView::visibleAlerts().isEmpty(); });
+        return AlertView::visibleAlerts().value(0);
+    }
+
+    LocalFeedbackClient* feedback() { return static_cast<LocalFeedbackClient*>(app->serviceClients().feedback.get()); }
+};
+
+TEST(AppDelegate, LaunchStartsTheServiceClientsInOrderWithTheirKeysAndMakesTheWindow)
+{
+    const QList<QPair<const char*, const char*>> keys = {
+        {"VEXO_ANALYTICS_KEY", "0123456789abcdef01234567"},
+        {"VEXO_WECHAT_APP_ID", "wx0123456789abcdef"},
+        {"VEXO_WECHAT_APP_SECRET", "ffffffffffffffffffffffffffffffff"},
+        {"VEXO_QQ_APP_ID", "100000001"},
+        {"VEXO_QQ_APP_KEY", "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee"},
+        {"VEXO_SHARE_URL", "https://share.example/dl"},
+        {"VEXO_WEIBO_REDIRECT_URL", "https://weibo.example/cb"},
+        {"VEXO_SESSION_ANALYTICS_APP_ID", "ABCDEF0123456789ABCDEF0123456789"},
+    };
+    for (const auto& [name, value] : keys)
+        qputenv(name, value);
+    LaunchStage s;
+    s.launch(false);
+    for (const auto& [name, value] : keys)
+        qunsetenv(name);
+
+    const QStringList expected = {
+        "analytics.startWithAppkey(0123456789abcdef01234567, 1, )",
+        "analytics.setAppVersion(3.1.0)",
+        "share.setAppKey(0123456789abcdef01234567)",
+        "share.setWXAppId(wx0123456789abcdef, <secret>, https://share.example/dl)",
+        "share.setQQWithAppId(100000001, <secret>, https://share.example/dl)",
+        "share.setSupportWebView(YES)",
+        "share.openNewSinaSSOWithRedirectURL(https://weibo.example/cb)",
+        "share.openRenrenSSO()",
+        "feedback.setLogEnabled(YES)",
+        "feedback.setAppkey(0123456789abcdef01234567)",
+        "feedback.setAudioEnabled(YES)",
+        "feedback.setCheckFinishedHandler()",
+        "push.startWithAppkey(0123456789abcdef01234567, 0 options)",
+        "push.registerForRemoteNotifications(badge|sound|alert; category1[action1_identifier action2_identifier])",
+        "push.setLogEnabled(NO)",
+        "sessionAnalytics.startSession(ABCDEF0123456789ABCDEF0123456789, AppStore)",
+    };
+    EXPECT_EQ(s.app->serviceCallLog().calls(), expected);
+    const QString all = s.app->serviceCallLog().calls().join('\n');
+    EXPECT_FALSE(all.contains("ffffffff")) << "secrets stay out of the log";
+    EXPECT_FALSE(all.contains("eeeeeeee"));
+
+    Window* window = s.app->window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Vexo HD");
+    EXPECT_EQ(window->size(), QSize(1024, 768));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "not resizable";
+    EXPECT_EQ(Window::keyWindow(), window);
+    ASSERT_NE(s.app->tabBarViewController(), nullptr);
+    EXPECT_EQ(AppDelegate::shared(), s.app.get());
+    EXPECT_TRUE(s.app->qrCodeByAppstoreVersionVisible());
+    EXPECT_EQ(s.opens, 1) << "the window is shown: the listener opens";
+    EXPECT_EQ(s.closes, 0);
+    ASSERT_TRUE(waitUntil([&] { return s.app->tabBarViewController()->hasTabs(); }));
+}
+
+TEST(AppDelegate, StartupAdShowsTheLaunchImageForFiveSecondsThenFadesAndLetsTouchesThrough)
+{
+    LaunchStage s;
+    s.launch(false);
+    ImageView* ad = s.app->adView();
+    ASSERT_NE(ad, nullptr);
+    EXPECT_TRUE(ad->isVisible());
+    EXPECT_EQ(ad->geometry(), QRect(0, 0, 1024, 768));
+    const QPixmap launchImage = UIImage::imageNamed("Default-Landscape");
+    ASSERT_FALSE(launchImage.isNull());
+    EXPECT_EQ(ad->image().toImage(), launchImage.toImage());
+    auto* version = ad->findChild<Label*>("startupAdVersion");
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->text(), QStringLiteral("版本: 3.1.0"));
+    EXPECT_EQ(version->geometry(), QRect(0, 728, 1014, 40));
+    EXPECT_EQ(version->textAlignment(), Qt::AlignRight);
+    EXPECT_EQ(version->font(), Font::system(20));
+
+    // Over the tabs once they stand, and a tap reaches the tab bar below.
+    TabBarViewController* tabs = s.app->tabBarViewController();
+    ASSERT_TRUE(waitUntil([&] { return tabs->hasTabs(); }));
+    const QObjectList children = s.app->window()->children();
+    EXPECT_GT(children.indexOf(ad), children.indexOf(tabs->view())) << "the advertisement lies over the root view";
+    EXPECT_EQ(tabs->selectedIndex(), 1);
+    UITest::tap(tabs->tabBar()->itemView(0));
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+
+    s.clock.advance(4.9);
+    EXPECT_DOUBLE_EQ(UI::alpha(ad), 1.0);
+    s.clock.advance(0.1); // the fade starts at 5 s
+    s.clock.advance(0.25);
+    EXPECT_DOUBLE_EQ(UI::alpha(ad), 0.0);
+    EXPECT_EQ(ad->parentWidget(), s.app->window()) << "it stays in place, transparent";
+}
+
+TEST(AppDelegate, StartupAdFadeRunsOverAQuarterSecond)
+{
+    LaunchStage s(R"({"results":[]})", 1.0); // animations run on the test clock
+    s.launch(false);
+    ImageView* ad = s.app->adView();
+    ASSERT_NE(ad, nullptr);
+    UIClock::advanceSeconds(5.0);
+    UIClock::advanceSeconds(0.125);
+    const double halfway = UI::alpha(ad);
+    EXPECT_GT(halfway, 0.05);
+    EXPECT_LT(halfway, 0.95);
+    UIClock::advanceSeconds(0.2);
+    EXPECT_DOUBLE_EQ(UI::alpha(ad), 0.0);
+}
+
+TEST(AppDelegate, StartupAdUsesTheStoredPictureOrStaysEmptyWhenItDoesNotDecode)
+{
+    struct Case {
+        const char* name;
+        QByteArray data;
+        QSize expected; // empty: no picture
+    };
+    const Case cases[] = {
+        {"stored picture", pngBytes(QSize(320, 240), QColor(2, 85, 133)), QSize(320, 240)},
+        {"undecodable", QByteArray("<html>not a picture</html>"), QSize()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchStage s;
+        s.cms.defaults->setObject(QStringLiteral("http://127.0.0.1:9/ad.jpg"), NetRequestComData::AdImageFileKey);
+        s.cms.defaults->setObject(c.data, NetRequestComData::AdImageDataKey);
+        s.launch(false);
+        ASSERT_NE(s.app->adView(), nullptr);
+        if (c.expected.isEmpty())
+            EXPECT_TRUE(s.app->adView()->image().isNull());
+        else
+            EXPECT_EQ(s.app->adView()->image().size(), c.expected);
+        EXPECT_NE(s.app->adView()->findChild<Label*>("startupAdVersion"), nullptr);
+    }
+}
+
+TEST(AppDelegate, NewerStoreVersionAsksToUpdateAndOpensOnlyAnHttpsStorePage)
+{
+    struct Case {
+        const char* name;
+        const char* trackViewUrl;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"https page", "https://store.vexo.example/app/vexo-hd/id1012345678", true},
+        {"plain http page", "http://store.vexo.example/app/vexo-hd/id1012345678", false},
+        {"other scheme", "itms-apps://store.vexo.example/app/id1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("VEXO_STORE_ID", "1012345678");
+        LaunchStage s(QStringLiteral(R"({"results":[{"version":"3.2","trackViewUrl":"%1","releaseNotes":"更快更稳"}]})")
+                          .arg(c.trackViewUrl)
+                          .toUtf8());
+        s.launch();
+        qunsetenv("VEXO_STORE_ID");
+        AlertView* alert = s.waitForAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->tag(), UpdateAlertTag);
+        EXPECT_EQ(alert->title(), QStringLiteral("Vexo HD 3.2版本更新"));
+        EXPECT_EQ(alert->message(), QStringLiteral("更快更稳"));
+        ASSERT_EQ(alert->numberOfButtons(), 2);
+        EXPECT_EQ(alert->buttonTitleAtIndex(0), QStringLiteral("暂不更新"));
+        EXPECT_EQ(alert->buttonTitleAtIndex(1), QStringLiteral("立即更新"));
+        EXPECT_EQ(alert->cancelButtonIndex(), 0);
+        EXPECT_TRUE(s.app->qrCodeByAppstoreVersionVisible());
+        const auto lookups = s.cms.server.requestsForPath("/lookup");
+        ASSERT_EQ(lookups.size(), 1);
+        EXPECT_EQ(lookups[0].queryValue("id"), "1012345678");
+
+        alert->tapButton(1);
+        if (c.opens)
+            EXPECT_EQ(s.opened, QList<QUrl>{QUrl(c.trackViewUrl)});
+        else
+            EXPECT_TRUE(s.opened.isEmpty());
+    }
+}
+
+TEST(AppDelegate, LaterThanTheStoreOrNoAnswerAsksNothing)
+{
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        int status;
+        bool qrVisible;
+    };
+    const Case cases[] = {
+        {"store is older", R"({"results":[{"version":"3.0.9","trackViewUrl":"https://s/1"}]})", 200, false},
+        {"same version", R"({"results":[{"version":"3.1.0"}]})", 200, true},
+        {"no results", R"({"resultCount":0,"results":[]})", 200, true},
+        {"store fails", "{}", 503, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchStage s;
+        s.cms.server.route("/lookup", TestHttpServer::Response::json(c.reply, c.status));
+        s.launch();
+        ASSERT_TRUE(waitUntil([&] { return s.cms.server.requestsForPath("/lookup").size() == 1; }));
+        settle();
+        EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
+        EXPECT_EQ(s.app->qrCodeByAppstoreVersionVisible(), c.qrVisible);
+    }
+    {
+        SCOPED_TRACE("the cancel button");
+        LaunchStage s(R"({"results":[{"version":"3.2","trackViewUrl":"https://s/1"}]})");
+        s.launch();
+        AlertView* alert = s.waitForAlert();
+        ASSERT_NE(alert, nullptr);
+        alert->tapButton(0);
+        EXPECT_TRUE(s.opened.isEmpty());
+        EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
+    }
+}
+
+TEST(AppDelegate, FeedbackRepliesAlertOpensTheFeedbackScreenWhichKeepsTheText)
+{
+    LaunchStage s;
+    s.launch(false);
+    s.feedback()->finishCheck(QVariant());
+    EXPECT_TRUE(AlertView::visibleAlerts().isEmpty()) << "no user info, no alert";
+
+    const QVariantMap userInfo{{"newReplies", QVariantList{QVariantMap{{"datetime", "2026-12-01"}, {"content", "谢谢"}},
+                                                           QVariantMap{{"datetime", "2026-12-02"}, {"content", "已修复"}}}}};
+    s.feedback()->finishCheck(userInfo);
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1);
+    AlertView* alert = AlertView::visibleAlerts().first();
+    EXPECT_EQ(alert->tag(), FeedbackAlertTag);
+    EXPECT_EQ(alert->title(), QStringLiteral("有2条新回复"));
+    EXPECT_TRUE(alert->message().startsWith("1 .......2026-12-01.......\r\n谢谢\r\n\r\n2 "));
+    alert->tapButton(0);
+    ViewController* root = s.app->tabBarViewController();
+    EXPECT_EQ(root->presentedViewController(), nullptr) << "取消 opens nothing";
+
+    s.feedback()->finishCheck(userInfo);
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1);
+    AlertView::visibleAlerts().first()->tapButton(1);
+    auto* sheet = qobject_cast<FeedbackViewController*>(root->presentedViewController());
+    ASSERT_NE(sheet, nullptr);
+    UIClockScope::drain();
+
+    // A blank text is not sent; a real one is kept and the sheet closes.
+    UITest::tap(sheet->sendButton());
+    EXPECT_TRUE(s.feedback()->sentFeedback().isEmpty());
+    EXPECT_EQ(root->presentedViewController(), sheet);
+    UITest::typeText(sheet->textView(), QStringLiteral("Channels switch fast"));
+    UITest::tap(sheet->sendButton());
+    UIClockScope::drain();
+    EXPECT_EQ(s.feedback()->sentFeedback(), QStringList{QStringLiteral("Channels switch fast")});
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST(AppDelegate, ListenerIsOpenExactlyWhileTheApplicationIsActive)
+{
+    LaunchStage s;
+    s.launch(false);
+    EXPECT_EQ(s.opens, 1);
+    s.app->window()->showMinimized();
+    ASSERT_TRUE(waitUntil([&] { return s.closes == 1; }));
+    s.app->window()->showNormal();
+    ASSERT_TRUE(waitUntil([&] { return s.opens == 2; }));
+    s.app->window()->hide();
+    EXPECT_EQ(s.closes, 2);
+    s.app->window()->show();
+    EXPECT_EQ(s.opens, 3);
+    s.app.reset();
+    EXPECT_EQ(s.closes, 3) << "the listener closes when the application goes";
+}
+
+TEST(AppDelegate, IncomingUrlsAndPushEventsGoToTheirClients)
+{
+    LaunchStage s;
+    s.launch(false);
+    s.app->serviceCallLog().clear();
+    EXPECT_TRUE(s.app->handleOpenURL(QUrl("wx3f9a2c7e1b5d8a04://oauth?code=1")));
+    EXPECT_TRUE(s.app->handleOpenURL(QUrl("tencent101234567://qzapp/mqzone/0")));
+    EXPECT_FALSE(s.app->handleOpenURL(QUrl("https://www.vexo.example/page")));
+    s.app->didRegisterForRemoteNotificationsWithDeviceToken(QByteArray(32, '\x01'));
+    s.app->didReceiveRemoteNotification({{"aps", QVariantMap{{"alert", "hi"}}}});
+    EXPECT_EQ(s.app->serviceCallLog().calls(),
+              QStringList({"share.handleOpenURL(wx3f9a2c7e1b5d8a04:) -> YES", "share.handleOpenURL(tencent101234567:) -> YES",
+                           "share.handleOpenURL(https:) -> NO", "push.registerDeviceToken(32 bytes)",
+                           "push.didReceiveRemoteNotification(aps)"}));
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+// Shared helpers of the application tests: a loopback CMS on the test HTTP
+// server (both entry hosts point at it) with a fresh session and CMS client,
+// and waiting on the event loop.
+#pragma once
+
+#include "net/NetRequestClient.h"
+#include "net/NetRequestComData.h"
+#include "net/PollingManager.h"
+#include "platform/SecureStore.h"
+#include "platform/Settings.h"
+#include "platform/UserDefaults.h"
+#include "support/TestHttpServer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+
+namespace apptest {
+
+inline const QString InEntryPath = QStringLiteral("/qv_cms_app_in/qv_cms_view/tolven20/n1_a.php");
+
+template <class Pred>
+bool waitUntil(Pred pred, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Runs the event loop for a while (to see that nothing more happens).
+inline void settle(int ms = 150)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+inline QByteArray jsonBytes(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+
+inline QByteArray pngBytes(const QSize& size, const QColor& color)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A menu item of the home page.
+inline QJsonObject menuItem(const QString& name, const QString& action, const QString& icon = QString())
+{
+    return QJsonObject{{"name", name}, {"action", action}, {"default_img", icon}, {"url", "http://127.0.0.1:9/web"}};
+}
+
+// A home-page reply with the given menu (no menu group at all when menu is null)
+// and count recommendation cards.
+inline QByteArray homePage(const std::optional<QJsonArray>& menu, int cards = 2)
+{
+    QJsonArray recom;
+    for (int i = 0; i < cards; ++i)
+        recom.append(QJsonObject{{"name", QStringLiteral("card %1").arg(i)}, {"action", "play_playbill"}});
+    QJsonArray groups{QJsonObject{{"id", "pad_index_recom"}, {"page", QJsonArray{QJsonObject{{"item", recom}}}}}};
+    if (menu)
+        groups.append(QJsonObject{{"id", "pad_index_menu"}, {"page", QJsonObject{{"item", *menu}}}});
+    return jsonBytes(QJsonObject{{"metadata", QJsonObject{{"data", QJsonObject{{"group", groups}}}}}});
+}
+
+// A loopback CMS: the entry probe and list, the home page under /home and the
+// favourites under /collect; both entry hosts point at it.
+class LoopbackCms {
+public:
+    LoopbackCms()
+    {
+        server.listen();
+        const QString base = server.baseUrl();
+        server.routeHandler(InEntryPath, [base](const TestHttpServer::Request& request) {
+            if (request.query.isEmpty())
+                return TestHttpServer::Response::xml("<qv_cms><state>0</state></qv_cms>");
+            return TestHttpServer::Response::json(jsonBytes(QJsonObject{
+                {"n3_a_3", QJsonObject{{"url", base + "/home"}}},
+                {"n3_a_a", QJsonObject{{"url", base + "/collect"}}},
+            }));
+        });
+        setHomePage(homePage(QJsonArray{menuItem("直播", "show_live_list"), menuItem("发现", "go_std_web")}));
+        server.route("/collect", TestHttpServer::Response::json(R"({"collect_list":[]})"));
+        qputenv("VEXO_CMS_IN_HOST", server.hostAndPort().toUtf8());
+        qputenv("VEXO_CMS_OUT_HOST", server.hostAndPort().toUtf8());
+        setCMSEntranceUrl(Settings::CMSInNetworkEntranceUrl());
+        PollingManager::setProbeTimeout(0.5);
+        defaults = std::make_unique<UserDefaults>(dir.filePath("defaults"));
+        secure = makeMemorySecureStore();
+        session = std::make_unique<NetRequestComData>(*defaults, *secure);
+        client = std::make_unique<NetRequestClient>(*session);
+    }
+
+    ~LoopbackCms()
+    {
+        client.reset();
+        session.reset();
+        qunsetenv("VEXO_CMS_IN_HOST");
+        qunsetenv("VEXO_CMS_OUT_HOST");
+        PollingManager::setProbeTimeout(PollingManager::DefaultProbeTimeoutSeconds);
+    }
+
+    // The home page; a JSON object also names the favourites URL (as the real one does).
+    void setHomePage(QByteArray body, int status = 200)
+    {
+        QJsonObject object = QJsonDocument::fromJson(body).object();
+        if (!object.isEmpty() && !object.contains("n3_a")) {
+            object.insert("n3_a", QJsonObject{{"n3_a_a", QJsonObject{{"url", server.baseUrl() + "/collect"}}}});
+            body = jsonBytes(object);
+        }
+        server.route("/home", TestHttpServer::Response::json(body, status));
+    }
+
+    int homeRequests() const { return int(server.requestsForPath("/home").size()); }
+    int collectRequests() const { return int(server.requestsForPath("/collect").size()); }
+
+    QTemporaryDir dir;
+    TestHttpServer server;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<SecureStore> secure;
+    std::unique_ptr<NetRequestComData> session;
+    std::unique_ptr<NetRequestClient> client;
+};
+
+} // namespace apptest
