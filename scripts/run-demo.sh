@@ -7,17 +7,17 @@
 #   bash scripts/run-demo.sh
 #
 # Without a display ($DISPLAY and $WAYLAND_DISPLAY unset) it runs the whole
-# demo under Xvfb instead, for screenshots:
-#   xvfb-run -a -s "-screen 0 1024x768x24" bash scripts/run-demo.sh
+# demo under Xvfb instead, where nothing is visible. To take a screenshot there:
+#   xvfb-run -a -s "-screen 0 1024x768x24 -fbdir /tmp" bash scripts/run-demo.sh &
+#   ffmpeg -y -i /tmp/Xvfb_screen0 shot.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
-  echo "run-demo: no display; running under Xvfb (1024x768). The window is not visible: take a"
-  echo "run-demo: screenshot with 'import -window root shot.png' using the DISPLAY printed below,"
-  echo "run-demo: or run this script from a desktop session to see it."
+  echo "run-demo: no display: running under Xvfb (1024x768), where the window is not visible."
+  echo "run-demo: Run this script from a desktop session to see it; see its header for screenshots."
   exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
 fi
 
