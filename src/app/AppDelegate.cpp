@@ -23,8 +23,6 @@
 
 Q_LOGGING_CATEGORY(lcApp, "vexo.app")
 
-static void initAppResources() { Q_INIT_RESOURCE(app_resources); }
-
 namespace {
 
 QPointer<AppDelegate>& current()
@@ -40,8 +38,6 @@ AppDelegate::AppDelegate(QObject* parent) : AppDelegate(Options(), parent) {}
 AppDelegate::AppDelegate(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_callLog(std::make_shared<ServiceCallLog>())
 {
-    static const bool resources = (initAppResources(), true);
-    Q_UNUSED(resources);
     if (!m_options.openUrl)
         m_options.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     if (!m_options.openListener)
