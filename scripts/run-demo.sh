@@ -56,6 +56,8 @@ if [[ -z $cms_url ]]; then
   exit 1
 fi
 cms_host=${cms_url#http://}
+# The demo CMS sends no SMS: show its codes here.
+tail -n +1 -f --pid="${pids[0]}" "$logs/cms.log" | grep --line-buffered "SMS" &
 
 "$build/tools/demo-box/vexo-demo-box" --http-port 0 >"$logs/box.log" 2>&1 &
 pids+=($!)
