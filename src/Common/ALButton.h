@@ -21,5 +21,4 @@ protected:
 private:
     void watchParent();
     QWidget* m_watched = nullptr;
-    bool m_forwarding = false;
 };

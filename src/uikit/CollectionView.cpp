@@ -1,5 +1,6 @@
 #include "uikit/CollectionView.h"
 
+#include "uikit/CellRecycling.h"
 #include "uikit/Geometry.h"
 
 #include <QResizeEvent>
@@ -239,30 +240,19 @@ void CollectionView::updateVisible()
         if (it->frame.intersects(visible))
             needed.insert(it->indexPath);
 
-    for (auto it = m_visibleCells.begin(); it != m_visibleCells.end();) {
-        if (!needed.contains(it.key())) {
-            enqueue(it.value());
-            it = m_visibleCells.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    QList<IndexPath> missing;
-    for (const IndexPath& ip : needed)
-        if (!m_visibleCells.contains(ip))
-            missing.append(ip);
-    std::sort(missing.begin(), missing.end());
-    for (const IndexPath& ip : missing) {
-        CollectionViewCell* cell = ds->cellForItemAtIndexPath(this, ip);
-        if (!cell)
-            continue;
-        if (cell->parentWidget() != contentView())
-            cell->setParent(contentView());
-        cell->m_indexPath = ip;
-        cell->setGeometry(frameForItem(ip));
-        cell->show();
-        m_visibleCells.insert(ip, cell);
-    }
+    UI::recycleVisibleCells(
+        m_visibleCells, needed, [this](CollectionViewCell* c) { enqueue(c); },
+        [&](const IndexPath& ip) -> CollectionViewCell* {
+            CollectionViewCell* cell = ds->cellForItemAtIndexPath(this, ip);
+            if (!cell)
+                return nullptr;
+            if (cell->parentWidget() != contentView())
+                cell->setParent(contentView());
+            cell->m_indexPath = ip;
+            cell->setGeometry(frameForItem(ip));
+            cell->show();
+            return cell;
+        });
 
     // Headers in view.
     for (int s = 0; s < int(m_sections.size()); ++s) {

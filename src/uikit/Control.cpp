@@ -123,6 +123,38 @@ void Control::changeEvent(QEvent* e)
     View::changeEvent(e);
 }
 
+bool Control::forwardParentMouseEvent(QEvent* event, const std::function<bool(const QPoint&)>& extraHit)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
+    auto* me = static_cast<QMouseEvent*>(event);
+    const QPoint local = me->position().toPoint() - pos();
+    auto forward = [&](QEvent::Type t) {
+        QMouseEvent f(t, QPointF(local), me->globalPosition(), me->button(), me->buttons(), me->modifiers());
+        f.setAccepted(false);
+        if (t == QEvent::MouseButtonPress)
+            mousePressEvent(&f);
+        else if (t == QEvent::MouseMove)
+            mouseMoveEvent(&f);
+        else
+            mouseReleaseEvent(&f);
+        return f.isAccepted();
+    };
+    if (type == QEvent::MouseButtonPress) {
+        if (!isVisible() || !isEnabled() || rect().contains(local) || !extraHit(local))
+            return false;
+        m_forwardingParentMouse = forward(type);
+        return m_forwardingParentMouse;
+    }
+    if (!m_forwardingParentMouse)
+        return false;
+    forward(type);
+    if (type == QEvent::MouseButtonRelease)
+        m_forwardingParentMouse = false;
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 
 Button::Button(QWidget* parent)

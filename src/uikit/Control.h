@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QMargins>
 #include <QPixmap>
+#include <functional>
 
 namespace UI {
 // Sent by scroll views and gestures that take over a touch a view was tracking.
@@ -63,11 +64,17 @@ protected:
     virtual void beginTracking(const QPoint&) {}
     virtual void continueTracking(const QPoint&) {}
     virtual void endTracking(const QPoint&, bool) {}
+    // For an event filter on the parent: a press on the parent outside this
+    // control's rect but where `extraHit` (own coordinates) says yes reaches
+    // this control, and so does the rest of that press. Returns whether the
+    // event was taken.
+    bool forwardParentMouseEvent(QEvent* event, const std::function<bool(const QPoint&)>& extraHit);
 
 private:
     bool m_selected = false;
     bool m_highlighted = false;
     bool m_tracking = false;
+    bool m_forwardingParentMouse = false;
 };
 
 class Button : public Control {

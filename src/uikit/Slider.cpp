@@ -2,7 +2,6 @@
 
 #include "uikit/ViewHelpers.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -229,35 +228,8 @@ bool Slider::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != parentWidget())
         return Control::eventFilter(watched, event);
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
-        return false;
-    auto* me = static_cast<QMouseEvent*>(event);
-    const QPoint local = me->position().toPoint() - pos();
-    auto forward = [&](QEvent::Type t) {
-        QMouseEvent f(t, QPointF(local), me->globalPosition(), me->button(), me->buttons(), me->modifiers());
-        f.setAccepted(false);
-        if (t == QEvent::MouseButtonPress)
-            mousePressEvent(&f);
-        else if (t == QEvent::MouseMove)
-            mouseMoveEvent(&f);
-        else
-            mouseReleaseEvent(&f);
-        return f.isAccepted();
-    };
-    if (type == QEvent::MouseButtonPress) {
-        // A press on the part of the thumb that stands out of the slider.
-        if (!isEnabled() || !isVisible() || rect().contains(local) || !thumbRect().contains(local))
-            return false;
-        m_forwarding = forward(type);
-        return m_forwarding;
-    }
-    if (!m_forwarding)
-        return false;
-    forward(type);
-    if (type == QEvent::MouseButtonRelease)
-        m_forwarding = false;
-    return true;
+    // A press on the part of the thumb that stands out of the slider.
+    return forwardParentMouseEvent(event, [this](const QPoint& p) { return thumbRect().contains(p); });
 }
 
 void Slider::moveEvent(QMoveEvent* e)

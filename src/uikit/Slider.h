@@ -74,5 +74,4 @@ private:
     QMargins m_minCaps;
     QMargins m_maxCaps;
     QPointer<QWidget> m_thumb;
-    bool m_forwarding = false;
 };

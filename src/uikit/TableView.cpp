@@ -1,5 +1,6 @@
 #include "uikit/TableView.h"
 
+#include "uikit/CellRecycling.h"
 #include "uikit/Geometry.h"
 
 #include "uikit/Font.h"
@@ -297,35 +298,24 @@ void TableView::updateVisible()
     for (; idx < m_rowTops.size() && m_rowTops[idx] < bottom; ++idx)
         if (m_rowTops[idx] + m_rowHeights[idx] > top && m_rowHeights[idx] > 0)
             needed.insert(m_rowPaths[idx]);
-    for (auto it = m_visibleCells.begin(); it != m_visibleCells.end();) {
-        if (!needed.contains(it.key())) {
-            enqueue(it.value());
-            it = m_visibleCells.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    QList<IndexPath> missing;
-    for (const IndexPath& ip : needed)
-        if (!m_visibleCells.contains(ip))
-            missing.append(ip);
-    std::sort(missing.begin(), missing.end());
-    for (const IndexPath& ip : missing) {
-        TableViewCell* cell = ds->cellForRowAtIndexPath(this, ip);
-        if (!cell)
-            continue;
-        if (cell->parentWidget() != contentView()) {
-            if (!cell->parentWidget())
-                ++m_viewsCreated;
-            cell->setParent(contentView());
-        }
-        cell->m_indexPath = ip;
-        cell->setGeometry(rectForRowAtIndexPath(ip));
-        cell->setSelected(m_selected && *m_selected == ip, false);
-        applySeparator(cell);
-        cell->show();
-        m_visibleCells.insert(ip, cell);
-    }
+    UI::recycleVisibleCells(
+        m_visibleCells, needed, [this](TableViewCell* c) { enqueue(c); },
+        [&](const IndexPath& ip) -> TableViewCell* {
+            TableViewCell* cell = ds->cellForRowAtIndexPath(this, ip);
+            if (!cell)
+                return nullptr;
+            if (cell->parentWidget() != contentView()) {
+                if (!cell->parentWidget())
+                    ++m_viewsCreated;
+                cell->setParent(contentView());
+            }
+            cell->m_indexPath = ip;
+            cell->setGeometry(rectForRowAtIndexPath(ip));
+            cell->setSelected(m_selected && *m_selected == ip, false);
+            applySeparator(cell);
+            cell->show();
+            return cell;
+        });
     m_updating = false;
 }
 
