@@ -3,50 +3,18 @@
 // and waiting on the event loop.
 #pragma once
 
-#include "net/NetRequestClient.h"
-#include "net/NetRequestComData.h"
-#include "net/PollingManager.h"
-#include "platform/SecureStore.h"
-#include "platform/Settings.h"
-#include "platform/UserDefaults.h"
+#include "support/CmsSession.h"
+#include "support/Json.h"
 #include "support/TestHttpServer.h"
+#include "support/Wait.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QImage>
 #include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
-#include <memory>
 #include <optional>
 
 namespace apptest {
-
-inline const QString InEntryPath = QStringLiteral("/qv_cms_app_in/qv_cms_view/tolven20/n1_a.php");
-
-template <class Pred>
-bool waitUntil(Pred pred, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// Runs the event loop for a while (to see that nothing more happens).
-inline void settle(int ms = 150)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-inline QByteArray jsonBytes(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
 
 inline QByteArray pngBytes(const QSize& size, const QColor& color)
 {
@@ -80,7 +48,7 @@ inline QByteArray homePage(const std::optional<QJsonArray>& menu, int cards = 2)
 
 // A loopback CMS: the entry probe and list, the home page under /home and the
 // favourites under /collect; both entry hosts point at it.
-class LoopbackCms {
+class LoopbackCms : public CmsSession {
 public:
     LoopbackCms()
     {
@@ -96,24 +64,10 @@ public:
         });
         setHomePage(homePage(QJsonArray{menuItem("直播", "show_live_list"), menuItem("发现", "go_std_web")}));
         server.route("/collect", TestHttpServer::Response::json(R"({"collect_list":[]})"));
-        qputenv("VEXO_CMS_IN_HOST", server.hostAndPort().toUtf8());
-        qputenv("VEXO_CMS_OUT_HOST", server.hostAndPort().toUtf8());
-        setCMSEntranceUrl(Settings::CMSInNetworkEntranceUrl());
-        PollingManager::setProbeTimeout(0.5);
-        defaults = std::make_unique<UserDefaults>(dir.filePath("defaults"));
-        secure = makeMemorySecureStore();
-        session = std::make_unique<NetRequestComData>(*defaults, *secure);
-        client = std::make_unique<NetRequestClient>(*session);
+        openCmsSession(server.hostAndPort());
     }
 
-    ~LoopbackCms()
-    {
-        client.reset();
-        session.reset();
-        qunsetenv("VEXO_CMS_IN_HOST");
-        qunsetenv("VEXO_CMS_OUT_HOST");
-        PollingManager::setProbeTimeout(PollingManager::DefaultProbeTimeoutSeconds);
-    }
+    ~LoopbackCms() { closeCmsSession(); }
 
     // The home page; a JSON object also names the favourites URL (as the real one does).
     void setHomePage(QByteArray body, int status = 200)
@@ -129,12 +83,7 @@ public:
     int homeRequests() const { return int(server.requestsForPath("/home").size()); }
     int collectRequests() const { return int(server.requestsForPath("/collect").size()); }
 
-    QTemporaryDir dir;
     TestHttpServer server;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SecureStore> secure;
-    std::unique_ptr<NetRequestComData> session;
-    std::unique_ptr<NetRequestClient> client;
 };
 
 } // namespace apptest

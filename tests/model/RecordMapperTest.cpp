@@ -1,18 +1,10 @@
 #include "Common/Safe.h"
 #include "model/Records.h"
+#include "support/Json.h"
 
-#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 namespace {
-
-QVariant json(const char* text)
-{
-    QJsonParseError error;
-    const QVariant v = QJsonDocument::fromJson(text, &error).toVariant();
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
-    return v;
-}
 
 QVariantMap dict(const char* text) { return json(text).toMap(); }
 

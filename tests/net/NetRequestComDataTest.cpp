@@ -148,7 +148,7 @@ TEST_F(NetRequestComDataTest, StartUpAdvertisementIsDownloadedOnceAndStored)
 
     client->getObjectsResultByRequestAPIType(2, json(R"({"parameter_list": [{"pad_app_start_ad": "start"}]})"));
     ASSERT_TRUE(waitUntil([&] { return server.requestsForPath("/ad.php").size() == 2; }));
-    waitUntil([] { return false; }, 200);
+    settle(200);
     EXPECT_EQ(server.requestsForPath("/ad.png").size(), 1);
 }
 
@@ -163,7 +163,7 @@ TEST_F(NetRequestComDataTest, AdvertisementThatIsNotAnImageChangesNothing)
     server.route("/x", junk);
     session->setPadAppStartAdString("start");
     ASSERT_TRUE(waitUntil([&] { return server.requestsForPath("/x").size() == 1; }));
-    waitUntil([] { return false; }, 200);
+    settle(200);
     EXPECT_TRUE(defaults->stringForKey(NetRequestComData::AdImageFileKey).isEmpty());
 }
 

@@ -3,68 +3,22 @@
 // secure store, and a short probe time-out.
 #pragma once
 
-#include "net/NetRequestClient.h"
-#include "net/NetRequestComData.h"
-#include "net/PollingManager.h"
-#include "platform/SecureStore.h"
-#include "platform/Settings.h"
-#include "platform/UserDefaults.h"
+#include "support/CmsSession.h"
+#include "support/Json.h"
 #include "support/TestHttpServer.h"
+#include "support/Wait.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QJsonDocument>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <memory>
 
-inline const QString InEntryPath = QStringLiteral("/qv_cms_app_in/qv_cms_view/tolven20/n1_a.php");
-inline const QString OutEntryPath = QStringLiteral("/qv_cms_app_out/qv_cms_view/tolven20/n1_a.php");
-
-// Runs the event loop until pred holds or the time is up.
-template <class Pred>
-bool waitUntil(Pred pred, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-inline QVariant json(const char* text)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
-    return doc.toVariant();
-}
-
-class CmsFixture : public ::testing::Test {
+class CmsFixture : public ::testing::Test, protected CmsSession {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen());
-        qputenv("VEXO_CMS_IN_HOST", server.hostAndPort().toUtf8());
-        qputenv("VEXO_CMS_OUT_HOST", server.hostAndPort().toUtf8());
-        setCMSEntranceUrl(Settings::CMSInNetworkEntranceUrl());
-        PollingManager::setProbeTimeout(0.5);
-        defaults = std::make_unique<UserDefaults>(dir.filePath("defaults"));
-        secure = makeMemorySecureStore();
-        session = std::make_unique<NetRequestComData>(*defaults, *secure);
-        client = std::make_unique<NetRequestClient>(*session);
+        openCmsSession(server.hostAndPort());
     }
 
-    void TearDown() override
-    {
-        client.reset();
-        session.reset();
-        qunsetenv("VEXO_CMS_IN_HOST");
-        qunsetenv("VEXO_CMS_OUT_HOST");
-        PollingManager::setProbeTimeout(PollingManager::DefaultProbeTimeoutSeconds);
-    }
+    void TearDown() override { closeCmsSession(); }
 
     struct Outcome {
         bool done = false;
@@ -97,10 +51,5 @@ protected:
         return *out;
     }
 
-    QTemporaryDir dir;
     TestHttpServer server;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<SecureStore> secure;
-    std::unique_ptr<NetRequestComData> session;
-    std::unique_ptr<NetRequestClient> client;
 };
