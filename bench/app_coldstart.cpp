@@ -3,6 +3,7 @@
 // session (no learnt URLs): the entry probe, the entry list and the home page
 // are all on the path, as at a real start. The set-top-box listener is left
 // out (it binds UDP sockets that a run would keep taking).
+#include "BenchMain.h"
 #include "DemoCms.h"
 #include "app/AppDelegate.h"
 #include "app/TabBarViewController.h"
@@ -13,7 +14,6 @@
 #include "platform/Settings.h"
 #include "platform/UserDefaults.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -76,15 +76,7 @@ BENCHMARK(BM_LaunchToTabs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iter
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    qputenv("VEXO_SECURE_STORE", "memory");
-    QApplication app(argc, argv);
-    QCoreApplication::setApplicationName("vexo-hd-bench");
+    BenchApplication application(argc, argv);
     QCoreApplication::setApplicationVersion("3.1.0");
 
     democms::CmsOptions options;
@@ -100,8 +92,5 @@ int main(int argc, char** argv)
     qputenv("VEXO_CMS_OUT_HOST", host);
     qputenv("VEXO_STORE_LOOKUP_URL", (demo.baseUrl() + "/lookup").toUtf8());
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

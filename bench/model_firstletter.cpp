@@ -1,5 +1,6 @@
 // Index letters of a 1000-channel list after warm-up, and the mapping of such a
 // list (already decoded JSON) into ItemObjects.
+#include "BenchMain.h"
 #include "model/ItemObject.h"
 #include "model/Pinyin.h"
 #include "model/RecordMapper.h"
@@ -88,4 +89,4 @@ BENCHMARK(BM_Map1000Channels)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VEXO_BENCH_MAIN()

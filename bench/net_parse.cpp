@@ -1,6 +1,7 @@
 // Reply decoding and parsing (as the client does it: JSON text to a value tree,
 // then records) against a bare QJsonDocument parse of the same bytes: a channel
 // list of 1000 channels (type 12) and a seven-day guide of 40 programmes a day (type 8).
+#include "BenchMain.h"
 #include "model/Pinyin.h"
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
@@ -8,7 +9,6 @@
 #include "platform/SecureStore.h"
 #include "platform/UserDefaults.h"
 
-#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -106,12 +106,4 @@ BENCHMARK(BM_GuideParsed)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VEXO_BENCH_MAIN()

@@ -2,13 +2,13 @@
 // beside bare libmpv (same options, same stream, same loopback server)
 // rendering its first frame into memory. Both make their libmpv instance
 // inside the timed span, as the player makes its engine at the first URL.
+#include "BenchMain.h"
 #include "../tests/player/TestStreams.h"
 #include "player/MpvEngine.h"
 #include "player/ReAVPlayer.h"
 #include "player/VideoSurface.h"
 #include "support/TestHttpServer.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -142,9 +142,7 @@ BENCHMARK(playerFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    BenchApplication application(argc, argv);
 
     const QString segments = TestStreams::segmentsDir(QCoreApplication::applicationDirPath() + "/../test-streams");
     if (segments.isEmpty()) {
@@ -164,8 +162,5 @@ int main(int argc, char** argv)
     server = &http;
     streamUrl = http.baseUrl() + "/vod/index.m3u8";
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -1,8 +1,8 @@
 // The channel grid: reloading 1000 channels in 27 letter sections, and one
 // scroll step (the cells that come into view are made or reused).
+#include "BenchMain.h"
 #include "uikit/CollectionView.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -69,12 +69,4 @@ BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+VEXO_BENCH_MAIN()

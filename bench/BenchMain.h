@@ -1,0 +1,35 @@
+// The start of a benchmark program: a QApplication in the test surroundings
+// (offscreen unless another platform is set, temporary user folders, in-memory
+// secure store), then the benchmarks named on the command line.
+#pragma once
+
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+struct BenchApplication {
+    BenchApplication(int& argc, char** argv)
+        : app(argc, argv)
+    {
+        QCoreApplication::setApplicationName("vexo-hd-bench");
+    }
+    TestEnvironment environment;
+    QApplication app;
+};
+
+inline int runBenchmarks(int& argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+// main() of a benchmark program that needs nothing more.
+#define VEXO_BENCH_MAIN()                         \
+    int main(int argc, char** argv)               \
+    {                                             \
+        BenchApplication application(argc, argv); \
+        return runBenchmarks(argc, argv);         \
+    }
