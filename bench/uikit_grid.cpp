@@ -32,15 +32,24 @@ CollectionViewFlowLayout liveLayout()
     return l;
 }
 
+// The live page's grid, shown, over the 1000 channels.
+struct LiveGrid {
+    LiveGrid()
+    {
+        grid.resize(348, 612);
+        grid.registerCellClass<CollectionViewCell>("LiveCell");
+        grid.registerSupplementaryClass<CollectionReusableView>(CollectionView::SectionHeader, "LiveSectionHeader");
+        grid.setDataSource(&source);
+        grid.show();
+    }
+    Source source;
+    CollectionView grid{liveLayout()};
+};
+
 void BM_Reload1000Channels(benchmark::State& state)
 {
-    Source source;
-    CollectionView grid(liveLayout());
-    grid.resize(348, 612);
-    grid.registerCellClass<CollectionViewCell>("LiveCell");
-    grid.registerSupplementaryClass<CollectionReusableView>(CollectionView::SectionHeader, "LiveSectionHeader");
-    grid.setDataSource(&source);
-    grid.show();
+    LiveGrid live;
+    CollectionView& grid = live.grid;
     for (auto _ : state)
         grid.reloadData();
 }
@@ -48,13 +57,8 @@ BENCHMARK(BM_Reload1000Channels)->Unit(benchmark::kMicrosecond);
 
 void BM_ScrollStep(benchmark::State& state)
 {
-    Source source;
-    CollectionView grid(liveLayout());
-    grid.resize(348, 612);
-    grid.registerCellClass<CollectionViewCell>("LiveCell");
-    grid.registerSupplementaryClass<CollectionReusableView>(CollectionView::SectionHeader, "LiveSectionHeader");
-    grid.setDataSource(&source);
-    grid.show();
+    LiveGrid live;
+    CollectionView& grid = live.grid;
     grid.reloadData();
     const double end = grid.maximumOffset().y();
     double y = 0;

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <optional>
 
 #ifndef VEXO_DEMO_STREAMS_SCRIPT
 #define VEXO_DEMO_STREAMS_SCRIPT ""
@@ -54,6 +55,37 @@ bool readNumber(const HttpRequest& request, const char* key, int fallback, int m
         return false;
     *out = value;
     return true;
+}
+
+// The page asked for: qvs_page_index (from 0) and qvs_page_size; false when either is malformed or out of range.
+bool readPage(const HttpRequest& request, int defaultSize, int maximumSize, int* index, int* size)
+{
+    return readNumber(request, "qvs_page_index", 0, 0, 100000, index)
+        && readNumber(request, "qvs_page_size", defaultSize, 1, maximumSize, size);
+}
+
+// A request about the user's favourites that is not signed in or names another
+// kind of list; the refusal to send, or nothing.
+std::optional<QJsonObject> refuseCollect(const Accounts& accounts, const HttpRequest& request)
+{
+    if (!accounts.isSignedIn(request.value(QStringLiteral("qvs_user_id")), request.value(QStringLiteral("qvs_token"))))
+        return failure(StateNotLoggedIn, QStringLiteral("用户未登录或登录已过期"));
+    const QString type = request.value(QStringLiteral("qvs_collect_type"));
+    if (!type.isEmpty() && type != QLatin1String("collect"))
+        return failure(StateBadArguments, QStringLiteral("不支持的收藏类型"));
+    return std::nullopt;
+}
+
+// The reply to a login or a registration: the account's id, name and token.
+QJsonObject accountReply(const Outcome& outcome, const QString& id, const QString& name, const QString& token)
+{
+    if (!outcome.ok())
+        return failure(outcome.state, outcome.message);
+    QJsonObject reply = outcomeReply(StateOk, outcome.message);
+    reply.insert("id", id);
+    reply.insert("name", name);
+    reply.insert("token", token);
+    return reply;
 }
 
 bool readDay(const QString& text, QDate* out)
@@ -523,8 +555,7 @@ QJsonObject DemoCms::mediaAssetsItemList(const HttpRequest& request)
         return missing("qvs_category_id");
     int index = 0;
     int size = 0;
-    if (!readNumber(request, "qvs_page_index", 0, 0, 100000, &index)
-        || !readNumber(request, "qvs_page_size", 20, 1, 1000, &size))
+    if (!readPage(request, 20, 1000, &index, &size))
         return failure(StateBadArguments, QStringLiteral("分页参数错误"));
     if (!m_data.knowsCategory(assets, category))
         return failure(StateNotFound, QStringLiteral("栏目不存在"));
@@ -706,12 +737,9 @@ QJsonObject DemoCms::applyPlayVideo(const HttpRequest& request)
 
 QJsonObject DemoCms::addCollect(const HttpRequest& request)
 {
+    if (auto refusal = refuseCollect(m_accounts, request))
+        return *refusal;
     const QString user = request.value(QStringLiteral("qvs_user_id"));
-    if (!m_accounts.isSignedIn(user, request.value(QStringLiteral("qvs_token"))))
-        return failure(StateNotLoggedIn, QStringLiteral("用户未登录或登录已过期"));
-    const QString type = request.value(QStringLiteral("qvs_collect_type"));
-    if (!type.isEmpty() && type != QLatin1String("collect"))
-        return failure(StateBadArguments, QStringLiteral("不支持的收藏类型"));
     const QString videoId = request.value(QStringLiteral("qvs_video_id"));
     if (videoId.isEmpty())
         return missing("qvs_video_id");
@@ -755,16 +783,12 @@ QJsonObject DemoCms::deleteCollect(const HttpRequest& request)
 
 QJsonObject DemoCms::collectList(const HttpRequest& request)
 {
+    if (auto refusal = refuseCollect(m_accounts, request))
+        return *refusal;
     const QString user = request.value(QStringLiteral("qvs_user_id"));
-    if (!m_accounts.isSignedIn(user, request.value(QStringLiteral("qvs_token"))))
-        return failure(StateNotLoggedIn, QStringLiteral("用户未登录或登录已过期"));
-    const QString type = request.value(QStringLiteral("qvs_collect_type"));
-    if (!type.isEmpty() && type != QLatin1String("collect"))
-        return failure(StateBadArguments, QStringLiteral("不支持的收藏类型"));
     int index = 0;
     int size = 0;
-    if (!readNumber(request, "qvs_page_index", 0, 0, 100000, &index)
-        || !readNumber(request, "qvs_page_size", 20, 1, 1000, &size))
+    if (!readPage(request, 20, 1000, &index, &size))
         return failure(StateBadArguments, QStringLiteral("分页参数错误"));
     QJsonArray all;
     for (const Favourite& favourite : m_accounts.favourites(user))
@@ -786,8 +810,7 @@ QJsonObject DemoCms::searchPlaybill(const HttpRequest& request)
         return failure(StateBadArguments, QStringLiteral("不支持的搜索方式"));
     int index = 0;
     int size = 0;
-    if (!readNumber(request, "qvs_page_index", 0, 0, 100000, &index)
-        || !readNumber(request, "qvs_page_size", 20, 1, 100, &size))
+    if (!readPage(request, 20, 100, &index, &size))
         return failure(StateBadArguments, QStringLiteral("分页参数错误"));
     const QDate today = now().date();
     QDate first = today.addDays(-(GuideDays - 1));
@@ -824,8 +847,7 @@ QJsonObject DemoCms::hotWordList(const HttpRequest& request)
 {
     int index = 0;
     int size = 0;
-    if (!readNumber(request, "qvs_page_index", 0, 0, 100000, &index)
-        || !readNumber(request, "qvs_page_size", 8, 1, 50, &size))
+    if (!readPage(request, 8, 50, &index, &size))
         return failure(StateBadArguments, QStringLiteral("分页参数错误"));
     QJsonArray all;
     for (const HotWord& word : m_data.hotWords())
@@ -874,13 +896,7 @@ QJsonObject DemoCms::login(const HttpRequest& request)
     QString token;
     QString name;
     const Outcome outcome = m_accounts.login(phone, password, &token, &name);
-    if (!outcome.ok())
-        return failure(outcome.state, outcome.message);
-    QJsonObject reply = outcomeReply(StateOk, outcome.message);
-    reply.insert("id", phone);
-    reply.insert("name", name);
-    reply.insert("token", token);
-    return reply;
+    return accountReply(outcome, phone, name, token);
 }
 
 QJsonObject DemoCms::smsCode(const HttpRequest& request)
@@ -911,13 +927,7 @@ QJsonObject DemoCms::registerUser(const HttpRequest& request)
         m_accounts.registerUser(name, phone, request.value(QStringLiteral("qvs_password")),
                                 request.value(QStringLiteral("qvs_sms_code")),
                                 request.value(QStringLiteral("qvs_sms_code_id")), &token);
-    if (!outcome.ok())
-        return failure(outcome.state, outcome.message);
-    QJsonObject reply = outcomeReply(StateOk, outcome.message);
-    reply.insert("id", phone);
-    reply.insert("name", name);
-    reply.insert("token", token);
-    return reply;
+    return accountReply(outcome, phone, name, token);
 }
 
 QJsonObject DemoCms::resetPassword(const HttpRequest& request)
