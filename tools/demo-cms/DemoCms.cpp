@@ -76,6 +76,21 @@ std::optional<QJsonObject> refuseCollect(const Accounts& accounts, const HttpReq
     return std::nullopt;
 }
 
+// The channel named by qvs_video_id; nullptr, with the refusal to send, when
+// it is missing or unknown.
+const Channel* requestedChannel(const DataSet& data, const HttpRequest& request, QJsonObject* refusal)
+{
+    const QString videoId = request.value(QStringLiteral("qvs_video_id"));
+    if (videoId.isEmpty()) {
+        *refusal = missing("qvs_video_id");
+        return nullptr;
+    }
+    const Channel* channel = data.channel(videoId);
+    if (!channel)
+        *refusal = failure(StateNotFound, QStringLiteral("频道不存在"));
+    return channel;
+}
+
 // The reply to a login or a registration: the account's id, name and token.
 QJsonObject accountReply(const Outcome& outcome, const QString& id, const QString& name, const QString& token)
 {
@@ -572,12 +587,10 @@ QJsonObject DemoCms::mediaAssetsItemList(const HttpRequest& request)
 
 QJsonObject DemoCms::playbill(const HttpRequest& request)
 {
-    const QString videoId = request.value(QStringLiteral("qvs_video_id"));
-    if (videoId.isEmpty())
-        return missing("qvs_video_id");
-    const Channel* channel = m_data.channel(videoId);
+    QJsonObject refusal;
+    const Channel* channel = requestedChannel(m_data, request, &refusal);
     if (!channel)
-        return failure(StateNotFound, QStringLiteral("频道不存在"));
+        return refusal;
     const QString mode = request.value(QStringLiteral("qvs_mode"));
     if (!mode.isEmpty() && mode != QLatin1String("relative"))
         return failure(StateBadArguments, QStringLiteral("不支持的节目单模式"));
@@ -605,12 +618,10 @@ QJsonObject DemoCms::playbill(const HttpRequest& request)
 
 QJsonObject DemoCms::videoInfo(const HttpRequest& request)
 {
-    const QString videoId = request.value(QStringLiteral("qvs_video_id"));
-    if (videoId.isEmpty())
-        return missing("qvs_video_id");
-    const Channel* channel = m_data.channel(videoId);
+    QJsonObject refusal;
+    const Channel* channel = requestedChannel(m_data, request, &refusal);
     if (!channel)
-        return failure(StateNotFound, QStringLiteral("频道不存在"));
+        return refusal;
     QJsonArray media;
     for (const QString& quality : channel->qualities) {
         media.append(QJsonObject{{"id", QStringLiteral("%1_%2").arg(channel->videoId, quality)},
@@ -676,12 +687,10 @@ QJsonObject DemoCms::videoInfo(const HttpRequest& request)
 
 QJsonObject DemoCms::applyPlayVideo(const HttpRequest& request)
 {
-    const QString videoId = request.value(QStringLiteral("qvs_video_id"));
-    if (videoId.isEmpty())
-        return missing("qvs_video_id");
-    const Channel* channel = m_data.channel(videoId);
+    QJsonObject refusal;
+    const Channel* channel = requestedChannel(m_data, request, &refusal);
     if (!channel)
-        return failure(StateNotFound, QStringLiteral("频道不存在"));
+        return refusal;
     QString quality = request.value(QStringLiteral("qvs_quality")).toLower();
     if (quality.isEmpty())
         quality = QStringLiteral("std");
@@ -740,12 +749,10 @@ QJsonObject DemoCms::addCollect(const HttpRequest& request)
     if (auto refusal = refuseCollect(m_accounts, request))
         return *refusal;
     const QString user = request.value(QStringLiteral("qvs_user_id"));
-    const QString videoId = request.value(QStringLiteral("qvs_video_id"));
-    if (videoId.isEmpty())
-        return missing("qvs_video_id");
-    const Channel* channel = m_data.channel(videoId);
+    QJsonObject refusal;
+    const Channel* channel = requestedChannel(m_data, request, &refusal);
     if (!channel)
-        return failure(StateNotFound, QStringLiteral("频道不存在"));
+        return refusal;
     Favourite favourite;
     favourite.videoId = channel->videoId;
     favourite.videoName = channel->name;
