@@ -60,6 +60,15 @@ QString decode(const QByteArray& encoded)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
 }
 
+TestHttpServer::Response makeResponse(int status, const QByteArray& contentType, const QByteArray& body)
+{
+    TestHttpServer::Response r;
+    r.status = status;
+    r.contentType = contentType;
+    r.body = body;
+    return r;
+}
+
 } // namespace
 
 QString TestHttpServer::Request::queryValue(const QString& key) const
@@ -80,28 +89,17 @@ bool TestHttpServer::Request::hasQueryKey(const QString& key) const
 
 TestHttpServer::Response TestHttpServer::Response::json(const QByteArray& body, int status)
 {
-    Response r;
-    r.status = status;
-    r.contentType = "application/json";
-    r.body = body;
-    return r;
+    return makeResponse(status, "application/json", body);
 }
 
 TestHttpServer::Response TestHttpServer::Response::xml(const QByteArray& body, int status)
 {
-    Response r;
-    r.status = status;
-    r.contentType = "text/xml";
-    r.body = body;
-    return r;
+    return makeResponse(status, "text/xml", body);
 }
 
 TestHttpServer::Response TestHttpServer::Response::withStatus(int status)
 {
-    Response r;
-    r.status = status;
-    r.contentType = "text/plain";
-    return r;
+    return makeResponse(status, "text/plain", QByteArray());
 }
 
 // Lives on the server thread: accepts connections, reads requests, answers.
