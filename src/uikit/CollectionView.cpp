@@ -209,14 +209,7 @@ void CollectionView::reloadData()
         enqueue(h);
     m_visibleHeaders.clear();
     computeLayout();
-    if (!isDragging() && !isDecelerating()) {
-        const QPointF lo = minimumOffset();
-        const QPointF hi = maximumOffset();
-        const QPointF o = contentOffset();
-        const QPointF c(std::clamp(o.x(), lo.x(), hi.x()), std::clamp(o.y(), lo.y(), hi.y()));
-        if (c != o)
-            setContentOffset(c, false);
-    }
+    clampRestingOffset();
     updateVisible();
 }
 

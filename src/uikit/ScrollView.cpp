@@ -85,6 +85,15 @@ QPointF ScrollView::clamped(const QPointF& p) const
     return QPointF(std::clamp(p.x(), lo.x(), hi.x()), std::clamp(p.y(), lo.y(), hi.y()));
 }
 
+void ScrollView::clampRestingOffset()
+{
+    if (isDragging() || isDecelerating())
+        return;
+    const QPointF c = clamped(contentOffset());
+    if (c != contentOffset())
+        setContentOffset(c, false);
+}
+
 bool ScrollView::canScrollHorizontally() const
 {
     return m_scrollEnabled

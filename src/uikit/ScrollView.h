@@ -99,6 +99,9 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     bool canScrollHorizontally() const;
     bool canScrollVertically() const;
+    // Brings the offset back within the content (after the content shrank),
+    // unless a drag or deceleration is under way.
+    void clampRestingOffset();
 
 private:
     void applyOffset(const QPointF& offset);

@@ -251,14 +251,7 @@ void TableView::reloadData()
     if (m_selected && (m_selected->section >= numberOfSections()
                        || m_selected->row() >= numberOfRowsInSection(m_selected->section)))
         m_selected.reset();
-    if (!isDragging() && !isDecelerating()) {
-        const QPointF lo = minimumOffset();
-        const QPointF hi = maximumOffset();
-        const QPointF o = contentOffset();
-        const QPointF c(std::clamp(o.x(), lo.x(), hi.x()), std::clamp(o.y(), lo.y(), hi.y()));
-        if (c != o)
-            setContentOffset(c, false);
-    }
+    clampRestingOffset();
     updateVisible();
 }
 
