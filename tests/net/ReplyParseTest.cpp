@@ -55,8 +55,15 @@ TEST_F(ReplyParseTest, EntryListKeepsUrlsOnWrongShapesAndForeignSchemes)
 
 TEST_F(ReplyParseTest, EntryListStartsTheFirstAdvertisementOnly)
 {
+    session->adValidUrl = server.baseUrl() + "/ad.php";
+    server.route("/ad.php", TestHttpServer::Response::json(R"({"ad_info": {}})"));
     parse(2, R"({"parameter_list": ["x", {"other": 1}, {"pad_app_start_ad": "pos1"}, {"pad_app_start_ad": "pos2"}]})");
     EXPECT_EQ(session->padAppStartAdString(), "pos1");
+    ASSERT_TRUE(waitUntil([&] { return server.requestsForPath("/ad.php").size() == 1; }));
+    settle(100);
+    const auto sent = server.requestsForPath("/ad.php");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].queryValue("qvs_ad_pos_id"), "pos1");
 }
 
 TEST_F(ReplyParseTest, HomePageGroups)
