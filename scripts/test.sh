@@ -7,6 +7,7 @@ bash scripts/install-deps.sh
 
 if [[ ${VEXO_SANITIZE:-0} == 1 ]]; then
   export VEXO_BUILD_DIR=${VEXO_BUILD_DIR:-build-asan}
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   bash scripts/build.sh -DVEXO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 else
   export VEXO_BUILD_DIR=${VEXO_BUILD_DIR:-build}
