@@ -2,7 +2,7 @@
 // 127.0.0.1 into a private PulseAudio server with a null sink (no sound
 // hardware), and the volume follows the server's mixer and shows there when
 // set, as the desktop's mixer would show it.
-#include "TestStreams.h"
+#include "OverlayTestSupport.h"
 #include "player/MpvEngine.h"
 #include "player/SystemVolume.h"
 #include "support/TestHttpServer.h"
@@ -47,11 +47,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return pactl({"info"}).contains("Server Name"); }, kWait))
             << server.readAllStandardError().constData();
 
-        http.serveDirectory("/media", segments);
-        TestHttpServer::Response playlist;
-        playlist.contentType = "application/vnd.apple.mpegurl";
-        playlist.body = TestStreams::playlist("/media/", 0, TestStreams::kSegmentCount, true);
-        http.route("/vod/index.m3u8", playlist);
+        serveProgramme(http, segments);
         ASSERT_TRUE(http.listen());
 
         previousServer = qgetenv("PULSE_SERVER");

@@ -59,11 +59,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(segments.isEmpty()) << "ffmpeg could not make the test streams";
-        server.serveDirectory("/media", segments);
-        TestHttpServer::Response playlist;
-        playlist.contentType = "application/vnd.apple.mpegurl";
-        playlist.body = TestStreams::playlist("/media/", 0, TestStreams::kSegmentCount, true);
-        server.route("/vod/index.m3u8", playlist);
+        serveProgramme(server, segments);
         ASSERT_TRUE(server.listen());
 
         // The window's root view and, in it, the screen with the player area.

@@ -2,13 +2,25 @@
 // memory, and an owner that records what the overlay asks of it.
 #pragma once
 
+#include "TestStreams.h"
 #include "player/PlayerControlView.h"
 #include "player/SystemVolume.h"
+#include "support/TestHttpServer.h"
 
 #include <QString>
 #include <QStringList>
 #include <cmath>
 #include <functional>
+
+// Serves the test segments and, at /vod/index.m3u8, a programme of all of them.
+inline void serveProgramme(TestHttpServer& server, const QString& segmentsDir)
+{
+    server.serveDirectory("/media", segmentsDir);
+    TestHttpServer::Response playlist;
+    playlist.contentType = "application/vnd.apple.mpegurl";
+    playlist.body = TestStreams::playlist("/media/", 0, TestStreams::kSegmentCount, true);
+    server.route("/vod/index.m3u8", playlist);
+}
 
 class FakeSystemVolume : public SystemVolume {
 public:
