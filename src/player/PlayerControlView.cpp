@@ -2,6 +2,7 @@
 
 #include "Common/ALButton.h"
 #include "Common/ViewFrame.h"
+#include "multiscreen/MultiDevicesTableView.h"
 #include "player/PlayerBufferView.h"
 #include "player/PlayerForwardRewindTipView.h"
 #include "player/PlayerTopBar.h"
@@ -82,6 +83,23 @@ PlayerControlView::PlayerControlView(const QRect& frame, QWidget* parent, System
 
     m_hiddenTimer = new UITimer(this);
     m_hiddenTimer->action = [this] { hiddenTopAndBottomBar(); };
+
+    // The device list, made at the first press of its button; every opening
+    // copies the announced boxes again and takes the discovery hand-over back
+    // (the remote-control screen takes it while it is open).
+    setPanelMaker(
+        PlayerPanel::Devices,
+        [this] {
+            auto* list = new MultiDevicesTableView(QRect(LandscapeScreenWidth, PanelTop, panelWidth(PlayerPanel::Devices),
+                                                         LandscapeScreenHeight - 140));
+            list->setTapCompletion(deviceTapCompletion());
+            return list;
+        },
+        [this](QWidget* panel) {
+            if (!isPanelOpen(PlayerPanel::Devices))
+                if (auto* list = qobject_cast<MultiDevicesTableView*>(panel))
+                    list->reloadFromDiscovery();
+        });
 
     layoutSubviews();
     startHiddenTimer();
