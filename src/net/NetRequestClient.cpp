@@ -50,6 +50,7 @@ NetRequestClient& NetRequestClient::sharedClient()
 NetRequestClient::NetRequestClient(NetRequestComData& comData, ResponseDecoder decoder, QObject* parent)
     : QObject(parent), m_comData(comData), m_http(decoder)
 {
+    m_http.setMaximumReplyBytes(ReplyLimit::Cms);
     m_comData.setRequestClient(this);
 }
 

@@ -188,8 +188,10 @@ void NetRequestComData::downloadAdImage(const QString& urlText)
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https"))
         return;
-    if (!d->imageClient)
+    if (!d->imageClient) {
         d->imageClient = std::make_unique<HttpClient>(ResponseDecoder::Raw);
+        d->imageClient->setMaximumReplyBytes(ReplyLimit::Image);
+    }
     d->adDownloadInFlight = urlText;
     std::weak_ptr<char> alive = d->alive;
     d->imageClient->GET(

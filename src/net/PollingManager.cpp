@@ -22,7 +22,11 @@ double& timeoutSeconds()
 
 HttpClient& probeClient()
 {
-    static HttpClient* client = new HttpClient(ResponseDecoder::Xml, qApp);
+    static HttpClient* client = [] {
+        auto* c = new HttpClient(ResponseDecoder::Xml, qApp);
+        c->setMaximumReplyBytes(ReplyLimit::Small);
+        return c;
+    }();
     return *client;
 }
 
