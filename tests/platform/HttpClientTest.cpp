@@ -183,8 +183,10 @@ TEST_F(HttpClientServerTest, DecodersAcceptTheirContentTypesOnly)
         {D::Xml, "application/xml; charset=utf-8", "<qv_tv_ac/>", true},
         {D::Xml, "application/json", "<qv_tv_ac/>", false, NetError::BadContentType},
         {D::Xml, "text/html", "<qv_tv_ac/>", false, NetError::BadContentType},
+        {D::Xml, "", "", false, NetError::BadContentType}, // XML needs its type, even without a body
         {D::Raw, "video/mp2t", "raw bytes", true},
         {D::Raw, "", "raw bytes", true},
+        {D::Raw, "", "", true},
     };
     for (const auto& c : cases) {
         const QString label = QString::fromLatin1(c.contentType) + " / " + QString::fromUtf8(c.body);
