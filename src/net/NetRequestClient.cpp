@@ -51,7 +51,7 @@ NetRequestClient::NetRequestClient(NetRequestComData& comData, ResponseDecoder d
     : QObject(parent), m_comData(comData), m_http(decoder)
 {
     m_http.setMaximumReplyBytes(ReplyLimit::Cms);
-    m_comData.setRequestClient(this);
+    m_comData.adoptRequestClient(this);
 }
 
 NetRequestClient::~NetRequestClient()
