@@ -40,6 +40,7 @@ void LiveCell::setIsEdit(bool isEdit)
         // On the tile's corner, inside the tile so that none of it is cut off.
         m_delBtn->setGeometry(0, 0, badge.width(), badge.height());
         UI::setAlpha(m_delBtn, 0);
+        m_delBtn->show();
         QPointer<LiveCell> self(this);
         connect(m_delBtn, &Control::touchUpInside, this, [self] {
             if (self)

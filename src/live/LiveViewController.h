@@ -89,6 +89,8 @@ public:
     ImageView* broadCastImageView() const { return m_broadCastImageView; }
     ActivityIndicatorView* broadCastIndicatorView() const { return m_broadCastIndicatorView; }
 
+    // The CMS client to use from now on (the shared one when null).
+    void setRequestClient(NetRequestClient* client) { m_client = client; }
     // The screensaver hold used for radio (the process's one unless set).
     void setIdleTimer(IdleTimer* timer) { m_idleTimer = timer; }
 

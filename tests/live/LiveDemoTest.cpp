@@ -35,7 +35,6 @@ struct DemoLive {
         democms::CmsOptions options;
         options.port = 0;
         options.makeMissingStreams = false; // the grids need no streams
-        options.requestLog = [](const QString& l) { qInfo() << "REQ" << l; };
         cms = std::make_unique<democms::DemoCms>(options);
         EXPECT_TRUE(cms->start()) << cms->errorString().toStdString();
         const QByteArray host = QStringLiteral("127.0.0.1:%1").arg(cms->port()).toUtf8();
@@ -96,7 +95,7 @@ struct DemoLive {
         LiveCategoryBar* bar = live()->liveTitleScroll();
         bar->setContentOffset(index >= 5 ? bar->maximumOffset() : bar->minimumOffset());
         UITest::tap(live()->liveTitleScroll()->buttonWithTag(LiveLogic::CategoryTagBase + index));
-        clock.advance(0.5); // the page scrolls into view
+        clock.advance(0.1); // short of the delayed refresh, which loadPage() lets go
     }
 
     void shoot(const QString& name) { EXPECT_TRUE(UITest::saveScreenshot(window.get(), ScreenshotDir + name)); }
