@@ -14,8 +14,8 @@ struct ParseCase {
     State state;
     Failure failure = Failure::None;
     int status = 0;
-    QByteArray body;
-    QByteArray contentType; // null: not checked
+    QByteArray body = QByteArray();        // null: not checked unless the reply is done
+    QByteArray contentType = QByteArray(); // null: not checked
 };
 
 // Reads the wire in one piece and one byte at a time: both give the same reply.
@@ -90,12 +90,15 @@ TEST(HttpReplyParser, FramesRepliesAndRefusesWhatPassesItsBounds)
             const std::string label = std::string(c.name) + (slice == 1 ? " (byte by byte)" : "");
             EXPECT_EQ(p.state(), c.state) << label << " " << qPrintable(p.failureText());
             EXPECT_EQ(p.failure(), c.failure) << label;
-            if (c.status)
+            if (c.status) {
                 EXPECT_EQ(p.status(), c.status) << label;
-            if (c.state == State::Done || !c.body.isNull())
+            }
+            if (c.state == State::Done || !c.body.isNull()) {
                 EXPECT_EQ(p.body(), c.body) << label;
-            if (!c.contentType.isNull())
+            }
+            if (!c.contentType.isNull()) {
                 EXPECT_EQ(p.header("Content-Type"), c.contentType) << label;
+            }
             EXPECT_LE(p.body().size(), 100) << label;
         }
     }
