@@ -80,6 +80,7 @@ PlayerTimeShifftView::PlayerTimeShifftView(const QRect& frame, QWidget* parent)
     m_titleScroll->setBounces(false);
     m_titleScroll->setShowsHorizontalScrollIndicator(false);
     m_titleScroll->setShowsVerticalScrollIndicator(false);
+    m_titleScroll->hide(); // until days arrive
     auto* separator = new View;
     separator->setObjectName(QStringLiteral("titleSeparator"));
     separator->setBackgroundColor(QColor(128, 128, 128, 153));
