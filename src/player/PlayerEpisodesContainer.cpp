@@ -24,24 +24,38 @@ PlayerEpisodesContainer::PlayerEpisodesContainer(const QRect& frame, int totalNu
     setObjectName(QStringLiteral("PlayerEpisodesContainer"));
     setGeometry(frame);
     setBackgroundColor(QColor(0, 0, 0, 153));
-    m_numberScroll = new EpisodePanScrollView(this);
-    m_numberScroll->setGeometry(rect());
-    m_numberScroll->setShowsHorizontalScrollIndicator(false);
-
-    for (int s = 0; sectionCount() > 1 && s < sectionCount(); ++s) {
-        auto* button = new Button;
-        button->setObjectName(QStringLiteral("sectionButton"));
-        button->setTitle(sectionTitle(s));
-        button->setTitleFont(Font::system(15));
-        button->setTitleColor(Qt::white);
-        button->setBackgroundColor(QColor(0, 0, 0, 204));
-        button->setImage(UIImage::imageNamed(QStringLiteral("stretch_btn_up")));
-        button->setImage(UIImage::imageNamed(QStringLiteral("stretch_btn_down")), Control::Selected);
-        button->setTitleEdgeInsets(QMargins(10, 0, 0, 0));
-        connect(button, &Control::touchUpInside, this, [this, s] { sectionBtnClicked(s); });
-        m_numberScroll->addSubview(button);
-        m_sectionButtons.append(button);
+    const bool sectioned = sectionCount() > 1;
+    const int barHeight = sectioned ? SectionButtonHeight + 2 * Margin : 0;
+    if (sectioned) {
+        m_sectionBar = new ScrollView(this);
+        m_sectionBar->setObjectName(QStringLiteral("sectionBar"));
+        m_sectionBar->setGeometry(0, 0, width(), barHeight);
+        m_sectionBar->setShowsHorizontalScrollIndicator(false);
+        m_sectionBar->setShowsVerticalScrollIndicator(false);
+        int x = Margin;
+        for (int s = 0; s < sectionCount(); ++s) {
+            auto* button = new Button;
+            button->setObjectName(QStringLiteral("sectionButton"));
+            button->setTitle(sectionTitle(s));
+            button->setTitleFont(Font::system(15));
+            button->setTitleColor(Qt::white);
+            button->setBackgroundColor(QColor(0, 0, 0, 204));
+            button->setCornerRadius(4);
+            button->setImage(UIImage::imageNamed(QStringLiteral("stretch_btn_up")));
+            button->setImage(UIImage::imageNamed(QStringLiteral("stretch_btn_down")), Control::Selected);
+            button->setTitleEdgeInsets(QMargins(6, 0, 0, 0));
+            const int w = std::max(SectionButtonMinWidth, button->sizeThatFits().width() + 2 * Margin);
+            button->setGeometry(x, Margin, w, SectionButtonHeight);
+            x += w + Gap;
+            connect(button, &Control::touchUpInside, this, [this, s] { sectionBtnClicked(s); });
+            m_sectionBar->addSubview(button);
+            m_sectionButtons.append(button);
+        }
+        m_sectionBar->setContentSize(QSize(x - Gap + Margin, barHeight));
     }
+    m_numberScroll = new EpisodePanScrollView(this);
+    m_numberScroll->setGeometry(0, barHeight, width(), height() - barHeight);
+    m_numberScroll->setShowsHorizontalScrollIndicator(false);
     const int poolSize = std::min(m_totalNum, SectionSize);
     for (int i = 0; i < poolSize; ++i) {
         auto* button = new Button;
@@ -155,6 +169,8 @@ void PlayerEpisodesContainer::unfold(int section)
     for (int s = 0; s < m_sectionButtons.size(); ++s)
         m_sectionButtons[s]->setSelected(s == m_unfolded);
     layoutNumbers();
+    if (Button* current = m_laidOut.value(m_currentIndex))
+        m_numberScroll->scrollRectToVisible(current->geometry().adjusted(0, -Margin, 0, Margin), false);
 }
 
 void PlayerEpisodesContainer::layoutNumbers()
@@ -165,14 +181,8 @@ void PlayerEpisodesContainer::layoutNumbers()
     const int columns = std::max(1, (w - 2 * Margin + Gap) / (cellW + Gap));
     const int left = (w - (columns * cellW + (columns - 1) * Gap)) / 2;
     int y = Margin;
-    for (int s = 0; s < sectionCount(); ++s) {
-        if (s < m_sectionButtons.size()) {
-            m_sectionButtons[s]->setGeometry(Margin, y, w - 2 * Margin, SectionButtonHeight);
-            y += SectionButtonHeight + Gap;
-        }
-        if (s != m_unfolded)
-            continue;
-        const int first = s * SectionSize;
+    if (m_unfolded >= 0) {
+        const int first = m_unfolded * SectionSize;
         const int count = std::min(m_totalNum, first + SectionSize) - first;
         for (int k = 0; k < count; ++k) {
             if (Button* button = m_laidOut.value(episodeAtPosition(first + k))) {
@@ -180,10 +190,10 @@ void PlayerEpisodesContainer::layoutNumbers()
                 button->show();
             }
         }
-        const int rows = (count + columns - 1) / columns;
-        y += rows * (cellH + Gap);
+        y += ((count + columns - 1) / columns) * (cellH + Gap);
     }
     m_numberScroll->setContentSize(QSize(w, y - Gap + Margin));
+    m_numberScroll->setContentOffset(QPointF(0, 0));
 }
 
 void PlayerEpisodesContainer::sectionBtnClicked(int section)

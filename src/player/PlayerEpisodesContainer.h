@@ -1,5 +1,5 @@
 // The episode picker of a series: numbered buttons in sections of 1000 with
-// fold buttons (one section unfolded at a time), or a table of episode names.
+// a row of fold buttons above them (one section unfolded at a time), or a table of episode names.
 // The current episode is marked; a tap on another marks it and reports its
 // index (0 is the first episode). Nothing in the client opens it yet.
 #pragma once
@@ -33,6 +33,7 @@ public:
     static constexpr int SectionSize = 1000;
     static constexpr QSize EpisodeButtonSize = QSize(44, 38);
     static constexpr int SectionButtonHeight = 36;
+    static constexpr int SectionButtonMinWidth = 110;
     static constexpr int NameRowHeight = 40;
 
     // Numbered buttons for episodes 1 to total; in descending order the
@@ -61,6 +62,7 @@ public:
     // The button laid out for an episode; nullptr while its section is folded.
     Button* episodeButton(int index) const;
     EpisodePanScrollView* numberScroll() const { return m_numberScroll; }
+    ScrollView* sectionBar() const { return m_sectionBar; }
     TableView* nameTable() const { return m_nameTable; }
     QStringList names() const { return m_names; }
 
@@ -96,6 +98,7 @@ private:
     bool m_isDesc = false;
     int m_unfolded = -1;
     EpisodePanScrollView* m_numberScroll = nullptr;
+    ScrollView* m_sectionBar = nullptr;
     QList<Button*> m_sectionButtons;
     QList<Button*> m_pool;             // free episode buttons
     QHash<int, Button*> m_laidOut;     // episode index -> button
