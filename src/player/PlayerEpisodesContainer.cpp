@@ -249,8 +249,15 @@ TableViewCell* PlayerEpisodesContainer::cellForRowAtIndexPath(TableView* view, c
 {
     TableViewCell* cell = view->dequeueReusableCell(NameCellIdentifier);
     cell->textLabel()->setText(m_names.value(indexPath.row()));
-    cell->textLabel()->setTextColor(indexPath.row() == m_currentIndex ? ThemeColor : QColor(Qt::white));
+    paintNameRow(cell, indexPath.row() == m_currentIndex);
     return cell;
+}
+
+void PlayerEpisodesContainer::paintNameRow(TableViewCell* cell, bool current)
+{
+    // The brand colour needs a light band to be read over the picture.
+    cell->textLabel()->setTextColor(current ? ThemeColor : QColor(Qt::white));
+    cell->setBackgroundColor(current ? QColor(255, 255, 255, 217) : QColor(Qt::transparent));
 }
 
 void PlayerEpisodesContainer::didSelectRowAtIndexPath(TableView* view, const IndexPath& indexPath)
@@ -262,6 +269,6 @@ void PlayerEpisodesContainer::didSelectRowAtIndexPath(TableView* view, const Ind
     m_currentIndex = indexPath.row();
     for (const int row : {previous, m_currentIndex})
         if (TableViewCell* cell = view->cellForRowAtIndexPath(IndexPath::forRow(row, 0)))
-            cell->textLabel()->setTextColor(row == m_currentIndex ? ThemeColor : QColor(Qt::white));
+            paintNameRow(cell, row == m_currentIndex);
     report(m_currentIndex);
 }

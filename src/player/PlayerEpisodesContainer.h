@@ -88,6 +88,7 @@ private:
     void unfold(int section);
     void layoutNumbers();
     void paintEpisodeButton(Button* button, bool current);
+    void paintNameRow(TableViewCell* cell, bool current);
     void report(int index);
 
     DelegatePtr<PlayerEpisodesContainerDelegate> m_delegate;
