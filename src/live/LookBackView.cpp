@@ -66,7 +66,6 @@ LookBackView::LookBackView(const QRect& frame, QWidget* parent)
     m_contentScroll->setBounces(false);
     m_contentScroll->setShowsHorizontalScrollIndicator(false);
     m_contentScroll->setShowsVerticalScrollIndicator(false);
-    m_contentScroll->setDelegate(this);
     m_pager = std::make_unique<GuideDays::Pager>(m_contentScroll);
 
     m_lineLabel = new View(this);
@@ -83,34 +82,19 @@ void LookBackView::setLookbackClickedBlock(LookbackClickedBlock block, QObject* 
     m_blockHasContext = context != nullptr;
 }
 
-int LookBackView::selectedDayIndex() const
-{
-    return m_pager->selectedIndex();
-}
-
-Button* LookBackView::dayButton(int index) const
-{
-    return m_pager->button(index);
-}
-
 CustomCollectionView* LookBackView::dayGrid(int index) const
 {
-    return index >= 0 && index < m_grids.size() ? m_grids[index].data() : nullptr;
+    return qobject_cast<CustomCollectionView*>(m_pager->page(index));
 }
 
 void LookBackView::removeDays()
 {
-    for (QWidget* view : UI::subviews(m_titleScroll->contentView()))
-        UI::removeFromSuperview(view);
-    for (const QPointer<CustomCollectionView>& grid : std::as_const(m_grids))
-        if (grid) {
+    for (int i = 0; i < m_pager->count(); ++i)
+        if (CustomCollectionView* grid = dayGrid(i)) {
             grid->setDataSource(nullptr);
             grid->setDelegate(nullptr);
         }
-    for (QWidget* view : UI::subviews(m_contentScroll->contentView()))
-        UI::removeFromSuperview(view);
-    m_grids.clear();
-    m_pager->setButtons({});
+    m_pager->clear();
 }
 
 void LookBackView::clearViewAndLoading()
@@ -141,6 +125,7 @@ void LookBackView::resetDataBy(const ItemObjectPtr& channel, const QList<DayProg
     layout.itemSize = QSize(width() / 2 - 10, 20);
     layout.minimumLineSpacing = 5;
     QList<Button*> buttons;
+    QList<QWidget*> grids;
     for (int i = 0; i < n; ++i) {
         auto* button = new Button;
         button->setObjectName(QStringLiteral("dayButton"));
@@ -178,10 +163,10 @@ void LookBackView::resetDataBy(const ItemObjectPtr& channel, const QList<DayProg
         grid->setDataSource(this);
         grid->setDelegate(this);
         m_contentScroll->addSubview(grid);
-        m_grids.append(grid);
+        grids.append(grid);
         grid->reloadData();
     }
-    m_pager->setButtons(buttons);
+    m_pager->setDays(buttons, grids);
     m_contentScroll->setContentSize(QSize(StripWidth * n, m_contentScroll->contentSize().height()));
     m_pager->select(n - 1, GuideDays::Pager::Move::Jump);
 }
@@ -279,7 +264,7 @@ void LookBackView::didSelectItemAtIndexPath(CollectionView* view, const IndexPat
     }
     if (parentWidget())
         ProgressHUD::hideAllHUDsForView(parentWidget(), false);
-    const int index = int(m_grids.indexOf(qobject_cast<CustomCollectionView*>(view)));
+    const int index = m_pager->indexOfPage(view);
     const DayProgramsObjectPtr day = index >= 0 && index < m_days.size() ? m_days[index] : nullptr;
     m_nowPlayingProgramObj = program;
     view->reloadData();
@@ -288,21 +273,4 @@ void LookBackView::didSelectItemAtIndexPath(CollectionView* view, const IndexPat
         const LookbackClickedBlock block = m_lookbackClickedBlock;
         block(day, program);
     }
-}
-
-void LookBackView::scrollViewWillBeginDragging(ScrollView*)
-{
-    m_pager->willBeginDragging();
-}
-
-void LookBackView::scrollViewDidEndScrollingAnimation(ScrollView* view)
-{
-    if (view == m_contentScroll)
-        m_pager->didEndScrollingAnimation();
-}
-
-void LookBackView::scrollViewDidScroll(ScrollView* view)
-{
-    if (view == m_contentScroll)
-        m_pager->didScroll();
 }

@@ -59,8 +59,8 @@ public:
     const QList<DayProgramsObjectPtr>& lookbackObjsArray() const { return m_days; }
     ProgramObjectPtr nowPlayingProgramObj() const { return m_nowPlayingProgramObj; }
     DayProgramsObjectPtr nowDayProgramsObj() const { return m_nowDayProgramsObj; }
-    int selectedDayIndex() const;
-    Button* dayButton(int index) const;
+    int selectedDayIndex() const { return m_pager->selectedIndex(); }
+    Button* dayButton(int index) const { return m_pager->button(index); }
     CustomCollectionView* dayGrid(int index) const;
     Label* nameLabel() const { return m_nameLabel; }
     View* lineLabel() const { return m_lineLabel; }
@@ -77,9 +77,6 @@ public:
     CollectionViewCell* cellForItemAtIndexPath(CollectionView* view, const IndexPath& indexPath) override;
     // CollectionViewDelegate
     void didSelectItemAtIndexPath(CollectionView* view, const IndexPath& indexPath) override;
-    void scrollViewWillBeginDragging(ScrollView* view) override;
-    void scrollViewDidScroll(ScrollView* view) override;
-    void scrollViewDidEndScrollingAnimation(ScrollView* view) override;
 
 private:
     void removeDays();
@@ -91,7 +88,6 @@ private:
     QPointer<QObject> m_blockContext;
     bool m_blockHasContext = false;
     QList<DayProgramsObjectPtr> m_days;
-    QList<QPointer<CustomCollectionView>> m_grids;
     ProgramObjectPtr m_nowPlayingProgramObj;
     DayProgramsObjectPtr m_nowDayProgramsObj;
     std::unique_ptr<GuideDays::Pager> m_pager;

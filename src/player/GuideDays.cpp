@@ -2,6 +2,7 @@
 
 #include "Common/DateHelpers.h"
 #include "Common/Safe.h"
+#include "uikit/ViewHelpers.h"
 
 #include <cmath>
 
@@ -42,13 +43,32 @@ int pageForOffset(double offsetX, double pageWidth)
     return int(std::floor((offsetX - pageWidth / 2) / pageWidth)) + 1;
 }
 
-void Pager::setButtons(const QList<Button*>& buttons)
+Pager::Pager(ScrollView* strip)
+    : m_strip(strip)
+{
+    if (strip)
+        strip->setDelegate(this);
+}
+
+void Pager::setDays(const QList<Button*>& buttons, const QList<QWidget*>& pages)
 {
     m_buttons.clear();
+    m_pages.clear();
     for (Button* b : buttons)
         m_buttons.append(b);
+    for (QWidget* p : pages)
+        m_pages.append(p);
     m_selected = nullptr;
     m_moving = false;
+}
+
+void Pager::clear()
+{
+    for (const QPointer<Button>& b : std::as_const(m_buttons))
+        UI::removeFromSuperview(b);
+    for (const QPointer<QWidget>& p : std::as_const(m_pages))
+        UI::removeFromSuperview(p);
+    setDays({}, {});
 }
 
 Button* Pager::button(int index) const
@@ -56,14 +76,19 @@ Button* Pager::button(int index) const
     return index >= 0 && index < m_buttons.size() ? m_buttons[index].data() : nullptr;
 }
 
+QWidget* Pager::page(int index) const
+{
+    return index >= 0 && index < m_pages.size() ? m_pages[index].data() : nullptr;
+}
+
 int Pager::indexOf(const Button* button) const
 {
-    if (!button)
-        return -1;
-    for (qsizetype i = 0; i < m_buttons.size(); ++i)
-        if (m_buttons[i] == button)
-            return int(i);
-    return -1;
+    return button ? int(m_buttons.indexOf(const_cast<Button*>(button))) : -1;
+}
+
+int Pager::indexOfPage(const QWidget* page) const
+{
+    return page ? int(m_pages.indexOf(const_cast<QWidget*>(page))) : -1;
 }
 
 int Pager::selectedIndex() const
@@ -89,15 +114,16 @@ void Pager::select(int index, Move move)
         m_moving = false;
 }
 
-std::optional<int> Pager::didScroll()
+void Pager::scrollViewDidScroll(ScrollView*)
 {
     if (m_moving || !m_strip)
-        return std::nullopt;
-    const int page = pageForOffset(m_strip->contentOffset().x(), m_strip->width());
-    if (page == selectedIndex() || !button(page))
-        return std::nullopt;
-    select(page, Move::None);
-    return page;
+        return;
+    const int index = pageForOffset(m_strip->contentOffset().x(), m_strip->width());
+    if (index == selectedIndex() || !button(index))
+        return;
+    select(index, Move::None);
+    if (onSwipe)
+        onSwipe(index);
 }
 
 } // namespace GuideDays

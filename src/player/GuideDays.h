@@ -49,24 +49,26 @@ std::optional<int> indexOfRecord(const QList<std::shared_ptr<T>>& list, const st
 // once the strip has moved past half a page.
 int pageForOffset(double offsetX, double pageWidth);
 
-// One selected day button among a bar's, and a paged strip with one page per
-// day. Selecting a day can move the strip to its page; while that move runs the
-// strip's scrolling selects nothing. When the user drags the strip, the day
-// whose page shows past half becomes the selected one.
-class Pager {
+// A bar of day buttons and a paged strip with one page per day, kept in step:
+// one button is selected; selecting a day can move the strip to its page, and
+// while that move runs the strip's scrolling selects nothing; when the user
+// drags the strip, the day whose page shows past half becomes the selected one.
+// The pager is the strip's delegate.
+class Pager : public ScrollViewDelegate {
 public:
     enum class Move { None, Jump, Animated };
 
-    explicit Pager(ScrollView* strip)
-        : m_strip(strip)
-    {
-    }
+    explicit Pager(ScrollView* strip);
 
-    // New buttons, in day order; none selected.
-    void setButtons(const QList<Button*>& buttons);
+    // New days: a button and a page (already in the strip) per day; none selected.
+    void setDays(const QList<Button*>& buttons, const QList<QWidget*>& pages);
+    // Takes every button and page out of its superview.
+    void clear();
     int count() const { return int(m_buttons.size()); }
     Button* button(int index) const;
+    QWidget* page(int index) const;
     int indexOf(const Button* button) const;
+    int indexOfPage(const QWidget* page) const;
     // -1 when none is selected.
     int selectedIndex() const;
 
@@ -74,15 +76,18 @@ public:
     // to its page as asked.
     void select(int index, Move move);
 
-    // The strip's delegate calls.
-    void willBeginDragging() { m_moving = false; }
-    void didEndScrollingAnimation() { m_moving = false; }
-    // The page shown when it took the selection from another day.
-    std::optional<int> didScroll();
+    // The user's drag moved the selection to that day.
+    std::function<void(int)> onSwipe;
+
+    // ScrollViewDelegate (the strip)
+    void scrollViewWillBeginDragging(ScrollView*) override { m_moving = false; }
+    void scrollViewDidEndScrollingAnimation(ScrollView*) override { m_moving = false; }
+    void scrollViewDidScroll(ScrollView* view) override;
 
 private:
     QPointer<ScrollView> m_strip;
     QList<QPointer<Button>> m_buttons;
+    QList<QPointer<QWidget>> m_pages;
     QPointer<Button> m_selected;
     bool m_moving = false; // the strip moves to a selected day's page
 };

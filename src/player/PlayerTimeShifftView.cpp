@@ -71,8 +71,11 @@ PlayerTimeShifftView::PlayerTimeShifftView(const QRect& frame, QWidget* parent)
     m_contentScroll->setBounces(false);
     m_contentScroll->setShowsHorizontalScrollIndicator(false);
     m_contentScroll->setShowsVerticalScrollIndicator(false);
-    m_contentScroll->setDelegate(this);
     m_pager = std::make_unique<GuideDays::Pager>(m_contentScroll);
+    m_pager->onSwipe = [this](int index) {
+        if (auto* d = m_delegate.get())
+            d->dayBtnClicked(index);
+    };
 
     m_titleScroll = new ScrollView(this);
     m_titleScroll->setObjectName(QStringLiteral("lookbackTitleScroll"));
@@ -102,24 +105,9 @@ QRectF PlayerTimeShifftView::dayButtonFrame(int index, int count, double barWidt
     return QRectF(5.0 + index * (double(b) + 5.0), 5.0, double(b), 40.0);
 }
 
-int PlayerTimeShifftView::selectedDayIndex() const
-{
-    return m_pager->selectedIndex();
-}
-
-Button* PlayerTimeShifftView::dayButton(int index) const
-{
-    return m_pager->button(index);
-}
-
-TableView* PlayerTimeShifftView::dayTable(int index) const
-{
-    return index >= 0 && index < m_dayTables.size() ? m_dayTables[index].data() : nullptr;
-}
-
 DayProgramsObjectPtr PlayerTimeShifftView::dayOfTable(const TableView* table) const
 {
-    const int index = int(m_dayTables.indexOf(const_cast<TableView*>(table)));
+    const int index = m_pager->indexOfPage(table);
     return index >= 0 && index < m_days.size() ? m_days[index] : nullptr;
 }
 
@@ -127,16 +115,11 @@ void PlayerTimeShifftView::removeDays()
 {
     m_titleScroll->hide();
     for (int i = 0; i < m_pager->count(); ++i)
-        UI::removeFromSuperview(m_pager->button(i));
-    m_pager->setButtons({});
-    for (const QPointer<TableView>& table : std::as_const(m_dayTables)) {
-        if (!table)
-            continue;
-        table->setDataSource(nullptr);
-        table->setDelegate(nullptr);
-        UI::removeFromSuperview(table);
-    }
-    m_dayTables.clear();
+        if (TableView* table = dayTable(i)) {
+            table->setDataSource(nullptr);
+            table->setDelegate(nullptr);
+        }
+    m_pager->clear();
 }
 
 void PlayerTimeShifftView::addDataWithArrry(const QList<DayProgramsObjectPtr>& days)
@@ -153,6 +136,7 @@ void PlayerTimeShifftView::addDataWithArrry(const QList<DayProgramsObjectPtr>& d
     const int hs = m_contentScroll->height();
     const QDate today = m_today ? m_today() : GuideDays::currentDate();
     QList<Button*> buttons;
+    QList<QWidget*> tables;
     for (int i = 0; i < n; ++i) {
         auto* button = new Button;
         button->setObjectName(QStringLiteral("dayButton"));
@@ -183,10 +167,10 @@ void PlayerTimeShifftView::addDataWithArrry(const QList<DayProgramsObjectPtr>& d
         table->setDataSource(this);
         table->setDelegate(this);
         m_contentScroll->addSubview(table);
-        m_dayTables.append(table);
-        table->reloadData();
+        tables.append(table);
     }
-    m_pager->setButtons(buttons);
+    m_pager->setDays(buttons, tables);
+    reloadAllTable();
     m_contentScroll->setContentSize(QSize(ws * n, m_contentScroll->contentSize().height()));
     m_pager->select(n - 1, GuideDays::Pager::Move::Jump);
 }
@@ -209,8 +193,8 @@ void PlayerTimeShifftView::hiddenWaittingView()
 
 void PlayerTimeShifftView::reloadAllTable()
 {
-    for (const QPointer<TableView>& table : std::as_const(m_dayTables))
-        if (table)
+    for (int i = 0; i < m_pager->count(); ++i)
+        if (TableView* table = dayTable(i))
             table->reloadData();
 }
 
@@ -289,24 +273,4 @@ void PlayerTimeShifftView::didSelectRowAtIndexPath(TableView* view, const IndexP
     reloadAllTable();
     if (auto* d = m_delegate.get())
         d->programClicked(program, day);
-}
-
-void PlayerTimeShifftView::scrollViewWillBeginDragging(ScrollView*)
-{
-    m_pager->willBeginDragging();
-}
-
-void PlayerTimeShifftView::scrollViewDidEndScrollingAnimation(ScrollView* view)
-{
-    if (view == m_contentScroll)
-        m_pager->didEndScrollingAnimation();
-}
-
-void PlayerTimeShifftView::scrollViewDidScroll(ScrollView* view)
-{
-    if (view != m_contentScroll)
-        return;
-    if (const std::optional<int> page = m_pager->didScroll())
-        if (auto* d = m_delegate.get())
-            d->dayBtnClicked(*page);
 }

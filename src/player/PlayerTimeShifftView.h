@@ -66,9 +66,9 @@ public:
     DayProgramsObjectPtr playingLookBackDayObj() const { return m_playingDay; }
     ProgramObjectPtr playingProgramObj() const { return m_playingProgram; }
     // The selected day's index; -1 when there is none.
-    int selectedDayIndex() const;
-    Button* dayButton(int index) const;
-    TableView* dayTable(int index) const;
+    int selectedDayIndex() const { return m_pager->selectedIndex(); }
+    Button* dayButton(int index) const { return m_pager->button(index); }
+    TableView* dayTable(int index) const { return qobject_cast<TableView*>(m_pager->page(index)); }
 
     // Where "今天" is judged (tests set another day).
     void setTodaySource(GuideDays::TodaySource today) { m_today = std::move(today); }
@@ -81,9 +81,6 @@ public:
     TableViewCell* cellForRowAtIndexPath(TableView* view, const IndexPath& indexPath) override;
     // TableViewDelegate
     void didSelectRowAtIndexPath(TableView* view, const IndexPath& indexPath) override;
-    void scrollViewWillBeginDragging(ScrollView* view) override;
-    void scrollViewDidScroll(ScrollView* view) override;
-    void scrollViewDidEndScrollingAnimation(ScrollView* view) override;
 
 private:
     void removeDays();
@@ -94,7 +91,6 @@ private:
     ScrollView* m_titleScroll = nullptr;
     ActivityIndicatorView* m_activityIndicator = nullptr;
     QList<DayProgramsObjectPtr> m_days;
-    QList<QPointer<TableView>> m_dayTables;
     std::unique_ptr<GuideDays::Pager> m_pager;
     DayProgramsObjectPtr m_playingDay;
     ProgramObjectPtr m_playingProgram;
