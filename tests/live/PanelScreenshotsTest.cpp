@@ -9,9 +9,11 @@
 #include "model/ItemObject.h"
 #include "model/VideoInfoObject.h"
 #include "player/PlayerChannelView.h"
+#include "player/PlayerControlView.h"
 #include "player/PlayerDefinitionView.h"
 #include "player/PlayerEpisodesContainer.h"
 #include "player/PlayerTimeShifftView.h"
+#include "player/PlayerTopBar.h"
 #include "support/CmsSession.h"
 #include "support/Wait.h"
 #include "support/ui/UIClockScope.h"
@@ -207,6 +209,31 @@ TEST_F(DemoGuide, OverlayPanelsScreenshots)
         UI::addSubview(s.picture, table);
         s.shoot("panel_episodes_names.png");
     }
+}
+
+TEST_F(DemoGuide, PanelsInTheOverlayScreenshots)
+{
+    FullScreen s;
+    auto* overlay = new PlayerControlView(QRect(0, 0, LandscapeScreenWidth, LandscapeScreenHeight), s.picture);
+    overlay->setIsFullScreen(true);
+    overlay->layoutSubviews();
+    overlay->statuView()->setStatusBy(PlayerStatusTypeNone, QString());
+    overlay->topBar()->setTitle(channels[0]->name());
+    overlay->createLookBackButton();
+    overlay->createChannelButton();
+    overlay->createMultiScreenBtn();
+    overlay->createDefinitionButtonWithOtherMedia(qualities, qualities[0]);
+    overlay->createMultiScreenBtn();
+    overlay->timeShifftTable()->addDataWithArrry(days);
+    overlay->channelPan()->loadData(channelNames());
+    overlay->channelPan()->setCurrentChannelBy(0);
+    overlay->showTopAndBottomBar();
+    overlay->pressPanelButton(PlayerPanel::Programmes);
+    s.shoot("panel_overlay_programmes.png");
+    overlay->pressPanelButton(PlayerPanel::Channels);
+    s.shoot("panel_overlay_channels.png");
+    overlay->pressPanelButton(PlayerPanel::Definition);
+    s.shoot("panel_overlay_quality.png");
 }
 
 TEST_F(DemoGuide, LiveScreenPanelsScreenshots)
