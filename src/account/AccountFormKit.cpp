@@ -45,8 +45,10 @@ TextField* makeField(QWidget* parent, int x, int y, int w, int h, InputKind kind
     field->setDelegate(delegate);
     if (kind == InputKind::NumberPad)
         field->setKeyboardType(TextField::KeyboardType::NumberPad);
-    if (kind == InputKind::Password)
+    if (kind == InputKind::Password) {
         field->setSecureTextEntry(true);
+        field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 9899; }")); // dots of a moderate size
+    }
     return field;
 }
 
@@ -87,6 +89,12 @@ QWidget* pageContainer(QWidget* page)
 {
     const QList<QWidget*> children = page ? UI::subviews(page) : QList<QWidget*>();
     return children.isEmpty() ? nullptr : children.first();
+}
+
+void growToHoldSubviews(QWidget* container)
+{
+    const QRect held = container->childrenRect();
+    container->resize(std::max(container->width(), held.right() + 1), std::max(container->height(), held.bottom() + 1));
 }
 
 void clearFields(QWidget* container, const TextField* except)

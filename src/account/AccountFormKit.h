@@ -43,6 +43,9 @@ Button* makeLinkButton(QWidget* parent, const QString& title, const QColor& colo
 
 // The single subview of a page, which holds its fields and buttons.
 QWidget* pageContainer(QWidget* page);
+// Grows a container to hold all its subviews (some buttons reach below the
+// container's frame, which the widgets would otherwise cut off).
+void growToHoldSubviews(QWidget* container);
 // Empties the fields among the container's subviews (but `except`) and takes their focus away.
 void clearFields(QWidget* container, const TextField* except = nullptr);
 // Tab and Shift+Tab: the next or previous field of the list, round; the first

@@ -102,6 +102,7 @@ void AlreadyLoginView::addEditInfoView()
     m_infoBack = makeLinkButton(container, QStringLiteral("返回"), ActionBlue, 18);
     m_infoBack->setGeometry(410, container->height() - 250, 100, 30);
     connect(m_infoBack, &Control::touchUpInside, this, &AlreadyLoginView::showOrHiddenEditInfoView);
+    growToHoldSubviews(container);
 }
 
 void AlreadyLoginView::addEditPWView()
@@ -129,6 +130,7 @@ void AlreadyLoginView::addEditPWView()
     m_passwordBack = makeLinkButton(container, QStringLiteral("返回"), ActionBlue, 18);
     m_passwordBack->setGeometry(410, container->height() - 130, 100, 30);
     connect(m_passwordBack, &Control::touchUpInside, this, &AlreadyLoginView::showOrHiddenEditPWView);
+    growToHoldSubviews(container);
 }
 
 void AlreadyLoginView::updateData()

@@ -111,6 +111,7 @@ void PersonalInfoView::addLoginView()
     if (!m_fullMode)
         UI::setCenter(m_loginButton, container->width() / 2.0 - 25, UI::center(m_loginButton).y());
     connect(m_loginButton, &Control::touchUpInside, this, &PersonalInfoView::goToLogin);
+    growToHoldSubviews(container);
 }
 
 void PersonalInfoView::addRegisterView()
@@ -144,6 +145,7 @@ void PersonalInfoView::addRegisterView()
     m_backToLogin = makeLinkButton(container, QStringLiteral("直接登录"), ActionBlue, 18);
     m_backToLogin->setGeometry(410, container->height() - 30, 100, 30);
     connect(m_backToLogin, &Control::touchUpInside, this, &PersonalInfoView::hiddenReigsterView);
+    growToHoldSubviews(container);
 }
 
 void PersonalInfoView::addResetPWView()
@@ -175,6 +177,7 @@ void PersonalInfoView::addResetPWView()
     m_resetBack = makeLinkButton(container, QStringLiteral("返回登录"), ActionBlue, 18);
     m_resetBack->setGeometry(410, container->height() - 30, 100, 30);
     connect(m_resetBack, &Control::touchUpInside, this, &PersonalInfoView::showOrHiddenResetPWView);
+    growToHoldSubviews(container);
 }
 
 AlreadyLoginView* PersonalInfoView::makeAlreadyLoginView()

@@ -25,6 +25,7 @@
 #include "uikit/Window.h"
 
 #include <QMutex>
+#include <QTest>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
@@ -222,11 +223,17 @@ struct Host {
     }
 };
 
-// Types into a field as a user would (the field is emptied first).
+// Types into a field as a user would (the field is emptied first), one key
+// event per character, Chinese and other non-ASCII characters included.
 inline void type(TextField* field, const QString& text)
 {
     field->clear();
-    UITest::typeText(field, text);
+    UITest::tap(field);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, text.mid(i, length), Qt::NoModifier);
+        i += length - 1;
+    }
 }
 
 } // namespace accounttest
