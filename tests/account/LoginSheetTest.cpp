@@ -63,8 +63,9 @@ TEST(FavouritesPlaceholder, ShowsWhatFitsTheLoginAndTheFavourites)
         EXPECT_EQ(placeholder->isVisible(), c.shows != Shows::Nothing);
         EXPECT_EQ(placeholder->noLoginView()->isVisible(), c.shows == Shows::LoginPrompt);
         EXPECT_EQ(placeholder->noDataView()->isVisible(), c.shows == Shows::NoData);
-        if (c.shows == Shows::LoginPrompt)
+        if (c.shows == Shows::LoginPrompt) {
             EXPECT_TRUE(UITest::findViewByText(placeholder, "使用该功能请先"));
+        }
         if (c.shows == Shows::NoData) {
             EXPECT_TRUE(UITest::findViewByText(placeholder, "您还没有收藏视频"));
             EXPECT_TRUE(UITest::findViewByText(placeholder, "在直播广播页面可以点击收藏按钮进行收藏"));

@@ -219,8 +219,9 @@ TEST(AccountReplies, PasswordChangeIsAcceptedOnlyWithStateZeroAndLogsOut)
         EXPECT_EQ(host.accountRightItems().isEmpty(), c.accepted);
         // The user is logged out: the screens that show favourites hear of it.
         EXPECT_EQ(notifications.count, c.accepted ? 1 : 0);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(profile->newPwdText()->text(), "secret2");
+        }
     }
 }
 

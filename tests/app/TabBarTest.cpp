@@ -66,10 +66,13 @@ struct TabStage {
         return qobject_cast<NavigationController*>(tabs->viewControllers().value(index));
     }
 
+    // The tab bar's own overlay (the screens in the tabs have theirs).
     bool loadingShown() const
     {
-        auto* overlay = qobject_cast<LoadingView*>(UI::viewWithTag(tabs->view(), AppConfig::LoadingViewTag));
-        return overlay && overlay->isShow();
+        for (QWidget* child : UI::subviews(tabs->view()))
+            if (auto* overlay = qobject_cast<LoadingView*>(child); overlay && UI::tag(child) == AppConfig::LoadingViewTag)
+                return overlay->isShow();
+        return false;
     }
 
     bool retryShown() const
