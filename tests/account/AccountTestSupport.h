@@ -6,6 +6,8 @@
 #pragma once
 
 #include "DemoCms.h"
+#include "Common/AppConfig.h"
+#include "Common/LoadingView.h"
 #include "account/AccountViewController.h"
 #include "account/NoCollectView.h"
 #include "account/PersonalInfoView.h"
@@ -18,6 +20,7 @@
 #include "support/ui/UITest.h"
 #include "uikit/Control.h"
 #include "uikit/Geometry.h"
+#include "uikit/Label.h"
 #include "uikit/NavigationController.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/TabBarController.h"
@@ -58,8 +61,26 @@ inline void clearToasts(QWidget* view)
 // Whether the loading overlay shows in a view.
 inline bool loadingShown(QWidget* view)
 {
-    return view && UI::viewWithTag(view, 213111) != nullptr;
+    QWidget* overlay = view ? UI::viewWithTag(view, AppConfig::LoadingViewTag) : nullptr;
+    return overlay && overlay->isVisible();
 }
+
+// The words of the loading overlays that appear in a view while the watch
+// lives (however soon the reply takes them away again).
+class LoadingWatch : public QObject {
+public:
+    explicit LoadingWatch(QWidget* view) { view->installEventFilter(this); }
+    QStringList words;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildPolished)
+            if (auto* overlay = qobject_cast<LoadingView*>(static_cast<QChildEvent*>(event)->child()))
+                words << overlay->textLabel()->text();
+        return false;
+    }
+};
 
 inline UserObectPtr makeUser(const QString& id, const QString& name, const QString& token = QStringLiteral("tok"))
 {

@@ -88,6 +88,18 @@ const std::vector<CheckCase> Cases = {
     {"change accepted form", Form::Password, {"123456", "old", "secret1", "secret1"}, true, ""},
 };
 
+QString loadingWordOf(Form form)
+{
+    switch (form) {
+    case Form::Login: return "正在登录...";
+    case Form::Register: return "正在注册...";
+    case Form::Reset: return "正在重置密码...";
+    case Form::Nickname: return "正在修改资料...";
+    case Form::Password: return "正在修改密码...";
+    }
+    return {};
+}
+
 QString functionOf(Form form)
 {
     switch (form) {
@@ -166,16 +178,17 @@ TEST(AccountFormChecks, EachFormRefusesWhatItMustAndSendsTheRest)
             fields[i]->setText(c.values[i]);
         const QString function = functionOf(c.form);
         const int before = int(cms.requests(function).size());
+        LoadingWatch loading(host.accountView());
 
         UITest::tap(submit);
 
         if (c.toast.isEmpty()) {
-            EXPECT_TRUE(loadingShown(host.accountView()));
+            EXPECT_EQ(loading.words, QStringList{loadingWordOf(c.form)});
             ASSERT_TRUE(waitUntil([&] { return cms.requests(function).size() == before + 1; }));
             EXPECT_TRUE(waitUntil([&] { return lastToast(host.accountView()) == "no"; }));
         } else {
             EXPECT_EQ(lastToast(host.accountView()), c.toast);
-            EXPECT_FALSE(loadingShown(host.accountView()));
+            EXPECT_TRUE(loading.words.isEmpty());
             settle(50);
             EXPECT_EQ(cms.requests(function).size(), before);
         }

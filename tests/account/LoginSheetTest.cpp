@@ -144,8 +144,9 @@ TEST(LoginSheet, ALoginClosesTheSheetAndShowsTheProfileInTheAccountTab)
     EXPECT_EQ(form->login_phoneText()->text(), Phone);
     type(form->login_passwordText(), "secret1");
 
+    LoadingWatch loading(sheet->view());
     UITest::tap(form->loginButton());
-    EXPECT_TRUE(loadingShown(sheet->view()));
+    EXPECT_EQ(loading.words, QStringList{"正在登录..."});
     ASSERT_TRUE(waitUntil([&] { return host.tabs->presentedViewController() == nullptr; }));
     EXPECT_EQ(lastToast(host.window.get()), "登录成功");
     EXPECT_EQ(notifications.count, 1);

@@ -44,13 +44,14 @@ struct ReplyCase {
     bool accepted;
 };
 
-// Fills a form, taps its button and waits for the answer's toast.
-void submitAndWait(CannedCms& cms, Host& host, Button* submit, const ReplyCase& c)
+// Taps a form's button and waits for the answer's toast; the loading overlay shows its word meanwhile.
+void submitAndWait(CannedCms& cms, Host& host, Button* submit, const ReplyCase& c, const QString& loadingWord)
 {
     cms.client->httpClient().setTimeoutInterval(0.3);
     clearToasts(host.accountView());
+    LoadingWatch loading(host.accountView());
     UITest::tap(submit);
-    ASSERT_TRUE(loadingShown(host.accountView()));
+    EXPECT_EQ(loading.words, QStringList{loadingWord});
     ASSERT_TRUE(waitUntil([&] { return !lastToast(host.accountView()).isEmpty(); }, 3000));
     EXPECT_EQ(lastToast(host.accountView()), c.toast);
     EXPECT_FALSE(loadingShown(host.accountView()));
@@ -81,7 +82,7 @@ TEST(AccountReplies, Login)
         f->login_phoneText()->setText(Phone);
         f->login_passwordText()->setText("secret1");
 
-        submitAndWait(cms, host, f->loginButton(), c);
+        submitAndWait(cms, host, f->loginButton(), c, "正在登录...");
 
         AlreadyLoginView* profile = f->alreadyLoginView();
         EXPECT_EQ(UI::alpha(profile) == 1.0, c.accepted);
@@ -128,7 +129,7 @@ TEST(AccountReplies, Registration)
         f->register_passwordText()->setText("secret1");
         f->register_cfpasswordText()->setText("secret1");
 
-        submitAndWait(cms, host, f->registerSubmitButton(), c);
+        submitAndWait(cms, host, f->registerSubmitButton(), c, "正在注册...");
 
         // Accepted: back on the login page, fields emptied, countdown over, code id used up.
         EXPECT_EQ(UI::alpha(f->registerView()), c.accepted ? 0.0 : 1.0);
@@ -170,7 +171,7 @@ TEST(AccountReplies, PasswordResetIsAcceptedOnlyWithStateZero)
         f->resetPW_pwdText()->setText("secret2");
         f->resetPW_cfPwdText()->setText("secret2");
 
-        submitAndWait(cms, host, f->resetSubmitButton(), c);
+        submitAndWait(cms, host, f->resetSubmitButton(), c, "正在重置密码...");
 
         EXPECT_EQ(UI::alpha(f->resetPWView()), c.accepted ? 0.0 : 1.0);
         EXPECT_EQ(f->resetPW_pwdText()->text().isEmpty(), c.accepted);
@@ -209,7 +210,7 @@ TEST(AccountReplies, PasswordChangeIsAcceptedOnlyWithStateZeroAndLogsOut)
         profile->newPwdText()->setText("secret2");
         profile->cfPwdText()->setText("secret2");
 
-        submitAndWait(cms, host, profile->passwordSubmitButton(), c);
+        submitAndWait(cms, host, profile->passwordSubmitButton(), c, "正在修改密码...");
 
         EXPECT_EQ(cms.session->isLoggedIn(), !c.accepted);
         EXPECT_EQ(cms.session->collectsArray().isEmpty(), c.accepted);
@@ -245,7 +246,7 @@ TEST(AccountReplies, NicknameChange)
         profile->showOrHiddenEditInfoView();
         profile->nickNameField()->setText("李四");
 
-        submitAndWait(cms, host, profile->infoSubmitButton(), c);
+        submitAndWait(cms, host, profile->infoSubmitButton(), c, "正在修改资料...");
 
         const QString expected = c.accepted ? "李四" : "张三";
         EXPECT_EQ(cms.session->userObject()->name, expected);
