@@ -671,6 +671,16 @@ void LiveViewController::addPlayerReloatedViews()
     if (m_player)
         m_player->setDelegate(this);
 
+    m_playerControlView = new PlayerControlView(PlayerFrame, view());
+    m_playerControlView->setObjectName(QStringLiteral("playerControlView"));
+    m_playerControlView->setDelegate(this);
+    m_playerControlView->show();
+    m_playerControlView->statuView()->setStatusBy(PlayerStatusTypeLoading, QString());
+    m_playerControlView->createLookBackButton();
+    m_playerControlView->createChannelButton();
+    m_playerControlView->createMultiScreenBtn();
+    // The programme list's retry page asks for the guide again here.
+
     m_broadCastImageView = new ImageView(UIImage::imageNamed(QStringLiteral("broadcast_ipad_bg")));
     m_broadCastImageView->setObjectName(QStringLiteral("broadCastImageView"));
     UI::addSubview(view(), m_broadCastImageView);
@@ -739,8 +749,17 @@ void LiveViewController::reloadCollectData()
         if (m_collectFooterView)
             m_collectFooterView->setHidden(empty);
     }
-    // The placeholder refreshes here; the play request is repeated when the
-    // login state and the overlay's status disagree.
+    // The placeholder refreshes here.
+    if (loginStateDisagreesWithStatus())
+        requestPlayString();
+}
+
+bool LiveViewController::loginStateDisagreesWithStatus() const
+{
+    if (!m_playerControlView)
+        return false;
+    const bool asksLogin = m_playerControlView->statuView()->playerStatusType() == PlayerStatusTypeLogin;
+    return isLoggedIn() == asksLogin;
 }
 
 void LiveViewController::updateNowCollectStatus()

@@ -22,6 +22,7 @@
 #include "model/ProgramObject.h"
 #include "model/VideoInfoObject.h"
 #include "platform/HttpClient.h"
+#include "player/PlayerControlView.h"
 #include "player/PlayerDelegate.h"
 #include "uikit/ActivityIndicatorView.h"
 #include "uikit/Control.h"
@@ -41,7 +42,8 @@ class LiveViewController : public BaseViewController,
                            public CollectionViewDataSource,
                            public CollectionViewDelegate,
                            public CustomCollectionViewIndexDelegate,
-                           public PlayerDelegate {
+                           public PlayerDelegate,
+                           public PlayerControlViewDelegate {
     Q_OBJECT
 public:
     // client: the CMS client to use (the shared one when null).
@@ -86,6 +88,7 @@ public:
     Button* shareButton() const { return m_shareButton; }
     View* playerView() const { return m_playerView; }
     BasePlayer* player() const { return m_player.get(); }
+    PlayerControlView* playerControlView() const { return m_playerControlView; }
     ImageView* broadCastImageView() const { return m_broadCastImageView; }
     ActivityIndicatorView* broadCastIndicatorView() const { return m_broadCastIndicatorView; }
 
@@ -160,6 +163,9 @@ protected:
     bool isCollectGrid(const QObject* view) const;
     void showToast(const QString& text);
 
+    // Whether a user is logged in while the player's status asks for a login, or
+    // nobody is and it does not.
+    bool loginStateDisagreesWithStatus() const;
     // Radio picture, radio panel and look-back panel for the chosen channel's mode.
     void chooseChannel(const ItemObjectPtr& channel);
     void showRadioViews(bool radio);
@@ -200,6 +206,7 @@ protected:
     QPointer<Button> m_shareButton;
     QPointer<View> m_playerView;
     std::unique_ptr<BasePlayer> m_player;
+    QPointer<PlayerControlView> m_playerControlView;
     QPointer<ImageView> m_broadCastImageView;
     QPointer<ActivityIndicatorView> m_broadCastIndicatorView;
 

@@ -18,6 +18,7 @@
 #include "multiscreen/InteractiveViewController.h"
 #include "platform/IdleTimer.h"
 #include "platform/NotificationCenter.h"
+#include "player/PlayerStatusView.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/NavigationController.h"
@@ -751,6 +752,40 @@ TEST(LiveScreen, FavouritesPageFromTheStoreAndItsFailures)
         EXPECT_EQ(s.toasts(), c.toasts);
         EXPECT_EQ(LiveStage::retryShown(grid), c.retry);
         EXPECT_EQ(LiveLogic::gridHasData(grid), c.stored);
+    }
+}
+
+TEST(LiveScreen, LoginChangeRepeatsThePlayRequestWhenThePlayerStatusNoLongerFits)
+{
+    struct Case {
+        const char* name;
+        bool loggedIn;
+        int status;
+        bool repeats;
+    };
+    const Case cases[] = {
+        {"logged in, login asked", true, PlayerStatusTypeLogin, true},
+        {"logged in, loading", true, PlayerStatusTypeLoading, false},
+        {"logged out, login asked", false, PlayerStatusTypeLogin, false},
+        {"logged out, loading", false, PlayerStatusTypeLoading, true},
+        {"logged out, playing", false, PlayerStatusTypeNone, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveStage s;
+        s.open();
+        ASSERT_TRUE(s.waitForGrids());
+        s.post();
+        EXPECT_TRUE(s.live->calls.isEmpty()) << "nothing plays yet";
+        ASSERT_TRUE(s.loadPage(0, 0));
+        ASSERT_NE(s.live->playerControlView(), nullptr);
+        EXPECT_EQ(s.live->playerControlView()->geometry(), QRect(25, 10, 635, 385));
+        s.live->playerControlView()->statuView()->setStatusBy(c.status, "");
+        if (c.loggedIn)
+            s.cms.logIn();
+        s.live->calls.clear();
+        s.post();
+        EXPECT_EQ(s.live->calls.contains("requestPlayString"), c.repeats);
     }
 }
 
