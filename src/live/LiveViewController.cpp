@@ -8,6 +8,7 @@
 #include "live/LiveSectionHeader.h"
 #include "model/UserObect.h"
 #include "multiscreen/InteractiveViewController.h"
+#include "net/CollectListParameters.h"
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
 #include "platform/IdleTimer.h"
@@ -427,14 +428,8 @@ void LiveViewController::requestCollectList(CustomCollectionView* grid)
     QPointer<CustomCollectionView> weakGrid(grid);
     const UserObectPtr user = comData().userObject();
     const QString userId = user ? user->id : QString();
-    const QVariantMap parameters{
-        {QStringLiteral("qvs_func"), QStringLiteral("get_collect_list")},
-        {QStringLiteral("qvs_page_index"), QStringLiteral("0")},
-        {QStringLiteral("qvs_page_size"), QStringLiteral("1000")},
-        {QStringLiteral("qvs_collect_type"), QStringLiteral("collect")},
-    };
     client().requestAPIType(
-        RequestAPITypeCollectList, parameters,
+        RequestAPITypeCollectList, collectListParameters(),
         [self, weakGrid, userId](const HttpOperationPtr&, const QVariant& result) {
             if (!self)
                 return;

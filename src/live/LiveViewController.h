@@ -105,6 +105,9 @@ public:
     void chooseLiveCategory(Button* button);
     // Loads one grid's page.
     void requestDataBy(QObject* view);
+    // A channel list's parsed reply for one of the grids: grouped into it; the
+    // tab's first channel starts; the first category feeds the channel panel.
+    void channelListArrived(CustomCollectionView* grid, const QVariant& result);
     // Groups channels by letter into a grid (sections and data).
     static void changeToRealDataBy(const ItemList& channels, CustomCollectionView* grid);
     // Builds the player area, once.
@@ -218,7 +221,6 @@ private:
     void fillCollectGridFromStore();
     void requestCollectList(CustomCollectionView* grid);
     void requestChannelList(CustomCollectionView* grid, const LiveCategoryObjectPtr& category);
-    void channelListArrived(CustomCollectionView* grid, const QVariant& result);
     static void endRefreshing(CustomCollectionView* grid);
     static void beginRefreshing(CustomCollectionView* grid);
 

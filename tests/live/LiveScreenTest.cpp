@@ -208,6 +208,25 @@ struct LiveStage {
     }
 
     bool waitForGrids() { return waitUntil([this] { return !live->grids().isEmpty(); }); }
+    // Opens the tab and waits until its first page has answered.
+    bool openWithFirstPage()
+    {
+        open();
+        return waitForGrids() && loadPage(0, 0);
+    }
+    // Favourites in the session's store, by name.
+    void storeFavourites(const QStringList& names)
+    {
+        ItemList stored;
+        for (const QString& name : names) {
+            auto item = std::make_shared<ItemObject>();
+            item->setVideo_name(name);
+            item->video_id = name.toLower();
+            item->video_type = "1";
+            stored << item;
+        }
+        cms.session->setCollectsArray(&stored);
+    }
     // Lets the delayed refresh of a chosen page start, and waits for its reply.
     bool loadPage(int index, int listsBefore = -1)
     {
@@ -462,9 +481,7 @@ TEST(LiveScreen, ChannelListFailures)
     {
         LiveStage s;
         s.cms.setList("11", "{}", 500);
-        s.open();
-        ASSERT_TRUE(s.waitForGrids());
-        ASSERT_TRUE(s.loadPage(0, 0));
+        ASSERT_TRUE(s.openWithFirstPage());
         CustomCollectionView* grid = s.live->gridAt(0);
         EXPECT_TRUE(LiveStage::retryShown(grid));
         EXPECT_FALSE(LiveStage::retryShown(s.live->view()));
@@ -494,9 +511,7 @@ TEST(LiveScreen, ChannelListFailures)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LiveStage s;
-        s.open();
-        ASSERT_TRUE(s.waitForGrids());
-        ASSERT_TRUE(s.loadPage(0, 0));
+        ASSERT_TRUE(s.openWithFirstPage());
         CustomCollectionView* grid = s.live->gridAt(0);
         s.cms.setList("11", c.body, c.status);
         RefreshHeader::headerOf(grid)->beginRefreshing();
@@ -509,9 +524,7 @@ TEST(LiveScreen, ChannelListFailures)
     {
         LiveStage s;
         s.cms.setList("11", listJson({}));
-        s.open();
-        ASSERT_TRUE(s.waitForGrids());
-        ASSERT_TRUE(s.loadPage(0, 0));
+        ASSERT_TRUE(s.openWithFirstPage());
         EXPECT_TRUE(LiveStage::retryShown(s.live->gridAt(0)));
         EXPECT_FALSE(s.live->hasPlayerArea());
         EXPECT_EQ(s.live->nowSelectedChannelObj(), nullptr);
@@ -564,9 +577,7 @@ TEST(LiveScreen, TapOnThePlayingChannelSaysSoPerMode)
         SCOPED_TRACE(c.mode.toStdString());
         LiveStage s;
         s.cms.setList("11", listJson({channelJson("a1", "Ace", c.mode), channelJson("b1", "Bee")}));
-        s.open();
-        ASSERT_TRUE(s.waitForGrids());
-        ASSERT_TRUE(s.loadPage(0, 0));
+        ASSERT_TRUE(s.openWithFirstPage());
         const QStringList before = s.live->calls;
         const ItemObjectPtr playing = s.live->nowSelectedChannelObj();
         s.tapItem(s.live->gridAt(0), 0, 0);
@@ -579,9 +590,7 @@ TEST(LiveScreen, TapOnThePlayingChannelSaysSoPerMode)
 TEST(LiveScreen, ChoosingTvRadioAndOtherChannels)
 {
     LiveStage s;
-    s.open();
-    ASSERT_TRUE(s.waitForGrids());
-    ASSERT_TRUE(s.loadPage(0, 0));
+    ASSERT_TRUE(s.openWithFirstPage());
     s.live->calls.clear();
     ShareMethods::showToastBy("old toast", s.live->view());
 
@@ -641,9 +650,7 @@ TEST(LiveScreen, FirstChosenChannelBuildsThePlayerAreaWhateverItsPage)
 {
     LiveStage s;
     s.cms.setList("11", "{}", 500);
-    s.open();
-    ASSERT_TRUE(s.waitForGrids());
-    ASSERT_TRUE(s.loadPage(0, 0));
+    ASSERT_TRUE(s.openWithFirstPage());
     EXPECT_FALSE(s.live->hasPlayerArea());
     s.choose(2);
     ASSERT_TRUE(s.loadPage(2));
@@ -708,11 +715,7 @@ TEST(LiveScreen, FavouritesPageFromTheStoreAndItsFailures)
     {
         LiveStage s;
         s.cms.logIn();
-        ItemList stored{std::make_shared<ItemObject>()};
-        stored[0]->setVideo_name("Bee");
-        stored[0]->video_id = "b1";
-        stored[0]->video_type = "1";
-        s.cms.session->setCollectsArray(&stored);
+        s.storeFavourites({"Bee"});
         s.open();
         ASSERT_TRUE(s.waitForGrids());
         s.choose(3);
@@ -737,12 +740,8 @@ TEST(LiveScreen, FavouritesPageFromTheStoreAndItsFailures)
         LiveStage s;
         s.cms.logIn();
         s.cms.setFavourites("{}", 500);
-        if (c.stored) {
-            ItemList stored{std::make_shared<ItemObject>()};
-            stored[0]->setVideo_name("Bee");
-            stored[0]->video_type = "1";
-            s.cms.session->setCollectsArray(&stored);
-        }
+        if (c.stored)
+            s.storeFavourites({"Bee"});
         s.open();
         ASSERT_TRUE(s.waitForGrids());
         s.choose(3);
@@ -794,9 +793,7 @@ TEST(LiveScreen, EditModeShowsBadgesTakesNoChoiceAndReportsTheBadge)
     LiveStage s;
     s.cms.logIn();
     s.cms.setFavourites(favouritesJson({favouriteJson("901", "b1", "Bee"), favouriteJson("902", "a1", "Ace")}));
-    s.open();
-    ASSERT_TRUE(s.waitForGrids());
-    ASSERT_TRUE(s.loadPage(0, 0));
+    ASSERT_TRUE(s.openWithFirstPage());
     s.choose(3);
     CustomCollectionView* grid = s.live->collectGrid();
     ASSERT_TRUE(waitUntil([&] { return LiveLogic::gridHasData(grid); }));
