@@ -78,6 +78,9 @@ UserObectPtr NetRequestComData::userObject() const
             d->defaults.setObject(RecordArchive::archiveUser(*user), UserKey);
             d->defaults.synchronize();
         }
+    } else if (!token && !d->secureStore.isPersistent()) {
+        // Stored in an earlier run whose token went with it: nobody is logged in.
+        return nullptr;
     }
     return user;
 }
@@ -86,7 +89,9 @@ void NetRequestComData::setUserObject(const UserObectPtr& user)
 {
     if (user) {
         d->defaults.setObject(RecordArchive::archiveUser(*user), UserKey);
-        if (user->token.isEmpty())
+        // A store that forgets at exit keeps an empty token too, so that the record
+        // reads as this run's.
+        if (user->token.isEmpty() && d->secureStore.isPersistent())
             d->secureStore.removeSecretForAccount(TokenAccount);
         else
             d->secureStore.setSecret(user->token, TokenAccount);
