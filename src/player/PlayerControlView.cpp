@@ -83,6 +83,26 @@ PlayerControlView::PlayerControlView(const QRect& frame, QWidget* parent, System
     m_hiddenTimer = new UITimer(this);
     m_hiddenTimer->action = [this] { hiddenTopAndBottomBar(); };
 
+    const QRect sliding(LandscapeScreenWidth, PanelTop, 0, LandscapeScreenHeight - 140);
+    auto* channels = new PlayerChannelView(sliding.adjusted(0, 0, panelWidth(PlayerPanel::Channels), 0));
+    channels->setChannelViewDelegate(this);
+    setPanel(PlayerPanel::Channels, channels);
+    auto* programmes = new PlayerTimeShifftView(sliding.adjusted(0, 0, panelWidth(PlayerPanel::Programmes), 0));
+    programmes->setDelegate(this);
+    setPanel(PlayerPanel::Programmes, programmes);
+    setPanelMaker(
+        PlayerPanel::Definition,
+        [this] {
+            auto* picker = new PlayerDefinitionView(QRect(0, PanelTop, panelWidth(PlayerPanel::Definition), height()),
+                                                    m_definitionOtherArray, m_currentDefinitonStr);
+            picker->setDelegate(this);
+            return picker;
+        },
+        [this](QWidget* panel) {
+            if (auto* picker = qobject_cast<PlayerDefinitionView*>(panel))
+                picker->reloadDefinitionsWith(m_definitionOtherArray, m_currentDefinitonStr);
+        });
+
     layoutSubviews();
     startHiddenTimer();
 }

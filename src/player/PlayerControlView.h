@@ -10,14 +10,19 @@
 // setPanel(), or made by its maker at the first press of its button, is
 // opened and closed by the overlay's button of that place. A panel reports
 // its choices to the overlay's report operations (channelClickedAt(), ...),
-// which close it and pass the choice on.
+// which close it and pass the choice on. The overlay makes the programme list
+// and the channel panel at once and the quality picker at the first press of
+// its button, and is their delegate; the owner puts the device list in its place.
 #pragma once
 
 #include "model/DeviceObject.h"
 #include "model/ProgramObject.h"
 #include "player/PlayerBottomBar.h"
+#include "player/PlayerChannelView.h"
+#include "player/PlayerDefinitionView.h"
 #include "player/PlayerPanGesture.h"
 #include "player/PlayerStatusView.h"
+#include "player/PlayerTimeShifftView.h"
 #include "player/PlayerVolumePan.h"
 #include "uikit/Delegate.h"
 #include "uikit/View.h"
@@ -74,7 +79,10 @@ enum class PlayerPanel { Programmes, Channels, Definition, Devices };
 class PlayerControlView : public View,
                           public PlayerBottomBarDelegate,
                           public PlayerStatusViewDelegate,
-                          public PlayerVolumePanDelegate {
+                          public PlayerVolumePanDelegate,
+                          public PlayerChannelViewDelegate,
+                          public PlayerDefinitionViewDelegate,
+                          public PlayerTimeShifftViewDelegate {
     Q_OBJECT
 public:
     static constexpr double HideDelay = 5.0;          // seconds until the bars hide
@@ -112,6 +120,17 @@ public:
     PlayerVolumePan* volumePan() const { return m_volumePan; }
     PlayerForwardRewindTipView* forwardOrRewindTipView() const { return m_forwardOrRewindTipView; }
     QWidget* gestureSurface() const { return m_gestureSurface; }
+    // The panels in the places (null while another kind of view stands there,
+    // or before the quality picker's first press).
+    PlayerChannelView* channelPan() const { return qobject_cast<PlayerChannelView*>(panel(PlayerPanel::Channels)); }
+    PlayerTimeShifftView* timeShifftTable() const
+    {
+        return qobject_cast<PlayerTimeShifftView*>(panel(PlayerPanel::Programmes));
+    }
+    PlayerDefinitionView* definitionPan() const
+    {
+        return qobject_cast<PlayerDefinitionView*>(panel(PlayerPanel::Definition));
+    }
 
     // The panel buttons, added to the top bar; each is built once. The
     // quality button's builder always stores the keys offered and the
@@ -144,12 +163,12 @@ public:
     void pressPanelButton(PlayerPanel which);
 
     // Reports from the panels.
-    void channelClickedAt(int row);
+    void channelClickedAt(int row) override;
     // The key becomes the current quality, then the picker closes and the
     // key goes to the owner.
-    void definitionClickedAt(const QString& key);
-    void dayBtnClicked(int day);
-    void programClicked(const ProgramObjectPtr& program, const DayProgramsObjectPtr& day);
+    void definitionClickedAt(const QString& key) override;
+    void dayBtnClicked(int day) override;
+    void programClicked(const ProgramObjectPtr& program, const DayProgramsObjectPtr& day) override;
     void deviceTapped(const DeviceObjectPtr& device);
     // The device list's tap block: holds the overlay weakly.
     std::function<void(const DeviceObjectPtr&)> deviceTapCompletion();

@@ -194,7 +194,10 @@ TEST(TabBar, FavouritesAreFetchedOnceForALoggedInUserOnly)
 TEST(TabBar, FailedHomePageShowsTheRetryPageWhoseTapRequestsAgain)
 {
     TabStage s;
-    s.cms.setHomePage("{}", 500);
+    // Failing late, so that what shows between a tap and the answer can be seen.
+    TestHttpServer::Response failing = TestHttpServer::Response::json("{}", 500);
+    failing.delayMs = 200;
+    s.cms.server.route("/home", failing);
     s.start();
     EXPECT_TRUE(s.loadingShown()) << "the overlay shows while the home page loads";
     EXPECT_FALSE(s.tabs->tabBar()->isVisible());

@@ -2,6 +2,7 @@
 #include "multiscreen/BoxCommands.h"
 
 #include "UdpTestSupport.h"
+#include "support/HostilePeer.h"
 #include "support/TestHttpServer.h"
 
 #include <QFileInfo>
@@ -263,6 +264,23 @@ TEST_F(BoxCommandsTest, NoCallbackOnceTheCommandsAreGone)
 }
 
 // The demo box end to end: discovery finds it, and every command reaches it.
+TEST(BoxCommandsBound, EndlessReplyIsRefusedAtTheBoxBoundAndItsConnectionClosed)
+{
+    HostilePeer peer({"HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n<qv_tv_ac>", QByteArray(4096, ' ')});
+    ASSERT_TRUE(peer.listen());
+    BoxCommands commands;
+    std::optional<bool> keyOk;
+    std::optional<PlayStateReply> state;
+    commands.requestControlBoxBy(peer.hostAndPort(), BoxKey::Up, [&](bool ok) { keyOk = ok; });
+    commands.requestPlayState(peer.hostAndPort(), [&](const PlayStateReply& r) { state = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyOk.has_value() && state.has_value(); }, 10000));
+    EXPECT_FALSE(*keyOk);
+    EXPECT_EQ(state->outcome, PlayStateReply::Failed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.closedByClient() == 2; }, 3000));
+    // Both requests together: socket buffers, far below two replies at the CMS bound.
+    EXPECT_LT(peer.bytesSent(), 8 << 20) << peer.bytesSent();
+}
+
 TEST(DemoBox, IsFoundAndFollowsTheCommands)
 {
     const QString program = QStringLiteral(VEXO_BUILD_DIR "/tools/demo-box/vexo-demo-box");
