@@ -85,11 +85,11 @@ UserObectPtr NetRequestComData::userObject() const
     const std::optional<QString> token = d->secureStore.secretForAccount(TokenAccount);
     if (token && !token->isEmpty()) {
         user->token = *token;
-    } else if (!user->token.isEmpty() && d->secureStore.isPersistent()) {
+    } else if (!user->token.isEmpty()) {
         // A record from an older version kept its token inside: move it to the secure
         // store and store the record again without it, but only once the token is
         // kept across restarts; until then the record keeps it.
-        if (d->secureStore.setSecret(user->token, TokenAccount)) {
+        if (d->secureStore.isPersistent() && d->secureStore.setSecret(user->token, TokenAccount)) {
             d->defaults.setObject(RecordArchive::archiveUser(*user), UserKey);
             d->defaults.synchronize();
         }
