@@ -16,8 +16,10 @@
 
 #include "Common/BaseViewController.h"
 #include "Common/CustomCollectionView.h"
+#include "live/BroadCastInfoView.h"
 #include "live/LiveCategoryBar.h"
 #include "live/LiveLogic.h"
+#include "live/LookBackView.h"
 #include "model/LiveCategoryObject.h"
 #include "model/ProgramObject.h"
 #include "model/VideoInfoObject.h"
@@ -43,7 +45,8 @@ class LiveViewController : public BaseViewController,
                            public CollectionViewDelegate,
                            public CustomCollectionViewIndexDelegate,
                            public PlayerDelegate,
-                           public PlayerControlViewDelegate {
+                           public PlayerControlViewDelegate,
+                           public BroadCastInfoViewProtocol {
     Q_OBJECT
 public:
     // client: the CMS client to use (the shared one when null).
@@ -89,6 +92,8 @@ public:
     View* playerView() const { return m_playerView; }
     BasePlayer* player() const { return m_player.get(); }
     PlayerControlView* playerControlView() const { return m_playerControlView; }
+    LookBackView* lookbackView() const { return m_lookbackView; }
+    BroadCastInfoView* broadCastInfoView() const { return m_broadCastInfoView; }
     ImageView* broadCastImageView() const { return m_broadCastImageView; }
     ActivityIndicatorView* broadCastIndicatorView() const { return m_broadCastIndicatorView; }
 
@@ -113,6 +118,9 @@ public:
     // Builds the player area, once.
     void addPlayerReloatedViews();
     bool hasPlayerArea() const { return m_playerView != nullptr; }
+    // Builds the look-back panel and, in its place, the radio panel (hidden)
+    // under the player, once; the favourite and share buttons show with them.
+    void createLookBackViews();
     // The favourites footer's edit button.
     void editCollectsView();
     // On "ReloadCollectDataNotification".
@@ -124,6 +132,12 @@ public:
     virtual void resetLookBackView() {}
     virtual void requestVideoInfo() {}
     virtual void requestPlayString() {}
+    // A playable programme of the look-back panel was tapped.
+    virtual void lookbackClicked(const DayProgramsObjectPtr& day, const ProgramObjectPtr& program)
+    {
+        Q_UNUSED(day);
+        Q_UNUSED(program);
+    }
     // ---- actions, filled by the favourite, push and share actions ----
     virtual void addOrRemoveCollect() {}
     virtual void shareToSNS() {}
@@ -210,6 +224,8 @@ protected:
     QPointer<View> m_playerView;
     std::unique_ptr<BasePlayer> m_player;
     QPointer<PlayerControlView> m_playerControlView;
+    QPointer<LookBackView> m_lookbackView;
+    QPointer<BroadCastInfoView> m_broadCastInfoView;
     QPointer<ImageView> m_broadCastImageView;
     QPointer<ActivityIndicatorView> m_broadCastIndicatorView;
 

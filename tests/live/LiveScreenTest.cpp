@@ -594,13 +594,27 @@ TEST(LiveScreen, ChoosingTvRadioAndOtherChannels)
     s.live->calls.clear();
     ShareMethods::showToastBy("old toast", s.live->view());
 
-    // Radio: the radio picture, and the screensaver held off.
+    PlayerChannelView* panel = s.live->playerControlView()->channelPan();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->dataArray(), QStringList({"Ace", "Bee", "Cue", "Zed"}));
+    EXPECT_EQ(panel->currentSelectedChannel(), 0);
+
+    // Radio: the radio picture and panel, and the screensaver held off.
     s.choose(2);
     ASSERT_TRUE(s.loadPage(2));
     s.tapItem(s.live->gridAt(2), 0, 0);
     EXPECT_EQ(s.live->nowSelectedChannelObj()->name(), "Radio One");
     EXPECT_EQ(s.live->calls, QStringList({"requestVideoInfo"}));
     EXPECT_TRUE(s.live->broadCastImageView()->isVisible());
+    ASSERT_NE(s.live->broadCastInfoView(), nullptr);
+    EXPECT_TRUE(s.live->broadCastInfoView()->isVisible());
+    EXPECT_EQ(s.live->broadCastInfoView()->broadcastNameLab()->text(), "Radio One");
+    EXPECT_FALSE(s.live->broadCastInfoView()->playPauseBtn()->isEnabled());
+    EXPECT_EQ(s.live->broadCastInfoView()->geometry(), QRect(20, 440, 650, 200));
+    EXPECT_EQ(s.live->lookbackView()->geometry(), s.live->broadCastInfoView()->geometry());
+    EXPECT_TRUE(s.live->collectBtn()->isVisible()) << "with the look-back panel";
+    EXPECT_TRUE(s.live->shareButton()->isVisible());
+    EXPECT_EQ(panel->currentSelectedChannel(), -1) << "a channel the panel does not list is not marked";
     EXPECT_TRUE(s.idle.isIdleTimerDisabled());
     EXPECT_TRUE(s.toasts().isEmpty()) << "toasts go at once";
 
@@ -611,6 +625,8 @@ TEST(LiveScreen, ChoosingTvRadioAndOtherChannels)
     EXPECT_EQ(s.live->nowSelectedChannelObj()->name(), "Bee");
     EXPECT_EQ(s.live->calls, QStringList({"resetLookBackView", "requestVideoInfo"}));
     EXPECT_TRUE(s.live->broadCastImageView()->isHidden());
+    EXPECT_TRUE(s.live->broadCastInfoView()->isHidden());
+    EXPECT_EQ(panel->currentSelectedChannel(), 1);
     EXPECT_FALSE(s.idle.isIdleTimerDisabled());
 
     // Any other mode: only the video information.
@@ -644,6 +660,23 @@ TEST(LiveScreen, TapOnTheChannelOfAPlayingProgrammeRestartsItLive)
     EXPECT_EQ(s.live->playingLookBackDayObj(), nullptr);
     EXPECT_EQ(s.live->nowSelectedChannelObj()->name(), "Ace");
     EXPECT_EQ(s.live->calls, QStringList({"resetLookBackView", "requestVideoInfo"}));
+}
+
+TEST(LiveScreen, RetryPagesOfTheGuidePanelsAskForTheGuideAgain)
+{
+    LiveStage s;
+    ASSERT_TRUE(s.openWithFirstPage());
+    s.live->createLookBackViews();
+    s.live->createLookBackViews();
+    EXPECT_EQ(s.live->view()->findChildren<LookBackView*>().size(), 1) << "built once";
+    QWidget* programmes = s.live->playerControlView()->timeShifftTable()->lookbackContentScroll();
+    for (QWidget* view : {programmes, static_cast<QWidget*>(s.live->lookbackView())}) {
+        s.live->calls.clear();
+        RemindPage::requestFailed(view);
+        ASSERT_TRUE(RemindPage::remindPageClickBlock(view));
+        RemindPage::remindPageClickBlock(view)();
+        EXPECT_EQ(s.live->calls, QStringList({"resetLookBackView"}));
+    }
 }
 
 TEST(LiveScreen, FirstChosenChannelBuildsThePlayerAreaWhateverItsPage)
