@@ -49,6 +49,8 @@ QByteArray listJson(const QJsonArray& items)
 
 const QByteArray TvList = listJson({channelJson("z1", "Zed"), channelJson("b1", "Bee"), channelJson("a1", "Ace"),
                                     channelJson("c1", "Cue", "1")});
+const QByteArray TwoCategories = jsonBytes(QJsonObject{
+    {"category", QJsonArray{QJsonObject{{"id", "11"}, {"name", "新闻"}}, QJsonObject{{"id", "12"}, {"name", "体育"}}}}});
 const QByteArray RadioList = listJson({channelJson("r1", "Radio One", "2"), channelJson("r2", "Radio Two", "2")});
 
 QByteArray favouritesJson(const QJsonArray& items)
@@ -70,8 +72,7 @@ public:
     {
         session->n3_a_d = server.baseUrl() + "/assets";
         session->n3_a_a = server.baseUrl() + "/favourites";
-        setCategories(jsonBytes(QJsonObject{{"category", QJsonArray{QJsonObject{{"id", "11"}, {"name", "新闻"}},
-                                                                     QJsonObject{{"id", "12"}, {"name", "体育"}}}}}));
+        setCategories(TwoCategories);
         setList("11", TvList);
         setList("12", listJson({channelJson("s1", "Sport")}));
         setList("1000", RadioList);
@@ -288,8 +289,9 @@ ItemObjectPtr passed(const QString& videoId, const QString& mode = "0")
 TEST(LiveScreen, TabStartsWithTheFirstChannelOfTheFirstCategory)
 {
     LiveStage s;
+    s.cms.setCategories(TwoCategories, 200, 300);
     s.open();
-    EXPECT_TRUE(s.loadingShown());
+    EXPECT_TRUE(s.loadingShown()) << "while the categories load";
     ASSERT_TRUE(s.waitForGrids());
     EXPECT_FALSE(s.loadingShown());
 
