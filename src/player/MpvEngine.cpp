@@ -2,6 +2,7 @@
 
 #include "player/VideoSurface.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <clocale>
@@ -62,6 +63,9 @@ QList<QPair<QByteArray, QByteArray>> MpvEngine::engineOptions(const QString& aud
         {"keep-open", "yes"},
         {"pause", "yes"},
         {"audio-fallback-to-null", "yes"},
+        // The desktop's mixer lists the sound under the program's name.
+        {"audio-client-name", QCoreApplication::applicationName().toUtf8()},
+        {"title", QCoreApplication::applicationName().toUtf8()},
     };
     if (!ao.isEmpty())
         options.append({"ao", ao});
