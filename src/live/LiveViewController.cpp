@@ -8,6 +8,7 @@
 #include "live/LiveSectionHeader.h"
 #include "model/UserObect.h"
 #include "multiscreen/InteractiveViewController.h"
+#include "net/CollectListParameters.h"
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
 #include "platform/IdleTimer.h"
@@ -427,14 +428,8 @@ void LiveViewController::requestCollectList(CustomCollectionView* grid)
     QPointer<CustomCollectionView> weakGrid(grid);
     const UserObectPtr user = comData().userObject();
     const QString userId = user ? user->id : QString();
-    const QVariantMap parameters{
-        {QStringLiteral("qvs_func"), QStringLiteral("get_collect_list")},
-        {QStringLiteral("qvs_page_index"), QStringLiteral("0")},
-        {QStringLiteral("qvs_page_size"), QStringLiteral("1000")},
-        {QStringLiteral("qvs_collect_type"), QStringLiteral("collect")},
-    };
     client().requestAPIType(
-        RequestAPITypeCollectList, parameters,
+        RequestAPITypeCollectList, collectListParameters(),
         [self, weakGrid, userId](const HttpOperationPtr&, const QVariant& result) {
             if (!self)
                 return;
@@ -625,8 +620,11 @@ void LiveViewController::chooseChannel(const ItemObjectPtr& channel)
         requestVideoInfo();
         break;
     case 2:
-        // The look-back panel clears itself here.
+        createLookBackViews();
+        m_lookbackView->clearViewAndLoading();
         showRadioViews(true);
+        m_broadCastInfoView->loadingWithBroadCastName(channel->name());
+        m_broadCastInfoView->playPauseBtn()->setEnabled(false);
         idleTimer().setIdleTimerDisabled(true);
         requestVideoInfo();
         break;
@@ -643,16 +641,60 @@ void LiveViewController::showRadioViews(bool radio)
         if (radio)
             m_broadCastImageView->raise();
     }
+    if (m_broadCastInfoView)
+        m_broadCastInfoView->setHidden(!radio);
 }
 
 void LiveViewController::loadChannelPanel()
 {
-    // The overlay's channel panel gets the names of allChannelObjsArray here.
+    PlayerChannelView* panel = m_playerControlView ? m_playerControlView->channelPan() : nullptr;
+    if (!panel)
+        return;
+    QStringList names;
+    for (const ItemObjectPtr& channel : std::as_const(m_allChannelObjsArray))
+        names << channel->name();
+    panel->loadData(names);
 }
 
 void LiveViewController::markChosenChannelInPanel()
 {
-    // The overlay's channel panel marks indexOfChannel(allChannelObjsArray, chosen), or clears its mark.
+    PlayerChannelView* panel = m_playerControlView ? m_playerControlView->channelPan() : nullptr;
+    if (!panel || !m_nowSelectedChannelObj)
+        return;
+    // A channel that is not in the list clears the mark.
+    panel->setCurrentChannelBy(indexOfChannel(m_allChannelObjsArray, m_nowSelectedChannelObj->video_id));
+}
+
+void LiveViewController::createLookBackViews()
+{
+    if (m_lookbackView)
+        return;
+    const QRect frame(20, 440, 650, m_isFromOtherVC ? 250 : 200);
+    m_lookbackView = new LookBackView(frame, view());
+    m_lookbackView->setObjectName(QStringLiteral("lookbackView"));
+    m_lookbackView->show();
+    QPointer<LiveViewController> self(this);
+    m_lookbackView->setLookbackClickedBlock(
+        [self](const DayProgramsObjectPtr& day, const ProgramObjectPtr& program) {
+            if (self)
+                self->lookbackClicked(day, program);
+        },
+        this);
+    RemindPage::setRemindPageClickBlock(m_lookbackView, [self] {
+        if (self)
+            self->resetLookBackView();
+    });
+
+    m_broadCastInfoView = new BroadCastInfoView(frame, view());
+    m_broadCastInfoView->setObjectName(QStringLiteral("broadCastInfoView"));
+    m_broadCastInfoView->setBackgroundColor(backgroundColor());
+    m_broadCastInfoView->setDelegate(this);
+    m_broadCastInfoView->setHidden(!LiveLogic::isRadio(m_passChannelObj));
+
+    if (m_collectBtn)
+        m_collectBtn->show();
+    if (m_shareButton)
+        m_shareButton->show();
 }
 
 // ---- player area ----
@@ -670,6 +712,21 @@ void LiveViewController::addPlayerReloatedViews()
     m_player = PlayerManager::manager().getPlayerBy(m_playerView);
     if (m_player)
         m_player->setDelegate(this);
+
+    m_playerControlView = new PlayerControlView(PlayerFrame, view());
+    m_playerControlView->setObjectName(QStringLiteral("playerControlView"));
+    m_playerControlView->setDelegate(this);
+    m_playerControlView->show();
+    m_playerControlView->statuView()->setStatusBy(PlayerStatusTypeLoading, QString());
+    m_playerControlView->createLookBackButton();
+    m_playerControlView->createChannelButton();
+    m_playerControlView->createMultiScreenBtn();
+    QPointer<LiveViewController> self(this);
+    if (PlayerTimeShifftView* programmes = m_playerControlView->timeShifftTable())
+        RemindPage::setRemindPageClickBlock(programmes->lookbackContentScroll(), [self] {
+            if (self)
+                self->resetLookBackView();
+        });
 
     m_broadCastImageView = new ImageView(UIImage::imageNamed(QStringLiteral("broadcast_ipad_bg")));
     m_broadCastImageView->setObjectName(QStringLiteral("broadCastImageView"));
@@ -739,8 +796,17 @@ void LiveViewController::reloadCollectData()
         if (m_collectFooterView)
             m_collectFooterView->setHidden(empty);
     }
-    // The placeholder refreshes here; the play request is repeated when the
-    // login state and the overlay's status disagree.
+    // The placeholder refreshes here.
+    if (loginStateDisagreesWithStatus())
+        requestPlayString();
+}
+
+bool LiveViewController::loginStateDisagreesWithStatus() const
+{
+    if (!m_playerControlView)
+        return false;
+    const bool asksLogin = m_playerControlView->statuView()->playerStatusType() == PlayerStatusTypeLogin;
+    return isLoggedIn() == asksLogin;
 }
 
 void LiveViewController::updateNowCollectStatus()
