@@ -450,7 +450,8 @@ void LiveViewController::requestCollectList(CustomCollectionView* grid)
             RemindPage::hiddenAllRemindPage(weakGrid);
             changeToRealDataBy(recordsOf<ItemObject>(result), weakGrid);
             weakGrid->reloadData();
-            // refreshView of the placeholder goes here.
+            if (self->m_noCollectView)
+                self->m_noCollectView->refreshView();
             if (self->m_collectFooterView)
                 self->m_collectFooterView->setHidden(self->comData().collectsArray().isEmpty());
         },
@@ -461,7 +462,8 @@ void LiveViewController::requestCollectList(CustomCollectionView* grid)
             if (!self->comData().collectsArray().isEmpty()) {
                 self->showToast(CollectFailedToast);
             } else if (weakGrid) {
-                // The placeholder is hidden here.
+                if (self->m_noCollectView)
+                    self->m_noCollectView->hide();
                 RemindPage::requestFailed(weakGrid);
             }
         });
@@ -745,7 +747,11 @@ void LiveViewController::visitCollectPage()
     CustomCollectionView* grid = collectGrid();
     if (!grid)
         return;
-    // The placeholder is made here on the first visit.
+    if (!m_noCollectView && m_live_contentScroll) {
+        m_noCollectView = new NoCollectView(grid->geometry(), m_live_contentScroll->contentView(), m_client);
+        m_noCollectView->setObjectName(QStringLiteral("noCollectView"));
+        m_noCollectView->setFromVC(this);
+    }
     if (m_collectFooterView)
         m_collectFooterView->hide();
     if (isLoggedIn()) {
@@ -762,8 +768,8 @@ void LiveViewController::visitCollectPage()
         } else if (m_collectFooterView) {
             m_collectFooterView->show();
         }
-    } else {
-        // The placeholder shows its login invitation here.
+    } else if (m_noCollectView) {
+        m_noCollectView->refreshView(); // the login invitation
     }
 }
 
@@ -796,7 +802,8 @@ void LiveViewController::reloadCollectData()
         if (m_collectFooterView)
             m_collectFooterView->setHidden(empty);
     }
-    // The placeholder refreshes here.
+    if (m_noCollectView)
+        m_noCollectView->refreshView();
     if (loginStateDisagreesWithStatus())
         requestPlayString();
 }

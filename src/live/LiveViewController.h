@@ -16,6 +16,7 @@
 
 #include "Common/BaseViewController.h"
 #include "Common/CustomCollectionView.h"
+#include "account/NoCollectView.h"
 #include "live/BroadCastInfoView.h"
 #include "live/LiveCategoryBar.h"
 #include "live/LiveLogic.h"
@@ -86,6 +87,8 @@ public:
     CustomCollectionView* collectGrid() const;
     QList<CustomCollectionView*> grids() const { return m_grids; }
     View* collectFooterView() const { return m_collectFooterView; }
+    // The favourites page's placeholder, made on the first visit.
+    NoCollectView* noCollectView() const { return m_noCollectView; }
     Button* collectEditButton() const { return m_collectEditButton; }
     Button* collectBtn() const { return m_collectBtn; }
     Button* shareButton() const { return m_shareButton; }
@@ -218,6 +221,7 @@ protected:
     QPointer<ScrollView> m_live_contentScroll;
     QList<CustomCollectionView*> m_grids;
     QPointer<View> m_collectFooterView;
+    QPointer<NoCollectView> m_noCollectView;
     QPointer<Button> m_collectEditButton;
     QPointer<Button> m_collectBtn;
     QPointer<Button> m_shareButton;

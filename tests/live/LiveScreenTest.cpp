@@ -12,6 +12,8 @@
 #include "Common/LoadingView.h"
 #include "Common/RemindPage.h"
 #include "Common/ShareMethods.h"
+#include "account/LoginSheet.h"
+#include "account/NoCollectView.h"
 #include "live/LiveCell.h"
 #include "live/LiveViewController.h"
 #include "model/UserObect.h"
@@ -708,6 +710,11 @@ TEST(LiveScreen, FavouritesAreAskedForOnlyWhenLoggedIn)
     settle(100);
     EXPECT_EQ(s.cms.favouriteRequests(), 0) << "logged out";
     EXPECT_TRUE(s.live->collectFooterView()->isHidden());
+    NoCollectView* placeholder = s.live->noCollectView();
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->geometry(), s.live->collectGrid()->geometry());
+    EXPECT_TRUE(placeholder->isVisible());
+    EXPECT_TRUE(placeholder->noLoginView()->isVisible()) << "the login invitation";
 
     // A login posts the notification: the empty store is filled from the CMS.
     s.cms.setFavourites(favouritesJson({favouriteJson("901", "b1", "Bee"), favouriteJson("902", "a1", "Ace")}));
@@ -722,6 +729,7 @@ TEST(LiveScreen, FavouritesAreAskedForOnlyWhenLoggedIn)
     EXPECT_EQ(s.live->collectGrid()->sectionsArr, QStringList({"A", "B"}));
     EXPECT_TRUE(s.live->collectFooterView()->isVisible());
     EXPECT_EQ(s.cms.session->collectsArray().size(), 2);
+    EXPECT_FALSE(placeholder->isVisible());
 
     // A logout: the page empties and nothing is asked.
     s.cms.logOut();
@@ -730,6 +738,15 @@ TEST(LiveScreen, FavouritesAreAskedForOnlyWhenLoggedIn)
     EXPECT_EQ(s.cms.favouriteRequests(), 1);
     EXPECT_FALSE(LiveLogic::gridHasData(s.live->collectGrid()));
     EXPECT_TRUE(s.live->collectFooterView()->isHidden());
+    EXPECT_TRUE(placeholder->noLoginView()->isVisible());
+
+    // Its login button opens the login sheet over the live screen.
+    UITest::tap(placeholder->loginButton());
+    s.clock.advance(1.0);
+    EXPECT_NE(qobject_cast<LoginSheet*>(s.live->presentedViewController()), nullptr);
+    placeholder->dismissPresentLoginVC();
+    s.clock.advance(1.0);
+    UIClockScope::drain();
 
     // A list on its way at the logout does not fill the store again.
     s.cms.setFavourites(favouritesJson({favouriteJson("901", "b1", "Bee")}), 200, 300);
@@ -770,6 +787,17 @@ TEST(LiveScreen, FavouritesPageFromTheStoreAndItsFailures)
         {"nothing stored", false, {}, true},
         {"favourites stored", true, {"网络请求失败，请检查您的网络"}, false},
     };
+    // Logged in without favourites: the placeholder says so and lets the grid take the touches.
+    {
+        LiveStage s;
+        s.cms.logIn();
+        s.open();
+        ASSERT_TRUE(s.waitForGrids());
+        s.choose(3);
+        ASSERT_TRUE(waitUntil([&] { return s.cms.favouriteRequests() == 1 && s.live->noCollectView()->isVisible(); }));
+        EXPECT_TRUE(s.live->noCollectView()->noDataView()->isVisible());
+        EXPECT_FALSE(LiveStage::retryShown(s.live->collectGrid()));
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LiveStage s;
@@ -786,6 +814,7 @@ TEST(LiveScreen, FavouritesPageFromTheStoreAndItsFailures)
         EXPECT_EQ(s.toasts(), c.toasts);
         EXPECT_EQ(LiveStage::retryShown(grid), c.retry);
         EXPECT_EQ(LiveLogic::gridHasData(grid), c.stored);
+        EXPECT_FALSE(s.live->noCollectView()->isVisible());
     }
 }
 
