@@ -2,7 +2,8 @@
 // pictures rendered, pictures painted, frames the stream has in the measured
 // span, CPU seconds of the process and the UI thread's busy share. Once
 // through the player at each size, and beside it bare libmpv with the same
-// options rendering the same stream into memory at the same size, polled.
+// options rendering the same stream into memory at the same size and pixel
+// format, polled.
 // Each run warms up for 1.5 s and measures the next 8 s.
 #include "BenchMain.h"
 #include "../tests/player/TestStreams.h"
@@ -187,7 +188,7 @@ void bareLibmpv(benchmark::State& state)
                 if (mpv_render_context_update(render) & MPV_RENDER_UPDATE_FRAME) {
                     int size[2] = {width, height};
                     size_t lineBytes = stride;
-                    char format[] = "bgr0";
+                    char format[] = "bgra"; // as the player asks for
                     mpv_render_param params[] = {
                         {MPV_RENDER_PARAM_SW_SIZE, size},
                         {MPV_RENDER_PARAM_SW_FORMAT, format},
