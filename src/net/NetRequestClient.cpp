@@ -50,7 +50,8 @@ NetRequestClient& NetRequestClient::sharedClient()
 NetRequestClient::NetRequestClient(NetRequestComData& comData, ResponseDecoder decoder, QObject* parent)
     : QObject(parent), m_comData(comData), m_http(decoder)
 {
-    m_comData.setRequestClient(this);
+    m_http.setMaximumReplyBytes(ReplyLimit::Cms);
+    m_comData.adoptRequestClient(this);
 }
 
 NetRequestClient::~NetRequestClient()

@@ -26,13 +26,11 @@ std::shared_ptr<T> mapOne(const QVariant& dict)
     return list.isEmpty() ? nullptr : list.first();
 }
 
-// A learnt URL is kept only when it is an http or https URL (spaces are dropped when it is sent).
+// A learnt URL is kept when the HTTP client would send it (spaces are dropped when it is sent).
 bool isWebUrl(QString text)
 {
     text.remove(u' ');
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+    return HttpClient::sendableUrl(text).has_value();
 }
 
 void learnUrl(QString& target, const QVariant& value)

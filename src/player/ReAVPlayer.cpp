@@ -1,6 +1,7 @@
 #include "player/ReAVPlayer.h"
 
 #include "player/MpvEngine.h"
+#include "player/SystemVolume.h"
 
 #include <QEvent>
 #include <QUrl>
@@ -243,6 +244,8 @@ void ReAVPlayer::ensureEngine()
         emit volumeChanged(v);
     });
     engine->setVolume(m_volume);
+    // Its audio device carries the program's volume.
+    AudioOutputVolume::shared().addOutput(engine);
 
     if (m_playerView) {
         m_videoSurface = engine->createVideoSurface(m_playerView);
