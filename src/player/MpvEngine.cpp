@@ -3,6 +3,7 @@
 #include "player/MpvRenderThread.h"
 #include "player/VideoSurface.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <algorithm>
@@ -82,6 +83,9 @@ QList<QPair<QByteArray, QByteArray>> MpvEngine::engineOptions(const QString& aud
         {"keep-open", "yes"},
         {"pause", "yes"},
         {"audio-fallback-to-null", "yes"},
+        // The desktop's mixer lists the sound under the program's name.
+        {"audio-client-name", QCoreApplication::applicationName().toUtf8()},
+        {"title", QCoreApplication::applicationName().toUtf8()},
     };
     if (!ao.isEmpty())
         options.append({"ao", ao});
