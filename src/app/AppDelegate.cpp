@@ -46,6 +46,7 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
         m_options.closeListener = [] { API::shareAPI().close(); };
     m_clients = m_options.makeServiceClients ? m_options.makeServiceClients(m_callLog)
                                              : ServiceClients::makeLocal(m_callLog);
+    ShareClient::shared() = m_clients.share.get();
     current() = this;
 }
 
@@ -55,6 +56,8 @@ AppDelegate::~AppDelegate()
     if (m_window && state.mainWindow() == m_window)
         state.setMainWindow(nullptr); // resigns active: the listener closes
     disconnect(&state, nullptr, this, nullptr);
+    if (ShareClient::shared() == m_clients.share.get())
+        ShareClient::shared() = nullptr;
     delete m_window;
 }
 

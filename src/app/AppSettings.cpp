@@ -11,8 +11,6 @@ QString storeLookupUrl()
     return Settings::value("STORE_LOOKUP_URL", QStringLiteral("https://store.vexo.example/lookup"));
 }
 
-QString appKey() { return Settings::value("ANALYTICS_KEY", QStringLiteral("5f3a9c2e7b1d4a6f8e0c2b9d")); }
-
 QString weChatAppId() { return Settings::value("WECHAT_APP_ID", QStringLiteral("wx3f9a2c7e1b5d8a04")); }
 
 QString weChatAppSecret()
@@ -23,8 +21,6 @@ QString weChatAppSecret()
 QString qqAppId() { return Settings::value("QQ_APP_ID", QStringLiteral("101234567")); }
 
 QString qqAppKey() { return Settings::value("QQ_APP_KEY", QStringLiteral("9d8c7b6a5f4e3d2c1b0a9f8e7d6c5b4a")); }
-
-QString shareUrl() { return Settings::value("SHARE_URL", QStringLiteral("https://www.vexo.example/download")); }
 
 QString weiboRedirectUrl() { return Settings::value("WEIBO_REDIRECT_URL", QStringLiteral("https://www.vexo.example")); }
 

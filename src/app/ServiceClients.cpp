@@ -1,5 +1,11 @@
 #include "app/ServiceClients.h"
 
+#include "Common/ShareMethods.h"
+#include "app/LocalShareSheet.h"
+#include "uikit/ViewController.h"
+
+#include <QPointer>
+
 namespace {
 
 QString yesNo(bool on) { return on ? QStringLiteral("YES") : QStringLiteral("NO"); }
@@ -51,6 +57,22 @@ public:
                          || (!m_qqId.isEmpty() && scheme == QStringLiteral("tencent") + m_qqId);
         m_log->record(QStringLiteral("share.handleOpenURL(%1) -> %2").arg(url.scheme() + QStringLiteral(":"), yesNo(own)));
         return own;
+    }
+
+    void presentSnsIconSheetView(ViewController* presenter, const IconSheet& sheet) override
+    {
+        m_log->record(QStringLiteral("share.presentSnsIconSheetView(%1; %2; %3)")
+                          .arg(sheet.platforms.join(QLatin1Char(' ')), sheet.imageName, sheet.text));
+        QWidget* host = presenter ? presenter->view()->window() : nullptr;
+        if (!host)
+            return;
+        const std::shared_ptr<ServiceCallLog> log = m_log;
+        QPointer<QWidget> weakHost(host);
+        new LocalShareSheet(host, sheet.platforms, [log, weakHost](const QString& platform) {
+            // No outside service is connected: nothing leaves the program.
+            log->record(QStringLiteral("share.postSNSWithTypes(%1)").arg(platform));
+            ShareMethods::showToastBy(LocalShareSheet::NotConnectedToast, weakHost);
+        });
     }
 
 private:

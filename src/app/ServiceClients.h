@@ -48,6 +48,32 @@ public:
     virtual void openRenrenSSO() = 0;
     // An incoming URL; true when it was the share client's own.
     virtual bool handleOpenURL(const QUrl& url) = 0;
+
+    // The platform icon sheet, presented over presenter's view. With
+    // directShare a platform chosen there shares at once, without an edit page.
+    struct IconSheet {
+        QString appKey;
+        QString text;
+        QString imageName;    // a program image ("icon-76")
+        QStringList platforms; // "wxsession", "wxtimeline", "sina", "renren", "qzone"
+        bool landscapeOnly = true;
+        bool toastInCentre = true; // the completion toast
+        bool directShare = false;
+    };
+    virtual void presentSnsIconSheetView(ViewController* presenter, const IconSheet& sheet)
+    {
+        Q_UNUSED(presenter);
+        Q_UNUSED(sheet);
+    }
+    // Whether the QQ program is installed (never, on this desktop).
+    virtual bool isQQInstalled() const { return false; }
+
+    // The share client of the running program (set by the application delegate; null before).
+    static ShareClient*& shared()
+    {
+        static ShareClient* client = nullptr;
+        return client;
+    }
 };
 
 class FeedbackClient {

@@ -27,7 +27,7 @@ public:
     // Shows the loading overlay and requests the home page.
     void addVCs();
     // Fetches the favourites of a logged-in user; posts ReloadCollectDataNotification on success.
-    void requestCollectData();
+    Q_INVOKABLE void requestCollectData();
 
     bool hasTabs() const { return m_hasTabs; }
 

@@ -831,11 +831,6 @@ void LiveViewController::updateNowCollectStatus()
         m_collectBtn->setSelected(m_nowCollectObj != nullptr);
 }
 
-void LiveViewController::deleteCollectBy(const ItemObjectPtr& item)
-{
-    m_collectViewDelObj = item;
-}
-
 // ---- navigation and appearance ----
 
 void LiveViewController::clickLeftButton()

@@ -24,6 +24,7 @@
 #include "model/LiveCategoryObject.h"
 #include "model/ProgramObject.h"
 #include "model/VideoInfoObject.h"
+#include "multiscreen/BoxCommands.h"
 #include "platform/HttpClient.h"
 #include "player/PlayerControlView.h"
 #include "player/PlayerDelegate.h"
@@ -32,9 +33,14 @@
 #include "uikit/ImageView.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
+class AlertView;
 class BasePlayer;
+class BoxCommands;
+class LoginSheet;
+class ShareClient;
 class IdleTimer;
 class NetRequestClient;
 class NetRequestComData;
@@ -141,11 +147,36 @@ public:
         Q_UNUSED(day);
         Q_UNUSED(program);
     }
-    // ---- actions, filled by the favourite, push and share actions ----
-    virtual void addOrRemoveCollect() {}
-    virtual void shareToSNS() {}
-    // A favourite's delete badge on the favourites page was tapped.
+    // ==== actions: favourite button, favourites deletion, push to a box, share, login ====
+    // (defined in LiveActions.cpp)
+    // The favourite button: adds or removes the current channel (login sheet when logged out).
+    virtual void addOrRemoveCollect();
+    // The share button: the share client's platform sheet with the share text.
+    virtual void shareToSNS();
+    // A favourite's delete badge on the favourites page: keeps it and asks to confirm.
     virtual void deleteCollectBy(const ItemObjectPtr& item);
+    // The delete alert's answer (tag DeleteCollectAlertTag, "确定" is index 1).
+    void clickedButtonAtIndex(AlertView* alert, int buttonIndex);
+    // PlayerControlViewDelegate: a box chosen in the overlay's device panel.
+    void pushVideoToBoxBy(const DeviceObjectPtr& device) override;
+    // Whether the chosen programme's day is too old to push.
+    bool isThreeDayBefore() const;
+    // Answered to the share client: a chosen platform shares without an edit page.
+    bool isDirectShareInIconActionSheet() const { return true; }
+    // The login sheet (overlay, radio panel and favourite button).
+    void gotoLogin() override;
+    void dismissPresentLoginVC();
+    bool isMultiConnected() const { return m_isMultiConnected; }
+    LoginSheet* loginSheet() const { return m_loginSheet; }
+    BoxCommands* boxCommands();
+    // The share client (the application's when not set).
+    void setShareClient(ShareClient* client) { m_shareClient = client; }
+    // What the tab bar's favourites fetch is asked through (the window root's when not set).
+    void setRequestCollectData(std::function<void()> request) { m_requestCollectData = std::move(request); }
+
+    static constexpr int DeleteCollectAlertTag = 111111;
+    static inline const QString PushingWord = QStringLiteral("推送中...");
+    // ==== end of actions ====
 
     // BaseViewController
     void clickLeftButton() override;
@@ -232,6 +263,17 @@ protected:
     QPointer<BroadCastInfoView> m_broadCastInfoView;
     QPointer<ImageView> m_broadCastImageView;
     QPointer<ActivityIndicatorView> m_broadCastIndicatorView;
+
+    // ==== actions' state (LiveActions.cpp) ====
+    // The guide of the current channel, oldest day first (filled by the play flow).
+    QList<DayProgramsObjectPtr> m_nowLookBackDayObjsArray;
+    QPointer<LoginSheet> m_loginSheet;
+    QPointer<BoxCommands> m_boxCommands;
+    ShareClient* m_shareClient = nullptr;
+    std::function<void()> m_requestCollectData;
+    void deleteCollect(const ItemObjectPtr& favourite, bool fromButton);
+    void askForCollectList();
+    // ==== end of actions' state ====
 
 private:
     void buildCategories(const LiveCategoryList& categories);

@@ -23,6 +23,7 @@
 #include "player/PlayerStatusView.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
+#include "uikit/AlertView.h"
 #include "uikit/NavigationController.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/RefreshControls.h"
@@ -880,6 +881,9 @@ TEST(LiveScreen, EditModeShowsBadgesTakesNoChoiceAndReportsTheBadge)
     UITest::tap(cell->delBtn());
     ASSERT_NE(s.live->collectViewDelObj(), nullptr);
     EXPECT_EQ(s.live->collectViewDelObj()->id, "901");
+    // The badge asks first; "取消" keeps the favourite.
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1);
+    AlertView::visibleAlerts().first()->tapButton(0);
 
     UITest::tap(edit);
     EXPECT_FALSE(s.live->isEditCollectStauts());

@@ -1,0 +1,338 @@
+// The live screen's actions beyond playing: the favourite button, deleting
+// from the favourites page, pushing what plays to a set-top box, the share
+// sheet and the login sheet.
+#include "live/LiveActions.h"
+
+#include "Common/AppConfig.h"
+#include "Common/Safe.h"
+#include "Common/ShareMethods.h"
+#include "account/LoginSheet.h"
+#include "app/AppSettings.h"
+#include "app/ServiceClients.h"
+#include "live/LiveViewController.h"
+#include "multiscreen/BoxAddress.h"
+#include "multiscreen/InteractiveViewController.h"
+#include "net/CollectListParameters.h"
+#include "net/NetRequestClient.h"
+#include "net/NetRequestComData.h"
+#include "platform/NotificationCenter.h"
+#include "player/BasePlayer.h"
+#include "uikit/AlertView.h"
+#include "uikit/NavigationController.h"
+#include "uikit/ViewHelpers.h"
+#include "uikit/Window.h"
+
+#include <cmath>
+
+namespace LiveActions {
+
+bool isThreeDayBefore(const QList<DayProgramsObjectPtr>& guide, const DayProgramsObjectPtr& day,
+                      const ProgramObjectPtr& programme)
+{
+    if (!day || !programme)
+        return false;
+    const qsizetype position = guide.indexOf(day);
+    return position >= 0 && position <= 3;
+}
+
+qint64 pushStartPosition(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds < 0)
+        return 0;
+    // Far beyond any programme; keeps the conversion defined.
+    return qint64(std::trunc(std::min(seconds, 9.0e15)));
+}
+
+bool deleteAccepted(const QVariant& result)
+{
+    return Safe::integerValue(Safe::objectForKeyInSafe(result, QStringLiteral("code"))) == 200;
+}
+
+QVariantMap addCollectParameters(const ItemObjectPtr& channel)
+{
+    return {
+        {QStringLiteral("qvs_func"), QStringLiteral("add_collect")},
+        {QStringLiteral("qvs_collect_type"), QStringLiteral("collect")},
+        {QStringLiteral("qvs_video_id"), channel ? channel->video_id : QString()},
+        {QStringLiteral("qvs_video_type"), QStringLiteral("1")},
+        {QStringLiteral("qvs_video_name"), channel ? channel->name() : QString()},
+        {QStringLiteral("qvs_video_index"), QString()},
+        {QStringLiteral("qvs_played_time"), QString()},
+        {QStringLiteral("qvs_time_len"), QString()},
+    };
+}
+
+QVariantMap deleteCollectParameters(const QString& collectId)
+{
+    return {
+        {QStringLiteral("qvs_func"), QStringLiteral("delete_collect")},
+        {QStringLiteral("qvs_collect_id"), collectId},
+    };
+}
+
+QString shareText(const QString& channelName, const ProgramObjectPtr& programme, const QString& link)
+{
+    const QString part = programme && !programme->text.isEmpty()
+        ? QStringLiteral("（%1节目）").arg(programme->text)
+        : QString();
+    // One pass over the format: a "%1" inside a name stays as it is.
+    return QStringLiteral("我正在使用Vexo PAD客户端观看%1%2，马上下载Vexo PAD客户端，把电视装进口袋！"
+                          "一起分享好看的节目，下载地址：%3")
+        .arg(channelName, part, link);
+}
+
+QStringList sharePlatforms(bool qqInstalled)
+{
+    QStringList platforms{QStringLiteral("wxsession"), QStringLiteral("wxtimeline"), QStringLiteral("sina"),
+                          QStringLiteral("renren")};
+    if (qqInstalled)
+        platforms << QStringLiteral("qzone");
+    return platforms;
+}
+
+} // namespace LiveActions
+
+using namespace LiveActions;
+
+// ---- favourite button ----
+
+void LiveViewController::addOrRemoveCollect()
+{
+    if (!isLoggedIn()) {
+        gotoLogin();
+        return;
+    }
+    if (!m_collectBtn)
+        return;
+    m_collectBtn->setSelected(!m_collectBtn->isSelected());
+    UI::setUserInteractionEnabled(m_collectBtn, false);
+    if (m_nowCollectObj) {
+        deleteCollect(m_nowCollectObj, true);
+        return;
+    }
+
+    // The reply changes what was asked for, whatever plays by then.
+    const ItemObjectPtr channel = m_nowSelectedChannelObj;
+    const QString mode = channel ? channel->channel_mode_value : QString();
+    QPointer<LiveViewController> self(this);
+    const auto failed = [self] {
+        if (!self)
+            return;
+        if (self->m_collectBtn)
+            UI::setUserInteractionEnabled(self->m_collectBtn, true);
+        self->updateNowCollectStatus();
+        self->showToast(CollectAddFailedToast);
+    };
+    client().requestAPIType(
+        RequestAPITypeAddCollect, addCollectParameters(channel),
+        [self, channel, mode, failed](const HttpOperationPtr&, const QVariant& result) {
+            if (!self)
+                return;
+            const RecordList records = result.typeId() == QMetaType::fromType<RecordList>().id()
+                ? result.value<RecordList>()
+                : RecordList();
+            if (records.isEmpty()) {
+                failed();
+                return;
+            }
+            if (self->m_collectBtn)
+                UI::setUserInteractionEnabled(self->m_collectBtn, true);
+            self->showToast(CollectAddedToast);
+            const auto added = std::dynamic_pointer_cast<ItemObject>(records.first());
+            if (added) {
+                if (channel)
+                    added->video_img_h = !channel->video_img_h.isEmpty() ? channel->video_img_h : channel->img_h;
+                added->channel_mode_value = mode;
+                // The request asked for type "1": an entry without one is still kept.
+                if (added->video_type.isEmpty())
+                    added->video_type = QStringLiteral("1");
+                ItemList stored = self->comData().collectsArray();
+                stored.insert(0, added);
+                self->comData().setCollectsArray(&stored);
+                NotificationCenter::defaultCenter().postNotificationName(ReloadCollectDataNotification);
+            }
+            if (!added || added->video_img_h.isEmpty())
+                self->askForCollectList();
+        },
+        [failed](const HttpOperationPtr&, const NetError&) { failed(); });
+}
+
+void LiveViewController::askForCollectList()
+{
+    if (m_requestCollectData) {
+        m_requestCollectData();
+        return;
+    }
+    // The tab bar at the window's root fetches the whole list.
+    Window* window = Window::keyWindow();
+    if (ViewController* root = window ? window->rootViewController() : nullptr)
+        QMetaObject::invokeMethod(root, "requestCollectData");
+}
+
+// ---- deleting ----
+
+void LiveViewController::deleteCollectBy(const ItemObjectPtr& item)
+{
+    m_collectViewDelObj = item;
+    auto* alert = new AlertView(DeleteAlertTitle, DeleteAlertMessage, nullptr, QStringLiteral("取消"),
+                                {QStringLiteral("确定")});
+    alert->setTag(DeleteCollectAlertTag);
+    QPointer<LiveViewController> self(this);
+    QPointer<AlertView> weakAlert(alert);
+    alert->onClick = [self, weakAlert](int index) {
+        if (self)
+            self->clickedButtonAtIndex(weakAlert, index);
+    };
+    alert->show();
+}
+
+void LiveViewController::clickedButtonAtIndex(AlertView* alert, int buttonIndex)
+{
+    if (!alert || alert->tag() != DeleteCollectAlertTag || buttonIndex != 1)
+        return;
+    deleteCollect(m_collectViewDelObj, false);
+}
+
+// Sends the deletion of favourite. The reply removes that very entry (its id,
+// read now) from the stored list, whatever the screen shows by then.
+void LiveViewController::deleteCollect(const ItemObjectPtr& favourite, bool fromButton)
+{
+    const QString id = favourite ? favourite->id : QString();
+    QPointer<LiveViewController> self(this);
+    const auto done = [self, favourite, id, fromButton](bool accepted) {
+        if (!self)
+            return;
+        if (fromButton && self->m_collectBtn)
+            UI::setUserInteractionEnabled(self->m_collectBtn, true);
+        if (!fromButton && self->m_collectViewDelObj == favourite)
+            self->m_collectViewDelObj = nullptr;
+        if (!accepted) {
+            if (fromButton)
+                self->updateNowCollectStatus();
+            self->showToast(CollectRemoveFailedToast);
+            return;
+        }
+        self->showToast(CollectRemovedToast);
+        ItemList stored = self->comData().collectsArray();
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            if (stored[i] && stored[i]->id == id) {
+                stored.removeAt(i);
+                break;
+            }
+        }
+        self->comData().setCollectsArray(&stored);
+        NotificationCenter::defaultCenter().postNotificationName(ReloadCollectDataNotification);
+    };
+    client().requestAPIType(
+        RequestAPITypeDeleteCollect, deleteCollectParameters(id),
+        [done](const HttpOperationPtr&, const QVariant& result) { done(deleteAccepted(result)); },
+        [done](const HttpOperationPtr&, const NetError&) { done(false); });
+}
+
+// ---- push to a box ----
+
+bool LiveViewController::isThreeDayBefore() const
+{
+    return LiveActions::isThreeDayBefore(m_nowLookBackDayObjsArray, m_playingLookBackDayObj, m_playingProgramObj);
+}
+
+BoxCommands* LiveViewController::boxCommands()
+{
+    if (!m_boxCommands)
+        m_boxCommands = new BoxCommands(this);
+    return m_boxCommands;
+}
+
+void LiveViewController::pushVideoToBoxBy(const DeviceObjectPtr& device)
+{
+    QWidget* overlay = m_playerControlView ? static_cast<QWidget*>(m_playerControlView) : view();
+    if (isThreeDayBefore()) {
+        ShareMethods::showToastBy(PushTooOldToast, overlay);
+        return;
+    }
+    // Only an address that reads as a box's control address is ever asked.
+    const QString ctrlIps = device ? device->ctrl_ips() : QString();
+    if (!BoxAddress::fromCtrlIps(ctrlIps) || !m_nowVideoInfoObj || m_nowVideoInfoObj->service_id.isEmpty()) {
+        ShareMethods::showToastBy(PushInvalidToast, overlay);
+        return;
+    }
+
+    PlayVideoOrder order;
+    order.video_id = m_nowSelectedChannelObj ? m_nowSelectedChannelObj->video_id : QString();
+    order.service_id = m_nowVideoInfoObj->service_id;
+    if (m_playingLookBackDayObj && m_playingProgramObj) {
+        order.pastProgramme = true;
+        order.day = m_playingLookBackDayObj->day;
+        order.begin = m_playingProgramObj->begin;
+        order.time_len = m_playingProgramObj->time_len;
+        order.currentTime = double(pushStartPosition(m_player ? m_player->currentTime() : 0.0));
+    }
+
+    AppConfig::shareConfig().showLoadingViewIntoSuperView(overlay, PushingWord);
+    QPointer<LiveViewController> self(this);
+    QPointer<QWidget> weakOverlay(overlay);
+    const DeviceObjectPtr box = device;
+    boxCommands()->playVideo(ctrlIps, order, [self, weakOverlay, box](bool ok) {
+        if (weakOverlay)
+            AppConfig::shareConfig().hiddenLoadingViewBySuperView(weakOverlay);
+        if (!self)
+            return;
+        if (!ok) {
+            ShareMethods::showToastBy(PushFailedToast, weakOverlay);
+            return;
+        }
+        self->m_isMultiConnected = true;
+        self->fullScreen(false);
+        NavigationController* nav = self->navigationController();
+        if (!nav)
+            return;
+        auto* remote = new InteractiveViewController;
+        remote->setHidesBottomBarWhenPushed(true);
+        remote->setFromPlayVideoVC(true);
+        remote->setSelectedDeviceObj(box);
+        nav->pushViewController(remote, true);
+    });
+}
+
+// ---- share ----
+
+void LiveViewController::shareToSNS()
+{
+    ShareClient* share = m_shareClient ? m_shareClient : ShareClient::shared();
+    if (!share)
+        return;
+    ShareClient::IconSheet sheet;
+    sheet.appKey = AppSettings::appKey();
+    sheet.text = shareText(m_nowSelectedChannelObj ? m_nowSelectedChannelObj->name() : QString(), m_playingProgramObj,
+                           AppSettings::shareUrl());
+    sheet.imageName = QStringLiteral("icon-76");
+    sheet.platforms = sharePlatforms(share->isQQInstalled());
+    sheet.landscapeOnly = true;
+    sheet.toastInCentre = true;
+    sheet.directShare = isDirectShareInIconActionSheet();
+    share->presentSnsIconSheetView(this, sheet);
+}
+
+// ---- login ----
+
+void LiveViewController::gotoLogin()
+{
+    if (m_loginSheet && m_loginSheet->presentingViewController())
+        return;
+    auto* sheet = new LoginSheet(this, m_client);
+    m_loginSheet = sheet;
+    QPointer<LiveViewController> self(this);
+    sheet->onBack = [self, weakSheet = QPointer<LoginSheet>(sheet)] {
+        if (self)
+            self->dismissPresentLoginVC();
+        else if (weakSheet)
+            weakSheet->close();
+    };
+    sheet->presentFrom(this);
+}
+
+void LiveViewController::dismissPresentLoginVC()
+{
+    if (m_loginSheet)
+        m_loginSheet->close();
+}
