@@ -264,21 +264,18 @@ void SearchDataViewController::nullResult()
     if (!m_resultTable)
         return;
     // One pair of labels, made at the first empty list.
-    const int width = view()->width();
-    if (!m_noResultLabel) {
-        m_noResultLabel = new Label(NoResultText, m_resultTable->contentView());
-        m_noResultLabel->setGeometry(0, 340, width, 25);
-        m_noResultLabel->setTextAlignment(Qt::AlignHCenter);
-        m_noResultLabel->setFont(Font::system(24));
-        m_noResultLabel->setTextColor(QColor(177, 177, 177));
-    }
-    if (!m_noResultHintLabel) {
-        m_noResultHintLabel = new Label(NoResultHint, m_resultTable->contentView());
-        m_noResultHintLabel->setGeometry(0, 370, width, 20);
-        m_noResultHintLabel->setTextAlignment(Qt::AlignHCenter);
-        m_noResultHintLabel->setFont(Font::system(17));
-        m_noResultHintLabel->setTextColor(QColor(200, 200, 200));
-    }
+    auto make = [this](const QString& text, int y, int height, double fontSize, const QColor& color) {
+        auto* label = new Label(text, m_resultTable->contentView());
+        label->setGeometry(0, y, view()->width(), height);
+        label->setTextAlignment(Qt::AlignHCenter);
+        label->setFont(Font::system(fontSize));
+        label->setTextColor(color);
+        return label;
+    };
+    if (!m_noResultLabel)
+        m_noResultLabel = make(NoResultText, 340, 25, 24, QColor(177, 177, 177));
+    if (!m_noResultHintLabel)
+        m_noResultHintLabel = make(NoResultHint, 370, 20, 17, QColor(200, 200, 200));
     m_noResultLabel->show();
     m_noResultLabel->raise();
     m_noResultHintLabel->show();

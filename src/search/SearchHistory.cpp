@@ -62,8 +62,17 @@ QByteArray SearchHistory::toPropertyList(const QStringList& keywords)
     xml.writeStartElement(QStringLiteral("plist"));
     xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
     xml.writeStartElement(QStringLiteral("array"));
-    for (const QString& keyword : keywords)
-        xml.writeTextElement(QStringLiteral("string"), xmlSafe(keyword));
+    for (const QString& keyword : keywords) {
+        // A carriage return goes as a character reference, or reading would make it a line feed.
+        xml.writeStartElement(QStringLiteral("string"));
+        const QStringList lines = xmlSafe(keyword).split(QLatin1Char('\r'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                xml.writeEntityReference(QStringLiteral("#13"));
+            xml.writeCharacters(lines[i]);
+        }
+        xml.writeEndElement();
+    }
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndDocument();
@@ -95,7 +104,8 @@ bool SearchHistory::fromPropertyList(const QByteArray& bytes, QStringList* keywo
                     const QString text = xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
                     if (xml.hasError())
                         return false;
-                    out.append(text);
+                    // What a declared encoding decodes to is not always text XML can hold.
+                    out.append(xmlSafe(text));
                 } else {
                     xml.skipCurrentElement();
                 }

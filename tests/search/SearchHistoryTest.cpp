@@ -130,6 +130,8 @@ TEST(SearchHistory, CharactersXmlCannotHoldAreDropped)
         {lone, "x"},
         {QString::fromUtf8("😀"), QString::fromUtf8("😀")},
         {"a\nb", "a\nb"},
+        {"a\rb", "a\rb"},
+        {" ", " "},
     };
     for (const auto& [in, out] : cases) {
         EXPECT_EQ(SearchHistory::xmlSafe(in), out);

@@ -22,28 +22,14 @@ using namespace searchtest;
 
 namespace {
 
-const QString ScreenshotDir = QStringLiteral(VEXO_BUILD_DIR "/screenshots/");
-
-struct ResultsStage {
-    UIClockScope clock;
-    SearchCms cms;
-    std::unique_ptr<Window> window;
+struct ResultsStage : Stage {
     NavigationController* nav = nullptr;
     QPointer<SearchDataViewController> results;
 
-    ~ResultsStage()
-    {
-        window.reset();
-        UIClockScope::drain();
-    }
-
     void open(const QString& key = "新闻", const QDate& today = QDate(2015, 3, 3), const QString& videoId = QString())
     {
-        window = std::make_unique<Window>();
         nav = new NavigationController(new BaseViewController);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        UITest::ensureWindow(window.get());
+        showWindow(nav);
         results = new SearchDataViewController(cms.client.get());
         results->setSearch_key(key);
         if (!videoId.isNull())
@@ -75,13 +61,7 @@ struct ResultsStage {
     {
         return results->noResultLabel() && results->noResultLabel()->isVisible();
     }
-    QStringList toasts() const
-    {
-        QStringList out;
-        for (ProgressHUD* hud : ProgressHUD::allHUDsForView(results->view()))
-            out << hud->labelText();
-        return out;
-    }
+    QStringList toasts() const { return toastsIn(results->view()); }
     QStringList titles() const
     {
         QStringList out;
@@ -89,7 +69,6 @@ struct ResultsStage {
             out << p->text;
         return out;
     }
-    void shoot(const QString& name) { EXPECT_TRUE(UITest::saveScreenshot(window.get(), ScreenshotDir + name)); }
 };
 
 QStringList numbered(int first, int count)

@@ -26,12 +26,7 @@ using namespace searchtest;
 
 namespace {
 
-const QString ScreenshotDir = QStringLiteral(VEXO_BUILD_DIR "/screenshots/");
-
-struct SearchStage {
-    UIClockScope clock;
-    SearchCms cms;
-    std::unique_ptr<Window> window;
+struct SearchStage : Stage {
     BaseViewController* home = nullptr;
     QPointer<SearchViewController> search;
 
@@ -44,18 +39,13 @@ struct SearchStage {
             search = new SearchViewController(cms.client.get());
             return search.data();
         };
-        window = std::make_unique<Window>();
         home = new BaseViewController;
-        window->setRootViewController(new NavigationController(home));
-        window->makeKeyAndVisible();
-        UITest::ensureWindow(window.get());
+        showWindow(new NavigationController(home));
     }
-    ~SearchStage()
+    ~SearchStage() override
     {
         for (AlertView* alert : AlertView::visibleAlerts())
             alert->dismiss();
-        window.reset();
-        UIClockScope::drain();
         BaseViewController::searchViewControllerFactory = nullptr;
         QFile::remove(SearchHistory().path());
     }
@@ -94,14 +84,7 @@ struct SearchStage {
                 out << qobject_cast<Control*>(w);
         return out;
     }
-    QStringList toasts() const
-    {
-        QStringList out;
-        for (ProgressHUD* hud : ProgressHUD::allHUDsForView(search->view()))
-            out << hud->labelText();
-        return out;
-    }
-    void shoot(const QString& name) { EXPECT_TRUE(UITest::saveScreenshot(window.get(), ScreenshotDir + name)); }
+    QStringList toasts() const { return toastsIn(search->view()); }
 };
 
 } // namespace

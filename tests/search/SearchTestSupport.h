@@ -1,9 +1,14 @@
 // A loopback CMS for the search screens: hot words under /hot, search result
-// pages under /search (by "qvs_page_index"), each reply settable and delayable.
+// pages under /search (by "qvs_page_index"), each reply settable and delayable;
+// and the stage the screen tests play on.
 #pragma once
 
 #include "app/AppTestSupport.h"
 #include "net/NetRequestComData.h"
+#include "support/ui/UIClockScope.h"
+#include "support/ui/UITest.h"
+#include "uikit/ProgressHUD.h"
+#include "uikit/Window.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -78,6 +83,37 @@ private:
     QMutex mutex;
     TestHttpServer::Response hot;
     QHash<int, TestHttpServer::Response> pages;
+};
+
+// A window on the stopped UI clock over the loopback CMS.
+struct Stage {
+    UIClockScope clock;
+    SearchCms cms;
+    std::unique_ptr<Window> window;
+
+    virtual ~Stage()
+    {
+        window.reset();
+        UIClockScope::drain();
+    }
+    void showWindow(ViewController* root)
+    {
+        window = std::make_unique<Window>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        UITest::ensureWindow(window.get());
+    }
+    static QStringList toastsIn(QWidget* view)
+    {
+        QStringList out;
+        for (ProgressHUD* hud : ProgressHUD::allHUDsForView(view))
+            out << hud->labelText();
+        return out;
+    }
+    void shoot(const QString& name)
+    {
+        EXPECT_TRUE(UITest::saveScreenshot(window.get(), QStringLiteral(VEXO_BUILD_DIR "/screenshots/") + name));
+    }
 };
 
 } // namespace searchtest
