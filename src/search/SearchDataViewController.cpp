@@ -4,6 +4,7 @@
 #include "Common/RemindPage.h"
 #include "Common/Safe.h"
 #include "Common/ShareMethods.h"
+#include "account/FormEscaping.h"
 #include "live/LiveViewController.h"
 #include "model/ItemObject.h"
 #include "net/NetRequestClient.h"
@@ -31,27 +32,6 @@ QList<ProgramObjectPtr> programmesOf(const QVariant& data)
     QList<ProgramObjectPtr> out = recordsOf<ProgramObject>(data);
     for (const DayProgramsObjectPtr& day : recordsOf<DayProgramsObject>(data))
         out.append(day->item());
-    return out;
-}
-
-// The keyword as the CMS expects it before the query encoding: UTF-8 with every
-// byte but letters, digits, "-", ".", "_", "~" and the apostrophe percent-escaped.
-QString formEscaped(const QString& text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    QString out;
-    for (const char c : text.toUtf8()) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool kept = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')
-            || byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '\'';
-        if (kept) {
-            out += QLatin1Char(c);
-        } else {
-            out += QLatin1Char('%');
-            out += QLatin1Char(hex[byte >> 4]);
-            out += QLatin1Char(hex[byte & 0xF]);
-        }
-    }
     return out;
 }
 
