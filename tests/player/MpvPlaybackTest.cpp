@@ -266,6 +266,9 @@ TEST_F(MpvPlayback, PictureReachesTheWidgetAtItsSize)
         const QImage picture = view->grab().toImage();
         EXPECT_GT(colourCount(picture), 5) << step.name;
         EXPECT_EQ(qAlpha(picture.pixel(step.size.width() / 2, step.size.height() / 2)), 255) << step.name;
+        // The blue bar of the pattern is blue: red and blue are not swapped.
+        const QRgb bar = picture.pixel(step.size.width() * 7 / 16, step.size.height() / 4);
+        EXPECT_TRUE(qBlue(bar) > 200 && qRed(bar) < 60 && qGreen(bar) < 60) << step.name << " " << std::hex << bar;
     }
 }
 
@@ -548,3 +551,4 @@ TEST_F(MpvPlayback, DestroyInsideEveryReport)
 {
     endInsideEveryReport(true);
 }
+
