@@ -275,6 +275,15 @@ TEST_F(MpvPlayback, PictureReachesTheWidgetAtItsSize)
 TEST_F(MpvPlayback, EveryFrameIsRenderedAndPaintedOnce)
 {
     play("/vod/index.m3u8");
+    // Pausing and playing on makes libmpv ask for the frame on screen again;
+    // that frame is not drawn a second time.
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    for (int i = 0; i < 3; ++i) {
+        player->pause();
+        settle(100);
+        player->play();
+        settle(100);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStateDidEnd), kWait);
     ASSERT_TRUE(engine && surface());
     // The last picture is painted after the end is reported.
