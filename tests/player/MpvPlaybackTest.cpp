@@ -501,6 +501,7 @@ void MpvPlayback::endInsideEveryReport(bool destroy)
         {"/vod6/index.m3u8", PlayerStateBufferStart, seek},
         {"/vod6/index.m3u8", PlayerStateBufferEnd, seek},
         {"/vod6/index.m3u8", PlayerStatePaused, [](ReAVPlayer& p) { p.pause(); }},
+        {"/vod6/index.m3u8", PlayerStateStopped, [](ReAVPlayer& p) { p.stop(); }},
         {"/vod/index.m3u8", PlayerStateDidEnd, {}},
         {"/missing/index.m3u8", PlayerStateFailed, {}},
         {"/drop/index.m3u8", PlayerStateError, {}},
