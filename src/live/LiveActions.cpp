@@ -4,15 +4,14 @@
 #include "live/LiveActions.h"
 
 #include "Common/AppConfig.h"
-#include "Common/Safe.h"
 #include "Common/ShareMethods.h"
+#include "account/CollectEditing.h"
 #include "account/LoginSheet.h"
 #include "app/AppSettings.h"
 #include "app/ServiceClients.h"
 #include "live/LiveViewController.h"
 #include "multiscreen/BoxAddress.h"
 #include "multiscreen/InteractiveViewController.h"
-#include "net/CollectListParameters.h"
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
 #include "platform/NotificationCenter.h"
@@ -43,11 +42,6 @@ qint64 pushStartPosition(double seconds)
     return qint64(std::trunc(std::min(seconds, 9.0e15)));
 }
 
-bool deleteAccepted(const QVariant& result)
-{
-    return Safe::integerValue(Safe::objectForKeyInSafe(result, QStringLiteral("code"))) == 200;
-}
-
 QVariantMap addCollectParameters(const ItemObjectPtr& channel)
 {
     return {
@@ -59,14 +53,6 @@ QVariantMap addCollectParameters(const ItemObjectPtr& channel)
         {QStringLiteral("qvs_video_index"), QString()},
         {QStringLiteral("qvs_played_time"), QString()},
         {QStringLiteral("qvs_time_len"), QString()},
-    };
-}
-
-QVariantMap deleteCollectParameters(const QString& collectId)
-{
-    return {
-        {QStringLiteral("qvs_func"), QStringLiteral("delete_collect")},
-        {QStringLiteral("qvs_collect_id"), collectId},
     };
 }
 
@@ -174,7 +160,8 @@ void LiveViewController::askForCollectList()
 void LiveViewController::deleteCollectBy(const ItemObjectPtr& item)
 {
     m_collectViewDelObj = item;
-    auto* alert = new AlertView(DeleteAlertTitle, DeleteAlertMessage, nullptr, QStringLiteral("取消"),
+    auto* alert = new AlertView(CollectEditing::DeleteOneTitle, CollectEditing::DeleteOneMessage, nullptr,
+                                QStringLiteral("取消"),
                                 {QStringLiteral("确定")});
     alert->setTag(DeleteCollectAlertTag);
     QPointer<LiveViewController> self(this);
@@ -209,24 +196,16 @@ void LiveViewController::deleteCollect(const ItemObjectPtr& favourite, bool from
         if (!accepted) {
             if (fromButton)
                 self->updateNowCollectStatus();
-            self->showToast(CollectRemoveFailedToast);
+            self->showToast(CollectEditing::DeleteOneFailed);
             return;
         }
-        self->showToast(CollectRemovedToast);
+        self->showToast(CollectEditing::DeleteOneDone);
         ItemList stored = self->comData().collectsArray();
-        for (qsizetype i = 0; i < stored.size(); ++i) {
-            if (stored[i] && stored[i]->id == id) {
-                stored.removeAt(i);
-                break;
-            }
-        }
+        CollectEditing::removeFirstCollect(stored, id);
         self->comData().setCollectsArray(&stored);
         NotificationCenter::defaultCenter().postNotificationName(ReloadCollectDataNotification);
     };
-    client().requestAPIType(
-        RequestAPITypeDeleteCollect, deleteCollectParameters(id),
-        [done](const HttpOperationPtr&, const QVariant& result) { done(deleteAccepted(result)); },
-        [done](const HttpOperationPtr&, const NetError&) { done(false); });
+    CollectEditing::deleteCollects(client(), id, this, done);
 }
 
 // ---- push to a box ----

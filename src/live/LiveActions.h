@@ -14,10 +14,6 @@ namespace LiveActions {
 
 inline const QString CollectAddedToast = QStringLiteral("收藏成功");
 inline const QString CollectAddFailedToast = QStringLiteral("收藏失败，请重试");
-inline const QString CollectRemovedToast = QStringLiteral("取消收藏成功");
-inline const QString CollectRemoveFailedToast = QStringLiteral("取消收藏失败，请重试");
-inline const QString DeleteAlertTitle = QStringLiteral("删除收藏");
-inline const QString DeleteAlertMessage = QStringLiteral("您确定要删除此频道吗？");
 inline const QString PushTooOldToast = QStringLiteral("只能推送三天以内的片源哟！");
 inline const QString PushInvalidToast = QStringLiteral("无效设备或视频不能推送");
 inline const QString PushFailedToast = QStringLiteral("推送失败，请重试");
@@ -32,12 +28,9 @@ bool isThreeDayBefore(const QList<DayProgramsObjectPtr>& guide, const DayProgram
 // a finite number or is negative.
 qint64 pushStartPosition(double seconds);
 
-// Whether a deletion reply's "code" reads as 200 (a number or a text).
-bool deleteAccepted(const QVariant& result);
-
 // The arguments of the add request for a channel (missing values are "").
+// (Deleting, its texts and its reply are those of the account tab: CollectEditing.)
 QVariantMap addCollectParameters(const ItemObjectPtr& channel);
-QVariantMap deleteCollectParameters(const QString& collectId);
 
 // The share text: the channel's name, "（text节目）" when the programme has a
 // text, and the share link at the end.

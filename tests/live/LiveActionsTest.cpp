@@ -71,7 +71,7 @@ TEST(LiveActionsRules, PushAgeRuleOverTheGuidePositions)
     EXPECT_FALSE(LiveActions::isThreeDayBefore({}, guide[0], programme));
 }
 
-TEST(LiveActionsRules, StartPositionAndDeleteReplies)
+TEST(LiveActionsRules, StartPositionIsWholeSecondsAndNeverNegative)
 {
     const struct {
         double seconds;
@@ -82,15 +82,6 @@ TEST(LiveActionsRules, StartPositionAndDeleteReplies)
                      {-std::numeric_limits<double>::infinity(), 0}};
     for (const auto& c : positions)
         EXPECT_EQ(LiveActions::pushStartPosition(c.seconds), c.position) << c.seconds;
-
-    const struct {
-        const char* json;
-        bool accepted;
-    } replies[] = {{R"({"code":200})", true},   {R"({"code":"200"})", true}, {R"({"code":"200abc"})", true},
-                   {R"({"code":201})", false},  {R"({"code":"ok"})", false}, {R"({"code":null})", false},
-                   {R"({})", false},            {R"([200])", false},         {R"({"state":200})", false}};
-    for (const auto& c : replies)
-        EXPECT_EQ(LiveActions::deleteAccepted(QJsonDocument::fromJson(c.json).toVariant()), c.accepted) << c.json;
 }
 
 TEST(LiveActionsRules, ShareTextAndPlatforms)
