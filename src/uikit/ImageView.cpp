@@ -1,5 +1,7 @@
 #include "uikit/ImageView.h"
 
+#include "platform/UserDefaults.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -108,8 +110,7 @@ ImageLoader::ImageLoader()
     , m_memory(64 * 1024) // kilobytes
 {
     auto* disk = new QNetworkDiskCache(this);
-    disk->setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
-                            + QStringLiteral("/images"));
+    disk->setCacheDirectory(cacheDirectory() + QStringLiteral("/images"));
     disk->setMaximumCacheSize(100LL * 1024 * 1024);
     m_nam->setCache(disk);
 }
