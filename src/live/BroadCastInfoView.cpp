@@ -5,8 +5,6 @@
 #include "uikit/Geometry.h"
 #include "uikit/UIImage.h"
 
-#include <QPointer>
-
 BroadCastInfoView::BroadCastInfoView(const QRect& frame, QWidget* parent)
     : View(parent)
 {

@@ -5,14 +5,13 @@
 // given in.
 #pragma once
 
+#include "uikit/Control.h"
 #include "uikit/Delegate.h"
 #include "uikit/ImageView.h"
 
 #include <QList>
 #include <QPointer>
 #include <QStringList>
-
-#include "uikit/Control.h"
 
 class PlayerDefinitionViewDelegate : public DelegateBase {
 public:

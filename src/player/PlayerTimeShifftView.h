@@ -8,6 +8,7 @@
 
 #include "model/ProgramObject.h"
 #include "player/GuideDays.h"
+#include "uikit/Control.h"
 #include "uikit/Delegate.h"
 #include "uikit/TableView.h"
 
@@ -16,7 +17,6 @@
 #include <memory>
 
 class ActivityIndicatorView;
-#include "uikit/Control.h"
 
 class PlayerTimeShifftViewDelegate : public DelegateBase {
 public:

@@ -52,6 +52,7 @@ ReAVPlayer::ReAVPlayer(QWidget* playerView, PlayerOptions options)
     connect(&m_clock, &QTimer::timeout, this, &ReAVPlayer::clockTick);
     if (m_playerView)
         m_playerView->installEventFilter(this);
+    connect(&SystemVolume::shared(), &SystemVolume::volumeChanged, this, &BasePlayer::volumeChanged);
 }
 
 ReAVPlayer::~ReAVPlayer()
@@ -210,15 +211,14 @@ void ReAVPlayer::close()
     releaseEngine();
 }
 
+double ReAVPlayer::volume() const
+{
+    return SystemVolume::shared().volume();
+}
+
 void ReAVPlayer::setVolume(double volume)
 {
-    const double v = std::clamp(std::isnan(volume) ? 0.0 : volume, 0.0, 1.0);
-    if (v == m_volume)
-        return;
-    m_volume = v;
-    if (m_engine)
-        m_engine->setVolume(v);
-    emit volumeChanged(v);
+    SystemVolume::shared().setVolume(volume);
 }
 
 void ReAVPlayer::ensureEngine()
@@ -237,14 +237,7 @@ void ReAVPlayer::ensureEngine()
     connect(engine, &MediaEngine::failedToPlayToEnd, this, &ReAVPlayer::itemFailedToPlayToEnd);
     connect(engine, &MediaEngine::loadedRangeChanged, this, &ReAVPlayer::itemLoadedRangeChanged);
     connect(engine, &MediaEngine::seekCompleted, this, &ReAVPlayer::itemSeekCompleted);
-    connect(engine, &MediaEngine::volumeChanged, this, [this](double v) {
-        if (v == m_volume)
-            return;
-        m_volume = v;
-        emit volumeChanged(v);
-    });
-    engine->setVolume(m_volume);
-    // Its audio device carries the program's volume.
+    // Its audio device carries the program's volume; the engine's own stays full.
     AudioOutputVolume::shared().addOutput(engine);
 
     if (m_playerView) {
@@ -346,12 +339,12 @@ void ReAVPlayer::itemStalled()
 void ReAVPlayer::itemPlayedToEnd()
 {
     m_isPlaying = false;
-    // A programme that stops well before its duration lost its stream.
+    // A programme that stops the margin or more before its duration lost its stream.
     const double d = duration();
     if (d > 0) {
         const double t = currentTime();
         const double position = std::isnan(t) ? 0 : t;
-        if (position < d - m_options.earlyEndMargin) {
+        if (d - position >= m_options.earlyEndMargin) {
             updateVideoStateToTheCaller(PlayerStateError);
             return;
         }

@@ -3,16 +3,13 @@
 // hardware), and the volume follows the server's mixer and shows there when
 // set, as the desktop's mixer would show it.
 #include "OverlayTestSupport.h"
+#include "PrivateSoundServer.h"
 #include "player/MpvEngine.h"
 #include "player/SystemVolume.h"
 #include "support/TestHttpServer.h"
 #include "support/Wait.h"
 
-#include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -26,32 +23,14 @@ protected:
 
     void SetUp() override
     {
-        const QString pulseaudio = QStandardPaths::findExecutable("pulseaudio");
-        pactlPath = QStandardPaths::findExecutable("pactl");
-        if (pulseaudio.isEmpty() || pactlPath.isEmpty())
-            GTEST_SKIP() << "pulseaudio and pactl are not installed";
+        QString why;
+        if (!sound.start(&why))
+            GTEST_SKIP() << qPrintable(why);
         ASSERT_FALSE(segments.isEmpty()) << "ffmpeg could not make the test streams";
-        ASSERT_TRUE(home.isValid());
-
-        socket = home.filePath("native");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home.path());
-        env.insert("XDG_RUNTIME_DIR", home.path());
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        server.setProcessEnvironment(env);
-        server.start(pulseaudio, {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                  "--disallow-module-loading=no", "--log-target=stderr", "--log-level=error",
-                                  "-L", "module-null-sink",
-                                  "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket});
-        ASSERT_TRUE(server.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([&] { return pactl({"info"}).contains("Server Name"); }, kWait))
-            << server.readAllStandardError().constData();
 
         serveProgramme(http, segments);
         ASSERT_TRUE(http.listen());
 
-        previousServer = qgetenv("PULSE_SERVER");
-        qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
         MpvEngine::Options options;
         options.audioOutput = "pulse";
         engine = std::make_unique<MpvEngine>(options);
@@ -59,26 +38,9 @@ protected:
         volume.addOutput(engine.get());
     }
 
-    void TearDown() override
-    {
-        engine.reset();
-        if (server.state() != QProcess::NotRunning) {
-            server.kill();
-            server.waitForFinished(5000);
-        }
-        if (!previousServer.isNull())
-            qputenv("PULSE_SERVER", previousServer);
-        else
-            qunsetenv("PULSE_SERVER");
-    }
+    void TearDown() override { engine.reset(); }
 
-    QString pactl(const QStringList& args)
-    {
-        QProcess p;
-        p.start(pactlPath, QStringList{"-s", "unix:" + socket} + args);
-        p.waitForFinished(5000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
+    QString pactl(const QStringList& args) { return sound.pactl(args); }
     // The one stream of the server, as its mixer shows it.
     QString streamIndex()
     {
@@ -88,11 +50,7 @@ protected:
     QString mixer() { return pactl({"list", "sink-inputs"}); }
 
     static QString segments;
-    QTemporaryDir home;
-    QString socket;
-    QString pactlPath;
-    QByteArray previousServer;
-    QProcess server;
+    PrivateSoundServer sound;
     TestHttpServer http;
     std::unique_ptr<MpvEngine> engine;
     AudioOutputVolume volume;

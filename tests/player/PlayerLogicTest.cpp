@@ -5,6 +5,7 @@
 #include "platform/ApplicationState.h"
 #include "player/PlayerManager.h"
 #include "player/ReAVPlayer.h"
+#include "player/SystemVolume.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -120,6 +121,7 @@ TEST_F(PlayerLogic, ItemEventsMapToStates)
         {"live ends", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, kNaN, 50, PlayerStateDidEnd, true},
         {"programme ends", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, 100, 99.5, PlayerStateDidEnd, true},
         {"programme ends within the margin", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, 100, 97.5, PlayerStateDidEnd, true},
+        {"programme ends exactly the margin early", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, 100, 97, PlayerStateError, true},
         {"programme breaks off early", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, 100, 40, PlayerStateError, true},
         {"programme breaks off, no time", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, 100, kNaN, PlayerStateError, true},
         {"fails to play to end", [](FakeMediaEngine& e) { emit e.failedToPlayToEnd(); }, 100, 10, PlayerStateError, true},
@@ -450,19 +452,24 @@ TEST_F(PlayerLogic, VideoSurfaceFillsTheViewAndFollowsIt)
     view.setParent(nullptr);
 }
 
-TEST_F(PlayerLogic, VolumeGoesToTheEngine)
+TEST_F(PlayerLogic, VolumeIsTheSystemVolume)
 {
+    SystemVolume& system = SystemVolume::shared();
+    const double before = system.volume();
+    system.setVolume(1.0);
     QSignalSpy changed(player.get(), &BasePlayer::volumeChanged);
     player->setVolume(0.4); // before any engine exists
+    EXPECT_DOUBLE_EQ(system.volume(), 0.4);
     startReady(100);
-    EXPECT_DOUBLE_EQ(engine->engineVolume, 0.4);
+    EXPECT_DOUBLE_EQ(engine->engineVolume, 1.0) << "the engine's own volume stays full";
     player->setVolume(1.7);
     EXPECT_DOUBLE_EQ(player->volume(), 1.0);
-    EXPECT_DOUBLE_EQ(engine->engineVolume, 1.0);
-    emit engine->volumeChanged(0.25);
+    system.setVolume(0.25); // the volume pan, or the desktop's mixer
     EXPECT_DOUBLE_EQ(player->volume(), 0.25);
     ASSERT_EQ(changed.size(), 3);
     EXPECT_DOUBLE_EQ(changed.last().first().toDouble(), 0.25);
+    EXPECT_DOUBLE_EQ(engine->engineVolume, 1.0);
+    system.setVolume(before);
 }
 
 TEST(PlayerManagerTest, MakesANewAVPlayerPerCall)
