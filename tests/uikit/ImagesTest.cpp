@@ -146,7 +146,11 @@ TEST(ImageLoader, EndlessPictureIsRefusedAtItsBoundAndItsConnectionClosed)
     ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 20000));
     EXPECT_TRUE(got->isNull());
     EXPECT_TRUE(QTest::qWaitFor([&] { return peer.closedByClient() == 1; }, 3000));
-    EXPECT_LT(peer.bytesSent(), ReplyLimit::Image + (8 << 20));
+    const qint64 sentWhenClosed = peer.bytesSent();
+    QTest::qWait(100);
+    EXPECT_EQ(peer.bytesSent(), sentWhenClosed);
+    // The bound and what the loopback socket buffers took in (they grow to tens of MiB).
+    EXPECT_LT(sentWhenClosed, ReplyLimit::Image + (64 << 20));
 }
 
 } // namespace
