@@ -7,6 +7,7 @@
 #include "AccountTestSupport.h"
 
 #include "account/AlreadyLoginView.h"
+#include "account/LoginSheet.h"
 #include "app/FeedbackViewController.h"
 #include "app/ServiceClients.h"
 #include "app/TabBarViewController.h"
@@ -134,6 +135,17 @@ TEST_F(AccountTabJourney, LoginFavouritesLiveScreenDeleteClearAboutAndFeedback)
     EXPECT_TRUE(account()->noCollectView()->noLoginView()->isVisible());
     shoot("account_tab_placeholder_login.png");
 
+    // Its login sheet comes up over the whole window, all of it on the screen, and goes back without a word.
+    UITest::tap(account()->noCollectView()->loginButton());
+    UIClockScope::drain();
+    auto* sheet = qobject_cast<LoginSheet*>(tabs->presentedViewController());
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(window->rect().contains(sheet->presentationContainer()->geometry()));
+    shoot("account_tab_login_sheet.png");
+    UITest::tap(sheet->backButton());
+    UIClockScope::drain();
+    EXPECT_EQ(tabs->presentedViewController(), nullptr);
+
     // A login on the personal page.
     QString codeId, code, token;
     ASSERT_TRUE(cms.cms->accounts().requestSmsCode(Phone, "user_registe", &codeId, &code).ok());
@@ -210,6 +222,7 @@ TEST_F(AccountTabJourney, LoginFavouritesLiveScreenDeleteClearAboutAndFeedback)
     ASSERT_TRUE(tile && tile->itemObj());
     EXPECT_EQ(tile->itemObj()->name(), "安徽卫视");
     UITest::tap(tile->delBtn());
+    shoot("account_tab_delete_alert.png");
     confirmAlert("删除收藏");
     expectToast("取消收藏成功");
     EXPECT_EQ(favouritesAtTheCms().size(), FavouriteNames.size() - 1);

@@ -58,14 +58,26 @@ QStringList idsOf(const ItemList& items)
     return ids;
 }
 
-// The tab in the program's frame over a canned CMS that also answers the favourites requests.
-struct Tab {
-    CannedCms cms;
+// The tab in the program's frame over a CMS: a canned one that answers the
+// favourites requests as each test chooses, or the demo CMS in this process.
+template <class Cms>
+struct TabOver {
+    Cms cms;
     std::unique_ptr<Host> host;
 
-    explicit Tab(const UserObectPtr& user = nullptr, const ItemList& stored = {})
+    explicit TabOver(const UserObectPtr& user = nullptr, const ItemList& stored = {})
     {
-        cms.session->n3_a_a = cms.server.baseUrl() + QStringLiteral("/account");
+        if constexpr (std::is_same_v<Cms, CannedCms>) {
+            cms.session->n3_a_a = cms.server.baseUrl() + QStringLiteral("/account");
+        } else {
+            // The home page names the favourites URL (the tab bar fetched it long before).
+            bool learnt = false;
+            cms.client->requestAPIType(
+                RequestAPITypeHomePage, {}, [&](const HttpOperationPtr&, const QVariant&) { learnt = true; },
+                [](const HttpOperationPtr&, const NetError&) {});
+            EXPECT_TRUE(waitUntil([&] { return learnt; }));
+            EXPECT_FALSE(cms.session->n3_a_a.isEmpty());
+        }
         cms.session->setUserObject(user);
         ItemList copy = stored;
         cms.session->setCollectsArray(stored.isEmpty() ? nullptr : &copy);
@@ -125,6 +137,9 @@ struct Tab {
         return qobject_cast<LiveCell*>(grid()->cellForItemAtIndexPath(IndexPath::forItem(item, section)));
     }
 };
+
+using Tab = TabOver<CannedCms>;
+using DemoTab = TabOver<DemoCmsSession>;
 
 } // namespace
 
@@ -215,7 +230,7 @@ TEST(AccountTab, MenuChoosesPagesAndComesBackFromTheFeedbackScreen)
         sheet->setModalPresentationStyle(ViewController::PresentationStyle::FormSheet);
         p->presentViewController(sheet, true);
     };
-    Tab tab;
+    DemoTab tab;
     TextField* phone = tab.account()->personalInfoView()->login_phoneText();
     UITest::tap(phone);
     ASSERT_TRUE(phone->hasFocus());
@@ -248,13 +263,14 @@ TEST(AccountTab, MenuChoosesPagesAndComesBackFromTheFeedbackScreen)
     // Favourites while logged out: the login prompt, no grid, nothing asked.
     tab.account()->dismissViewControllerAnimated(false);
     UIClockScope::drain();
+    const qsizetype served = tab.cms.served.size();
     tab.tapRow(AccountViewController::CollectRow);
     settle(50);
     EXPECT_EQ(tab.pages(), "placeholder");
     EXPECT_TRUE(tab.account()->noCollectView()->noLoginView()->isVisible());
     EXPECT_EQ(tab.account()->noCollectView()->geometry(), QRect(297, 0, 690, 594));
     EXPECT_FALSE(tab.grid()->indexColumn() && tab.grid()->indexColumn()->isVisible());
-    EXPECT_EQ(tab.cms.requestCount(), 0);
+    EXPECT_EQ(tab.cms.served.size(), served);
 }
 
 TEST(AccountTabFavourites, TheListIsAskedForWhenNothingIsStoredAndShownInFourColumns)
@@ -425,6 +441,117 @@ TEST(AccountTabFavourites, ClearAllSendsEveryIdInOneRequest)
             tab.finishRefresh();
             EXPECT_TRUE(tab.grid()->sectionsArr.isEmpty());
             EXPECT_EQ(tab.pages(), "grid placeholder");
+        }
+    }
+}
+
+// A user registered at the demo CMS and logged in here, holding the channels
+// named as favourites at the CMS (the newest first, as the CMS lists them).
+UserObectPtr demoUser(DemoTab& tab, const QStringList& channels)
+{
+    democms::Accounts& accounts = tab.cms.cms->accounts();
+    QString codeId, code, token;
+    EXPECT_TRUE(accounts.requestSmsCode(Phone, "user_registe", &codeId, &code).ok());
+    EXPECT_TRUE(accounts.registerUser("张三", Phone, "secret1", code, codeId, &token).ok());
+    for (const QString& name : channels) {
+        const democms::Channel* channel = tab.cms.cms->dataSet().channelNamed(name);
+        EXPECT_TRUE(channel) << name.toStdString();
+        if (!channel)
+            continue;
+        democms::Favourite favourite;
+        favourite.videoId = channel->videoId;
+        favourite.videoName = channel->name;
+        EXPECT_TRUE(accounts.addFavourite(Phone, favourite, nullptr).ok());
+    }
+    UserObectPtr user = makeUser(Phone, "张三", token);
+    tab.cms.session->setUserObject(user);
+    return user;
+}
+
+QStringList requestsOf(const DemoCmsSession& cms, const QString& function, const QString& key)
+{
+    QStringList values;
+    for (const democms::HttpRequest& request : cms.served)
+        if (request.value(QStringLiteral("qvs_func")) == function)
+            values << request.value(key);
+    return values;
+}
+
+TEST(AccountTabAgainstDemoCms, ClearAllSendsTheListsIdsInOneRequest)
+{
+    struct Case {
+        const char* name;
+        QStringList atTheCms;
+        bool goneFromTheCms; // deleted elsewhere after the list was fetched
+        QStringList sent;    // qvs_collect_id of each deletion request
+        QString toast;
+        int storedAfter;
+        int notifications;
+    };
+    const QStringList three{"CCTV-1", "北京卫视", "浙江卫视"};
+    const std::vector<Case> cases = {
+        {"nothing to clear", {}, false, {}, QString(), 0, 0},
+        {"three, in list order", three, false, {"fav1003|fav1002|fav1001"}, "清空收藏成功", 0, 1},
+        {"refused: the CMS no longer holds them", three, true, {"fav1003|fav1002|fav1001"}, "清空收藏失败，请重试", 3,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoTab tab;
+        demoUser(tab, c.atTheCms);
+        tab.openFavourites();
+        ASSERT_EQ(tab.stored().size(), c.atTheCms.size());
+        if (c.goneFromTheCms)
+            tab.cms.cms->accounts().deleteFavourites(Phone, {"fav1001", "fav1002", "fav1003"}, nullptr);
+        NotificationCount notifications;
+
+        tab.account()->clearAllCollects();
+        ASSERT_TRUE(tab.alert());
+        tab.alert()->tapButton(1);
+        if (!c.toast.isEmpty()) {
+            ASSERT_TRUE(waitUntil([&] { return !toasts(tab.view()).isEmpty(); }));
+        } else {
+            settle(100);
+        }
+        EXPECT_EQ(requestsOf(tab.cms, "delete_collect", "qvs_collect_id"), c.sent);
+        EXPECT_EQ(toasts(tab.view()), c.toast.isEmpty() ? QStringList{} : QStringList{c.toast});
+        EXPECT_EQ(tab.stored().size(), c.storedAfter);
+        EXPECT_EQ(notifications.count, c.notifications);
+        EXPECT_TRUE(tab.cms.cms->accounts().favourites(Phone).isEmpty());
+        if (c.storedAfter) {
+            EXPECT_EQ(tab.grid()->sectionsArr, (QStringList{"B", "C", "Z"}));
+        }
+    }
+}
+
+TEST(AccountTabAgainstDemoCms, AFailedFetchKeepsWhatShowsOrOffersTheRetryPage)
+{
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "favourites stored" : "nothing stored");
+        DemoTab tab;
+        demoUser(tab, {"CCTV-1", "北京卫视"});
+        if (stored) {
+            tab.openFavourites();
+            ASSERT_EQ(tab.grid()->sectionsArr, (QStringList{"B", "C"}));
+            tab.tapRow(AccountViewController::AboutRow);
+        }
+        tab.cms.cms.reset(); // the CMS goes away
+        clearToasts(tab.view());
+
+        if (stored) {
+            tab.openFavourites(); // shows what is stored without asking
+            RefreshHeader::headerOf(tab.grid())->beginRefreshing();
+            tab.finishRefresh();
+            EXPECT_EQ(toasts(tab.view()), QStringList{"网络请求失败，请检查您的网络"});
+            EXPECT_EQ(tab.grid()->sectionsArr, (QStringList{"B", "C"}));
+            EXPECT_EQ(tab.stored().size(), 2);
+            EXPECT_EQ(tab.pages(), "grid bar");
+            EXPECT_FALSE(RemindPage::remindPage(tab.grid())->isVisible());
+        } else {
+            tab.openFavourites();
+            EXPECT_TRUE(toasts(tab.view()).isEmpty());
+            EXPECT_EQ(tab.pages(), "grid");
+            EXPECT_TRUE(RemindPage::remindPage(tab.grid())->isVisible());
         }
     }
 }
