@@ -100,6 +100,7 @@ void LiveViewController::addOrRemoveCollect()
     // The reply changes what was asked for, whatever plays by then.
     const ItemObjectPtr channel = m_nowSelectedChannelObj;
     const QString mode = channel ? channel->channel_mode_value : QString();
+    const QString userId = comData().loggedInUserId();
     QPointer<LiveViewController> self(this);
     const auto failed = [self] {
         if (!self)
@@ -111,9 +112,16 @@ void LiveViewController::addOrRemoveCollect()
     };
     client().requestAPIType(
         RequestAPITypeAddCollect, addCollectParameters(channel),
-        [self, channel, mode, failed](const HttpOperationPtr&, const QVariant& result) {
+        [self, channel, mode, userId, failed](const HttpOperationPtr&, const QVariant& result) {
             if (!self)
                 return;
+            if (self->comData().loggedInUserId() != userId) {
+                // Logged out (or another user) meanwhile: the list is not that user's.
+                if (self->m_collectBtn)
+                    UI::setUserInteractionEnabled(self->m_collectBtn, true);
+                self->updateNowCollectStatus();
+                return;
+            }
             const RecordList records = result.typeId() == QMetaType::fromType<RecordList>().id()
                 ? result.value<RecordList>()
                 : RecordList();
@@ -185,14 +193,20 @@ void LiveViewController::clickedButtonAtIndex(AlertView* alert, int buttonIndex)
 void LiveViewController::deleteCollect(const ItemObjectPtr& favourite, bool fromButton)
 {
     const QString id = favourite ? favourite->id : QString();
+    const QString userId = comData().loggedInUserId();
     QPointer<LiveViewController> self(this);
-    const auto done = [self, favourite, id, fromButton](bool accepted) {
+    const auto done = [self, favourite, id, userId, fromButton](bool accepted) {
         if (!self)
             return;
         if (fromButton && self->m_collectBtn)
             UI::setUserInteractionEnabled(self->m_collectBtn, true);
         if (!fromButton && self->m_collectViewDelObj == favourite)
             self->m_collectViewDelObj = nullptr;
+        if (self->comData().loggedInUserId() != userId) {
+            // Logged out (or another user) meanwhile: the stored list is not the one asked about.
+            self->updateNowCollectStatus();
+            return;
+        }
         if (!accepted) {
             if (fromButton)
                 self->updateNowCollectStatus();

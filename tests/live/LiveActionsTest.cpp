@@ -370,6 +370,27 @@ TEST(LiveActions, AddedFavouriteWithoutPictureOrTypeIsKeptAndTheListAskedAgain)
     }
 }
 
+TEST(LiveActions, ALogoutWhileARequestRunsLeavesTheStoredListEmpty)
+{
+    for (const bool add : {true, false}) {
+        ActionsStage s;
+        s.cms.logIn();
+        if (!add)
+            s.cms.store({favouriteJson("5", "tv1")});
+        s.cms.answer("add_collect", jsonBytes(QJsonObject{{"data", favouriteJson("8", "tv1")}}), 200, 300);
+        s.cms.answer("delete_collect", R"({"code":200})", 200, 300);
+        s.live->play(channel("tv1", "http://img.test/a.png"));
+        UITest::tap(s.live->collectBtn());
+        ASSERT_TRUE(s.waitForCalls(add ? "add_collect" : "delete_collect", 1));
+        s.cms.session->setUserObject(std::make_shared<UserObect>());
+        s.cms.session->setCollectsArray(nullptr);
+        ASSERT_TRUE(s.waitForButton()) << add;
+        EXPECT_TRUE(s.cms.storedIds().isEmpty()) << add;
+        EXPECT_FALSE(s.live->collectBtn()->isSelected()) << add;
+        EXPECT_TRUE(s.toasts().isEmpty()) << add;
+    }
+}
+
 TEST(LiveActions, FailedAddsDeselectTheButton)
 {
     const struct {
