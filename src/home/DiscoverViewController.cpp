@@ -38,7 +38,17 @@ void DiscoverViewController::viewDidLoad()
         if (self)
             self->loadWebView();
     });
-    loadWebView();
+}
+
+void DiscoverViewController::viewWillAppear(bool animated)
+{
+    BaseViewController::viewWillAppear(animated);
+    // The first page loads when the tab first shows, not when the tab bar
+    // builds its tabs (which loads every tab's view).
+    if (!m_started) {
+        m_started = true;
+        loadWebView();
+    }
 }
 
 QString DiscoverViewController::wrapperUrl(const QString& url) const

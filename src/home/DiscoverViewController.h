@@ -55,6 +55,7 @@ public:
 
 protected:
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
 private:
     NetRequestClient& client() const;
@@ -65,4 +66,5 @@ private:
     NetRequestClient* m_client = nullptr;
     FancyItemObjectPtr m_item;
     QPointer<WebView> m_requestWebView;
+    bool m_started = false;
 };
