@@ -175,6 +175,7 @@ DemoCms::DemoCms(CmsOptions options, QObject* parent)
     m_images = std::make_unique<Images>(m_data);
     m_site = std::make_unique<WebSite>(m_data, m_accounts);
     m_server = std::make_unique<HttpServer>([this](const HttpRequest& request) { return handle(request); });
+    connect(m_server.get(), &HttpServer::served, this, &DemoCms::served);
     connect(m_server.get(), &HttpServer::served, this, [this](const HttpRequest& request, int status) {
         if (!m_options.requestLog)
             return;
