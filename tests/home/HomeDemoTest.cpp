@@ -248,6 +248,16 @@ TEST(HomeDemo, WebTabInChromiumFollowsALinkShowsTheBackButtonAndGoesBack)
     UITest::tap(web->navigationItem()->leftBarButtonItems().last()->view());
     ASSERT_TRUE(shown("发现", "logo"));
     EXPECT_EQ(demo.tab(2)->viewControllers().size(), 1);
+
+    // A drag down at the page's top loads it afresh in a new web view, without history.
+    QPointer<WebView> before = web->requestWebView();
+    UITest::drag(engine(), QPoint(500, 120), QPoint(500, 450), 12, [&] { demo.clock.advance(0.02); });
+    demo.run(0.5);
+    ASSERT_NE(web->requestWebView(), before.data()) << "a new web view";
+    UIClockScope::drain();
+    EXPECT_TRUE(before.isNull()) << "the old one is gone";
+    ASSERT_TRUE(shown("发现", "logo"));
+    EXPECT_FALSE(engine()->history()->canGoBack());
 }
 
 TEST(WebEngine, ChromiumSandboxIsOffOnlyForRoot)
