@@ -6,6 +6,7 @@
 #include "home/HomeCell.h"
 #include "live/LiveViewController.h"
 #include "net/NetRequestClient.h"
+#include "search/SearchDataViewController.h"
 #include "uikit/Geometry.h"
 #include "uikit/ImageView.h"
 #include "uikit/Label.h"
@@ -207,8 +208,14 @@ void HomeViewController::pushLiveScreen(const FancyItemObject& card)
     nav->pushViewController(live, true);
 }
 
-void HomeViewController::pushSearchResults(const FancyItemObject&)
+void HomeViewController::pushSearchResults(const FancyItemObject& card)
 {
-    // The search results screen is not part of the program yet.
-    ShareMethods::showToastBy(UnsupportedToast, view());
+    NavigationController* nav = navigationController();
+    if (!nav)
+        return;
+    auto* results = new SearchDataViewController(m_client);
+    results->setVideo_id(card.video_id);
+    results->setSearch_key(card.search_key);
+    results->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(results, true);
 }

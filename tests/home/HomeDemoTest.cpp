@@ -1,6 +1,6 @@
 // The home and web tabs in the application's tab bar against the demo CMS on
 // loopback: the home cards with their pictures, a card opening its programme
-// on the live screen, an unsupported card's toast; the web tab in Chromium
+// on the live screen, a card opening the search results, an unsupported card's toast; the web tab in Chromium
 // (offscreen, loopback only) greeting the logged-in user, following a link,
 // showing the back button and going back. Screenshots go to <build>/screenshots/.
 #include "DemoCms.h"
@@ -16,6 +16,7 @@
 #include "net/NetRequestComData.h"
 #include "net/PollingManager.h"
 #include "platform/Settings.h"
+#include "search/SearchDataViewController.h"
 #include "support/Wait.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
@@ -183,6 +184,24 @@ TEST(HomeDemo, HomeCardsOpenTheirProgrammeOnTheLiveScreen)
     demo.tab(0)->popViewControllerAnimated(false);
     UIClockScope::drain();
     EXPECT_EQ(home->nowItemIndex(), -1);
+
+    // The programme-search card: the week's evening news of its one channel.
+    const int searchIndex = int(actions.indexOf("show_playbill_search_list"));
+    const FancyItemObjectPtr searchCard = home->recommendsDataArray().value(searchIndex);
+    grid->scrollToItemAtIndexPath({0, searchIndex}, CollectionView::ScrollPosition::Top, false);
+    UITest::tap(grid, grid->frameForItem({0, searchIndex}).center() - grid->contentOffset().toPoint());
+    demo.run(0.5);
+    auto* results = qobject_cast<SearchDataViewController*>(demo.tab(0)->topViewController());
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(demo.tabs->tabBar()->isHidden());
+    ASSERT_TRUE(waitUntil([&] { return !results->resultDataArr().isEmpty(); }, 10000));
+    EXPECT_EQ(results->headerLabel()->text(), QStringLiteral("共搜索到%1条结果").arg(results->resultDataArr().size()));
+    for (const ProgramObjectPtr& p : results->resultDataArr()) {
+        EXPECT_EQ(p->video_id, searchCard->video_id);
+        EXPECT_EQ(p->text, searchCard->search_key);
+    }
+    demo.run(1.0);
+    demo.shoot("home_card_search.png");
 }
 
 TEST(HomeDemo, WebTabInChromiumFollowsALinkShowsTheBackButtonAndGoesBack)

@@ -1,6 +1,6 @@
 // The home tab against a loopback CMS: the grid and its cards, what each
 // card's action opens (the live screen with the card's channel and programme,
-// or a toast), one opening per card until the screen shows anew, preset cards,
+// the search results for its keyword and channel, or a toast), one opening per card until the screen shows anew, preset cards,
 // refreshes that bring cards, none, or fail, and a reply after the screen is gone.
 #include "app/AppTestSupport.h"
 
@@ -9,6 +9,7 @@
 #include "home/HomeViewController.h"
 #include "live/LiveViewController.h"
 #include "model/RecordMapper.h"
+#include "search/SearchDataViewController.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/ImageView.h"
@@ -139,17 +140,24 @@ TEST(HomeScreen, GridOfTwoColumnsWithPictureAndTitleStrip)
     EXPECT_EQ(s.cell(2)->hotImageView()->image().toImage(), placeholder) << "a card without a picture";
 }
 
+enum class Opens { Live, SearchResults, Toast };
+
 struct ActionCase {
     const char* action;
-    bool opensLive;
+    Opens opens;
 };
 
-TEST(HomeScreen, CardActionsOpenTheLiveScreenWithTheCardsChannelAndProgrammeOrToast)
+TEST(HomeScreen, CardActionsOpenTheLiveScreenWithTheCardsChannelAndProgrammeOrTheSearchResultsOrToast)
 {
     const ActionCase cases[] = {
-        {"play_playbill", true},         {"show_live_list", true},  {"show_back_list", true},
-        {"show_shift_list", true},       {"show_asset_search_list", false}, {"go_std_web", false},
-        {"", false},
+        {"play_playbill", Opens::Live},
+        {"show_live_list", Opens::Live},
+        {"show_back_list", Opens::Live},
+        {"show_shift_list", Opens::Live},
+        {"show_playbill_search_list", Opens::SearchResults},
+        {"show_asset_search_list", Opens::Toast},
+        {"go_std_web", Opens::Toast},
+        {"", Opens::Toast},
     };
     const QJsonObject fields{{"video_id", "tv042"},       {"data_name", "湖南卫视"}, {"asset_id", "mobile_live_v2"},
                              {"category_id", "1002"},     {"qvs_day", "20240314"},   {"begin_time", "193000"},
@@ -160,12 +168,21 @@ TEST(HomeScreen, CardActionsOpenTheLiveScreenWithTheCardsChannelAndProgrammeOrTo
         HomeStage s;
         s.open(cardRecords({card("湖南卫视 · 新闻联播", c.action, fields)}));
         s.tapCard(0);
-        if (!c.opensLive) {
+        if (c.opens == Opens::Toast) {
             EXPECT_EQ(s.toasts(), QStringList{HomeViewController::UnsupportedToast});
             EXPECT_EQ(s.nav->viewControllers().size(), 1);
             continue;
         }
         EXPECT_TRUE(s.toasts().isEmpty());
+        if (c.opens == Opens::SearchResults) {
+            // The keyword searched within the card's channel.
+            auto* results = qobject_cast<SearchDataViewController*>(s.nav->topViewController());
+            ASSERT_NE(results, nullptr);
+            EXPECT_EQ(results->search_key(), "新闻");
+            EXPECT_EQ(results->video_id(), "tv042");
+            EXPECT_TRUE(results->hidesBottomBarWhenPushed());
+            continue;
+        }
         auto* live = qobject_cast<LiveViewController*>(s.nav->topViewController());
         ASSERT_NE(live, nullptr);
         EXPECT_TRUE(live->isFromOtherVC());
