@@ -178,8 +178,9 @@ TEST_F(CmsEntry, OperatorSiteLinksResolveAndGreetOnlyASignedInUser)
         ASSERT_EQ(page.status, 200);
         ASSERT_TRUE(page.contentType.startsWith("text/html"));
         const QString html = QString::fromUtf8(page.body);
-        if (url != start)
+        if (url != start) {
             EXPECT_TRUE(html.contains("href=\"index.html\"")) << "a way back";
+        }
         auto it = reference.globalMatch(html);
         while (it.hasNext()) {
             const auto m = it.next();

@@ -65,7 +65,13 @@ struct DemoTabs {
     {
         window.reset();
         UIClockScope::drain();
-        NetRequestComData::shareComData().setUserObject(std::make_shared<UserObect>());
+        NetRequestComData& session = NetRequestComData::shareComData();
+        session.setUserObject(std::make_shared<UserObect>());
+        // The next test's CMS has another port: the URLs learnt from this one go.
+        for (QString* url : {&session.homePageOrCategoryUrl, &session.EPGEntranceUrl, &session.collectAndHistroyUrl,
+                             &session.zanVideoUrl, &session.hotWordUrl, &session.checkUpdateUrl, &session.checkValidUrl,
+                             &session.adValidUrl, &session.n50, &session.n3_a_a, &session.n3_a_d, &session.n3_a_g})
+            url->clear();
         qunsetenv("VEXO_CMS_IN_HOST");
         qunsetenv("VEXO_CMS_OUT_HOST");
     }
