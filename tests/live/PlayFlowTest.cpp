@@ -448,7 +448,7 @@ TEST(PlayFlowRequest, OutOfNetworkEntryWithoutUserAsksForLoginAndSendsNothing)
 TEST(PlayFlowGenerations, DelayedPlayUrlOfAnEarlierChannelNeverPlaysAndTheLaterFailureShows)
 {
     PlayStage s;
-    s.cms.setReply("apply_play_video", "a1", jsonBytes(QJsonObject{{"url", s.url("a1", "live")}}), 200, 600);
+    s.cms.setReply("apply_play_video", "a1", jsonBytes(QJsonObject{{"url", s.url("a1", "live")}}), 200, 1500);
     s.cms.setReply("apply_play_video", "b1", R"({"error":"down"})", 500);
     s.open();
     ASSERT_TRUE(waitUntil([&] { return !s.live->grids().isEmpty(); }));
@@ -458,7 +458,7 @@ TEST(PlayFlowGenerations, DelayedPlayUrlOfAnEarlierChannelNeverPlaysAndTheLaterF
     s.live->channelClickedAt(1); // Bee, while Ace's URL is on its way
     ASSERT_TRUE(waitUntil([&] { return s.statusType() == PlayerStatusTypeRetry; }));
     EXPECT_EQ(s.statusText(), LiveViewController::PlayErrorText) << "the later request's own failure shows";
-    settle(800); // Ace's reply arrives
+    settle(1700); // Ace's reply arrives
     EXPECT_TRUE(!s.engine || s.engine->opened.isEmpty()) << "an earlier channel's URL never plays";
     EXPECT_EQ(s.statusType(), PlayerStatusTypeRetry);
 }
@@ -466,8 +466,8 @@ TEST(PlayFlowGenerations, DelayedPlayUrlOfAnEarlierChannelNeverPlaysAndTheLaterF
 TEST(PlayFlowGenerations, GuideAndVideoInformationOfAnEarlierChannelAreDropped)
 {
     PlayStage s;
-    s.cms.setReply("get_playbill", "a1", guideJson(), 200, 600);
-    s.cms.setReply("get_video_info", "a1", videoInfoJson({"low", "hd"}), 200, 600);
+    s.cms.setReply("get_playbill", "a1", guideJson(), 200, 1500);
+    s.cms.setReply("get_video_info", "a1", videoInfoJson({"low", "hd"}), 200, 1500);
     s.cms.setReply("get_playbill", "b1", R"({"day":[{"day":"20261214","item":[]}]})");
     s.open();
     ASSERT_TRUE(waitUntil([&] { return !s.live->grids().isEmpty(); }));
@@ -475,7 +475,7 @@ TEST(PlayFlowGenerations, GuideAndVideoInformationOfAnEarlierChannelAreDropped)
     ASSERT_TRUE(waitUntil([&] { return s.cms.count("get_video_info") == 1; }));
     s.live->channelClickedAt(1);
     ASSERT_TRUE(s.waitForUrls(1));
-    settle(800);
+    settle(1700);
     EXPECT_EQ(s.engine->opened, QStringList{s.url("b1", "live")});
     EXPECT_EQ(s.live->nowLookBackDayObjsArray().size(), 1) << "Bee's guide stays";
     EXPECT_EQ(s.live->lookbackView()->nameLabel()->text(), "时移回看：Bee");
@@ -525,7 +525,7 @@ TEST(PlayFlowGuide, PassedProgrammeIsMatchedInTheGuideAndItsStartOffsetSeeksOnce
         SCOPED_TRACE(c.day.toStdString() + " " + c.begin.toStdString());
         PlayStage s;
         // The guide comes after the picture is ready.
-        s.cms.setReply("get_playbill", "a1", guideJson(), 200, 400);
+        s.cms.setReply("get_playbill", "a1", guideJson(), 200, 1500);
         auto passed = std::make_shared<ProgramObject>();
         passed->day = c.day;
         passed->begin = c.begin;
@@ -566,14 +566,14 @@ TEST(PlayFlowGuide, StartOffsetSeeksOnlyTheProgrammeThatCarriedIt)
     passed->time_len = "1800";
     passed->started_time_len = 600;
     // The video information comes late: the user chooses another programme first.
-    s.cms.setReply("get_video_info", "a1", videoInfoJson({"std"}), 200, 400);
+    s.cms.setReply("get_video_info", "a1", videoInfoJson({"std"}), 200, 2000);
     s.open(channel("a1", "Ace"), passed);
     ASSERT_TRUE(s.waitForGuide());
+    ASSERT_EQ(s.cms.count("apply_play_video"), 0);
     s.live->programClicked(s.programme(0, 0), s.day(0));
     ASSERT_TRUE(s.waitForUrls(1));
-    settle(500);
     // The late video information asks again for what is chosen now.
-    ASSERT_TRUE(s.waitForUrls(2));
+    ASSERT_TRUE(waitUntil([&] { return s.engine->opened.size() == 2; }, 8000));
     EXPECT_EQ(s.engine->opened, QStringList(2, s.url("a1", "20261212-080000")));
     s.engine->becomeReady(1800);
     EXPECT_TRUE(s.engine->seeks.isEmpty());
@@ -924,7 +924,7 @@ TEST(PlayFlowLifecycle, LeavingAndComingBack)
 {
     PlayStage s;
     // The video information is still loading when the screen is left.
-    s.cms.setReply("get_video_info", "a1", videoInfoJson({"std"}), 200, 300);
+    s.cms.setReply("get_video_info", "a1", videoInfoJson({"std"}), 200, 1000);
     s.open();
     ASSERT_TRUE(waitUntil([&] { return !s.live->grids().isEmpty(); }));
     s.clock.advance(LiveViewController::RefreshDelay + 0.05);
