@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Short bounded libFuzzer runs over the parsers of what comes from outside (the
-# XML parser with the announcement and reply handling, the HTTP reply reader),
+# XML parser with the announcement and reply handling, the HTTP reply reader,
+# the search history reader),
 # in their own clang build (build-fuzz/, only the fuzz targets).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -12,7 +13,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVEXO_BUILD_FUZZ=ON -DVEXO_BUILD_TESTS=OFF -DVEXO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD_DIR" --target fuzz_xml_announcement fuzz_http_reply --parallel "${VEXO_FUZZ_JOBS:-2}"
+cmake --build "$BUILD_DIR" --target fuzz_xml_announcement fuzz_http_reply fuzz_search_history --parallel "${VEXO_FUZZ_JOBS:-2}"
 
 # run_target NAME CORPUS [libFuzzer options...]
 run_target() {
@@ -39,3 +40,4 @@ run_target() {
 
 run_target fuzz_xml_announcement fuzz/corpus/xml_announcement -max_len=8192 -dict=fuzz/xml.dict
 run_target fuzz_http_reply fuzz/corpus/http_reply -max_len=4096
+run_target fuzz_search_history fuzz/corpus/search_history -max_len=4096 -dict=fuzz/xml.dict

@@ -226,9 +226,12 @@ QVariant NetRequestClient::parse(RequestAPIType type, const QVariant& reply)
             return {};
         QVariantMap out;
         out.insert(QStringLiteral("data"), list);
+        // The total comes as text or as a number; either way the result holds its text.
         const QVariant count = objectForKeyInSafe(reply, QStringLiteral("count_num"));
         if (Safe::isString(count))
             out.insert(QStringLiteral("count_num"), count);
+        else if (Safe::isNumber(count))
+            out.insert(QStringLiteral("count_num"), Safe::numberText(count));
         return out;
     }
     case 10:
