@@ -34,6 +34,7 @@
 #include <QJsonArray>
 #include <QMutex>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace apptest;
 
@@ -80,36 +81,37 @@ public:
         setList("12", listJson({channelJson("s1", "Sport")}));
         setList("1000", RadioList);
         setFavourites(favouritesJson({}));
-        server.routeHandler("/assets", [this](const TestHttpServer::Request& r) {
-            QMutexLocker lock(&mutex);
+        // The server's thread may still answer while this object goes: the handlers share the replies.
+        server.routeHandler("/assets", [replies = m_replies](const TestHttpServer::Request& r) {
+            QMutexLocker lock(&replies->mutex);
             if (r.queryValue("qvs_func") == "get_media_assets_info")
-                return categories;
-            return lists.value(r.queryValue("qvs_category_id"), TestHttpServer::Response::withStatus(404));
+                return replies->categories;
+            return replies->lists.value(r.queryValue("qvs_category_id"), TestHttpServer::Response::withStatus(404));
         });
-        server.routeHandler("/favourites", [this](const TestHttpServer::Request&) {
-            QMutexLocker lock(&mutex);
-            return favourites;
+        server.routeHandler("/favourites", [replies = m_replies](const TestHttpServer::Request&) {
+            QMutexLocker lock(&replies->mutex);
+            return replies->favourites;
         });
     }
 
     void setCategories(const QByteArray& body, int status = 200, int delayMs = 0)
     {
-        QMutexLocker lock(&mutex);
-        categories = TestHttpServer::Response::json(body, status);
-        categories.delayMs = delayMs;
+        QMutexLocker lock(&m_replies->mutex);
+        m_replies->categories = TestHttpServer::Response::json(body, status);
+        m_replies->categories.delayMs = delayMs;
     }
     void setList(const QString& categoryId, const QByteArray& body, int status = 200, int delayMs = 0)
     {
-        QMutexLocker lock(&mutex);
+        QMutexLocker lock(&m_replies->mutex);
         auto r = TestHttpServer::Response::json(body, status);
         r.delayMs = delayMs;
-        lists.insert(categoryId, r);
+        m_replies->lists.insert(categoryId, r);
     }
     void setFavourites(const QByteArray& body, int status = 200, int delayMs = 0)
     {
-        QMutexLocker lock(&mutex);
-        favourites = TestHttpServer::Response::json(body, status);
-        favourites.delayMs = delayMs;
+        QMutexLocker lock(&m_replies->mutex);
+        m_replies->favourites = TestHttpServer::Response::json(body, status);
+        m_replies->favourites.delayMs = delayMs;
     }
 
     QList<TestHttpServer::Request> calls(const QString& function) const
@@ -138,10 +140,13 @@ public:
     }
 
 private:
-    mutable QMutex mutex;
-    TestHttpServer::Response categories;
-    QHash<QString, TestHttpServer::Response> lists;
-    TestHttpServer::Response favourites;
+    struct Replies {
+        QMutex mutex;
+        TestHttpServer::Response categories;
+        QHash<QString, TestHttpServer::Response> lists;
+        TestHttpServer::Response favourites;
+    };
+    std::shared_ptr<Replies> m_replies = std::make_shared<Replies>();
 };
 
 // The screen with its calls into the play flow recorded, each with the number
