@@ -1,33 +1,41 @@
 #!/usr/bin/env bash
-# A short bounded libFuzzer run over the XML parser and the announcement and
-# reply handling, in its own clang build (build-fuzz/, only the fuzz targets).
+# Short bounded libFuzzer runs, in their own clang build (build-fuzz/, only the fuzz
+# targets): the XML parser with the announcement and box-reply handling, the CMS
+# replies of every request type, the record archives and the user-defaults file.
+# VEXO_FUZZ_SECONDS is the time of each target; VEXO_FUZZ_TARGETS picks targets.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 BUILD_DIR=${VEXO_FUZZ_BUILD_DIR:-build-fuzz}
-SECONDS_TO_RUN=${VEXO_FUZZ_SECONDS:-20}
+SECONDS_TO_RUN=${VEXO_FUZZ_SECONDS:-15}
+TARGETS=(${VEXO_FUZZ_TARGETS:-xml_announcement cms_reply record_archive user_defaults})
 
 cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVEXO_BUILD_FUZZ=ON -DVEXO_BUILD_TESTS=OFF -DVEXO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD_DIR" --target fuzz_xml_announcement --parallel "${VEXO_FUZZ_JOBS:-2}"
+cmake --build "$BUILD_DIR" --target "${TARGETS[@]/#/fuzz_}" --parallel "${VEXO_FUZZ_JOBS:-2}"
 
-# Work on a copy so the seed corpus in the repository stays as it is.
-corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
-cp fuzz/corpus/xml_announcement/* "$corpus"/
+# Work on copies so the seed corpora in the repository stay as they are.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
-log="$BUILD_DIR/fuzz_xml_announcement.log"
-status=0
-"$BUILD_DIR"/fuzz/fuzz_xml_announcement \
-  -max_total_time="$SECONDS_TO_RUN" -rss_limit_mb=2048 -timeout=10 -max_len=8192 \
-  -dict=fuzz/xml.dict -artifact_prefix="$BUILD_DIR/" -print_final_stats=1 \
-  "$corpus" >"$log" 2>&1 || status=$?
-if ((status != 0)); then
-  tail -n 60 "$log"
-  echo "fuzz: failed (status $status); the input is saved under $BUILD_DIR/"
-  exit "$status"
-fi
-grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log"
-echo "fuzz: no failure in ${SECONDS_TO_RUN}s"
+for target in "${TARGETS[@]}"; do
+  corpus="$work/$target"
+  mkdir -p "$corpus"
+  cp fuzz/corpus/"$target"/* "$corpus"/
+  max_len=65536 # the seven-day guide is about 30 KB
+  [[ $target == xml_announcement ]] && max_len=8192
+  options=(-max_total_time="$SECONDS_TO_RUN" -rss_limit_mb=2048 -timeout=10 -max_len="$max_len"
+           -artifact_prefix="$BUILD_DIR/$target-" -print_final_stats=1)
+  [[ -e fuzz/$target.dict ]] && options+=(-dict="fuzz/$target.dict")
+  log="$BUILD_DIR/fuzz_$target.log"
+  status=0
+  "$BUILD_DIR"/fuzz/fuzz_"$target" "${options[@]}" "$corpus" >"$log" 2>&1 || status=$?
+  if ((status != 0)); then
+    tail -n 60 "$log"
+    echo "fuzz $target: failed (status $status); the input is saved under $BUILD_DIR/"
+    exit "$status"
+  fi
+  echo "fuzz $target: $(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs, no failure in ${SECONDS_TO_RUN}s"
+done

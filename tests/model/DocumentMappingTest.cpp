@@ -1,7 +1,6 @@
 // Records filled straight from a parsed document against records filled from the
 // same JSON decoded into a tree: the two ways must give the same records.
 #include "Common/Safe.h"
-#include "model/DeviceObject.h"
 #include "model/Records.h"
 #include "platform/JsonReader.h"
 
@@ -11,22 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Every record of every class that the mapper may make.
-const RecordMeta* const AllMetas[] = {
-    &ItemObject::staticMeta(),        &ProgramObject::staticMeta(),     &DayProgramsObject::staticMeta(),
-    &VideoInfoObject::staticMeta(),   &VideoIndexObject::staticMeta(),  &IndexMediaObject::staticMeta(),
-    &ActorObject::staticMeta(),       &PSMediaObject::staticMeta(),     &FancyItemObject::staticMeta(),
-    &HotWordObject::staticMeta(),     &UserObect::staticMeta(),         &AdObject::staticMeta(),
-    &LiveCategoryObject::staticMeta(), &VersionObject::staticMeta(),    &resultObject::staticMeta(),
-    &QRCodeImageObject::staticMeta(), &ChannelShotInfo::staticMeta(),   &ChannelShotItem::staticMeta(),
-    &CollectOrHistoryObject::staticMeta(), &CollectOrHistoryDetailObject::staticMeta(),
-    &ZanVideoObject::staticMeta(),    &ScoreObject::staticMeta(),       &ScoreArgsObject::staticMeta(),
-    &ArgList::staticMeta(),           &HomePageOrCategoryObject::staticMeta(), &PlayVideoObject::staticMeta(),
-    &LiveObject::staticMeta(),        &VideoLabelTypeObject::staticMeta(), &VideoLabelObject::staticMeta(),
-    &PSIndexObject::staticMeta(),     &PSVideoObject::staticMeta(),     &PlayStreamObject::staticMeta(),
-    &DeviceObject::staticMeta(),
-};
 
 // A record as a tree of its field values (nested records by value, not identity);
 // a string keeps whether it is null.
@@ -109,7 +92,7 @@ const QJsonValue Kinds[] = {
 TEST(DocumentMapping, EveryFieldTakesEveryKindOfValueAlike)
 {
     const int kinds = int(std::size(Kinds));
-    for (const RecordMeta* meta : AllMetas) {
+    for (const RecordMeta* meta : allRecordMetas()) {
         for (int turn = 0; turn < kinds; ++turn) {
             QJsonArray list;
             // One object with every field, one with a field left out in turn, and a scalar element.
