@@ -1,5 +1,6 @@
-// What the fuzz targets share: a quiet Qt log, checks of records, and an
-// in-memory session for the CMS reply parse.
+// What the record fuzz targets share: their start (a quiet Qt log, the index-letter
+// table built), checks of records, and an in-memory session for the CMS reply parse.
+// Included by the one source of each target.
 #pragma once
 
 #include "Common/Safe.h"
@@ -114,3 +115,10 @@ public:
 };
 
 } // namespace fuzz
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::quietLog();
+    Pinyin::warmUp();
+    return 0;
+}

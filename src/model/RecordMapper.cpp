@@ -83,7 +83,7 @@ void applyJson(BaseObject& record, const FieldInfo& field, const JsonValue& valu
 }
 
 // Byte equality of short texts without a call out (keys and small values).
-bool sameBytes(std::string_view a, std::string_view b)
+Q_ALWAYS_INLINE bool sameBytes(std::string_view a, std::string_view b)
 {
     const size_t n = a.size();
     if (n != b.size())
