@@ -9,7 +9,6 @@
 #include "net/ReplyParser.h"
 
 #include <QMap>
-#include <QUrl>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -71,14 +70,7 @@ inline void checkFields(const BaseObject& record, bool derived = false, int dept
 // their archives as they do in the client.
 class MemorySession final : public ReplySession {
 public:
-    void setLearntUrl(Url which, const QString& url) override
-    {
-        const QUrl parsed(QString(url).remove(u' '), QUrl::StrictMode);
-        check(parsed.isValid() && !parsed.host().isEmpty());
-        check(parsed.scheme().compare(u"http", Qt::CaseInsensitive) == 0
-              || parsed.scheme().compare(u"https", Qt::CaseInsensitive) == 0);
-        urls[which] = url;
-    }
+    void setLearntUrl(Url which, const QString& url) override { urls[which] = url; }
     QList<ItemObjectPtr> collectsArray() override
     {
         return favourites.isEmpty() ? QList<ItemObjectPtr>()

@@ -39,12 +39,16 @@ void checkTree(const QVariant& v, int depth)
     }
 }
 
-// A usable control address always yields http://host[:port]/path, nothing else.
+// A usable control address always yields http://host[:port]/path, nothing
+// else, and never names an unspecified, multicast or the broadcast address.
 void checkAddress(const QString& ctrlIps)
 {
     const auto address = BoxAddress::fromCtrlIps(ctrlIps);
     if (!address)
         return;
+    const QHostAddress host(address->host);
+    if (host.isMulticast() || host.isBroadcast() || (host.toIPv4Address() >> 24) == 0)
+        abort();
     const QUrl url = address->url(QStringLiteral("/api/n32_a/v_key"));
     if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host() != address->host ||
         url.port() != address->port || url.path() != QLatin1String("/api/n32_a/v_key") ||
@@ -62,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const XMLParser::Result result = XMLParser::parse(bytes);
     if (!result.ok)
         return 0;
+    // A document that declares a document type is never read.
+    if (XMLParser::declaresDocumentType(bytes))
+        abort();
     if (result.tree.size() != 1)
         abort();
     checkTree(result.tree, 0);
@@ -72,6 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (announcement->mac.isEmpty() || !BoxAddress::fromCtrlIps(announcement->ctrlIps))
             abort();
         checkAddress(announcement->ctrlIps);
+    }
+    // From a box on the network: never this host, nor the network's broadcast address.
+    const QHostAddress lanBroadcast(QStringLiteral("192.0.2.255"));
+    const auto fromLan = AliveAnnouncement::accept(result.tree, QHostAddress(QStringLiteral("192.0.2.7")),
+                                                   QStringLiteral("192.0.2.1"), {lanBroadcast});
+    if (fromLan) {
+        const QHostAddress host(BoxAddress::fromCtrlIps(fromLan->ctrlIps)->host);
+        if (host.isLoopback() || host == lanBroadcast)
+            abort();
     }
     BoxReplies::playStateFrom(result.tree);
     BoxReplies::playAcceptedFrom(result.tree);

@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   ffmpeg xvfb xauth dbus gnome-keyring
+  pulseaudio pulseaudio-utils
   fonts-noto-cjk
 )
 

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Short bounded libFuzzer runs, in their own clang build (build-fuzz/, only the fuzz
-# targets): the XML parser with the announcement and box-reply handling, the CMS
-# replies of every request type, the record archives and the user-defaults file.
+# Short bounded libFuzzer runs over the parsers of what comes from outside, in
+# their own clang build (build-fuzz/, only the fuzz targets): the XML parser with
+# the announcement and box-reply handling, the HTTP reply reader, the CMS replies
+# of every request type, the record archives and the user-defaults file.
 # VEXO_FUZZ_SECONDS is the time of each target; VEXO_FUZZ_TARGETS picks targets.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 BUILD_DIR=${VEXO_FUZZ_BUILD_DIR:-build-fuzz}
 SECONDS_TO_RUN=${VEXO_FUZZ_SECONDS:-15}
-TARGETS=(${VEXO_FUZZ_TARGETS:-xml_announcement cms_reply record_archive user_defaults})
+TARGETS=(${VEXO_FUZZ_TARGETS:-xml_announcement http_reply cms_reply record_archive user_defaults})
 
 cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -24,8 +25,11 @@ for target in "${TARGETS[@]}"; do
   corpus="$work/$target"
   mkdir -p "$corpus"
   cp fuzz/corpus/"$target"/* "$corpus"/
-  max_len=65536 # the seven-day guide is about 30 KB
-  [[ $target == xml_announcement ]] && max_len=8192
+  case $target in
+    xml_announcement) max_len=8192 ;;
+    http_reply) max_len=4096 ;;
+    *) max_len=65536 ;; # the seven-day guide is about 30 KB
+  esac
   options=(-max_total_time="$SECONDS_TO_RUN" -rss_limit_mb=2048 -timeout=10 -max_len="$max_len"
            -artifact_prefix="$BUILD_DIR/$target-" -print_final_stats=1)
   [[ -e fuzz/$target.dict ]] && options+=(-dict="fuzz/$target.dict")

@@ -96,5 +96,5 @@ NetworkStatus AppConfig::nowNetworkStatus()
             break;
         }
     }
-    return combine(reach, medium, classifyInterfaces(currentInterfaces()));
+    return combine(reach, medium, currentInterfaces());
 }

@@ -123,14 +123,19 @@ CustomCollectionView::~CustomCollectionView()
 void CustomCollectionView::setIndexDelegate(CustomCollectionViewIndexDelegate* delegate)
 {
     m_indexDelegate = delegate;
-    if (delegate && !m_column) {
-        m_column = new View;
-        m_column->setObjectName(QStringLiteral("indexColumn"));
-        m_column->setBackgroundColor(Qt::white);
-        m_column->setHidden(true);
-        m_strip = new DSCollectionViewIndex(m_column);
-        m_strip->setObjectName(QStringLiteral("indexStrip"));
-    }
+    if (delegate && !m_column)
+        makeColumn();
+}
+
+void CustomCollectionView::makeColumn()
+{
+    m_columnShown = false; // hidden until the first reload
+    m_column = new View(this);
+    m_column->setObjectName(QStringLiteral("indexColumn"));
+    m_column->setBackgroundColor(Qt::white);
+    m_column->setHidden(true);
+    m_strip = new DSCollectionViewIndex(m_column);
+    m_strip->setObjectName(QStringLiteral("indexStrip"));
 }
 
 QRect CustomCollectionView::columnFrame() const
@@ -142,49 +147,66 @@ QRect CustomCollectionView::columnFrame() const
 void CustomCollectionView::placeColumn()
 {
     QWidget* superview = parentWidget();
-    if (!m_column || !superview || m_column->parentWidget() == superview)
+    if (!m_column)
         return;
-    const bool hidden = m_column->isHidden();
+    if (!superview) {
+        parkColumn();
+        return;
+    }
+    if (m_column->parentWidget() == superview)
+        return;
     m_column->setParent(superview);
     m_column->setGeometry(columnFrame());
-    m_column->setHidden(hidden);
+    m_column->setHidden(!m_columnShown);
     m_column->raise();
+    layoutStrip();
+}
+
+// Out of the superview the column stays a hidden child of the grid: a widget
+// without a parent would show as a window of its own.
+void CustomCollectionView::parkColumn()
+{
+    if (!m_column)
+        return;
+    m_column->setHidden(true);
+    if (m_column->parentWidget() != this)
+        m_column->setParent(this);
 }
 
 void CustomCollectionView::setShowIndexOrNot(bool show)
 {
-    if (!m_column)
-        return;
-    if (show) {
+    if (show)
         placeColumn();
-    } else if (m_column->parentWidget()) {
-        const bool hidden = m_column->isHidden();
-        m_column->setParent(nullptr);
-        m_column->setHidden(hidden);
-    }
+    else
+        parkColumn();
 }
 
 void CustomCollectionView::reloadData()
 {
     CollectionView::reloadData();
     if (!m_indexDelegate) {
-        if (m_column && m_column->parentWidget()) {
-            const bool hidden = m_column->isHidden();
-            m_column->setParent(nullptr);
-            m_column->setHidden(hidden);
-        }
+        parkColumn();
         return;
     }
     if (!m_column)
-        return;
+        makeColumn(); // the superview took the last one with it
     placeColumn();
     const QStringList titles = m_indexDelegate->sectionIndexTitlesForCustomCollectionView(this);
     m_strip->setTitleIndexes(titles);
     m_strip->setCollectionDelegate(this);
-    m_column->setHidden(titles.isEmpty());
-    // Rows of 30 points, fewer points each when they do not all fit the column.
+    m_columnShown = !titles.isEmpty();
+    m_column->setHidden(!m_columnShown || m_column->parentWidget() == this);
+    layoutStrip();
+}
+
+// Rows of 30 points, fewer points each when they do not all fit the column,
+// centred in it.
+void CustomCollectionView::layoutStrip()
+{
+    if (!m_column || !m_strip)
+        return;
     const double columnHeight = m_column->height();
-    double height = DSCollectionViewIndex::RowHeight * titles.size();
+    double height = DSCollectionViewIndex::RowHeight * m_strip->titleIndexes().size();
     if (height > columnHeight)
         height = columnHeight;
     m_strip->setGeometry(UI::fromFrame(0, (columnHeight - height) / 2, m_column->width(), height));

@@ -3,7 +3,8 @@
 // 25 points wide along its right edge, in its superview (so the strip does not
 // scroll with the grid). Touching a letter scrolls the grid to that section;
 // dragging along the strip follows the finger. The strip's rows are 30 points
-// high, or less when that many rows do not fit the column.
+// high, or less when that many rows do not fit the column. Out of the
+// superview the column waits hidden inside the grid, never as a window.
 #pragma once
 
 #include "uikit/CollectionView.h"
@@ -97,8 +98,12 @@ public:
 
 private:
     QRect columnFrame() const;
+    void makeColumn();
     void placeColumn();
+    void parkColumn();
+    void layoutStrip();
     DelegatePtr<CustomCollectionViewIndexDelegate> m_indexDelegate;
     QPointer<View> m_column;
     QPointer<DSCollectionViewIndex> m_strip;
+    bool m_columnShown = false; // whether the column shows while beside the grid
 };

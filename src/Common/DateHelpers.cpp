@@ -49,8 +49,8 @@ QDateTime dateAfterDay(const QDateTime& date, int days)
 {
     if (!date.isValid())
         return {};
-    const QDateTime local = date.toLocalTime();
-    return QDateTime(local.date().addDays(days), local.time(), Qt::LocalTime);
+    // A wall time that the day skips (a clock-change gap) moves on by the gap.
+    return date.toLocalTime().addDays(days);
 }
 
 QString getFormatYearMonthDay(const QDateTime& date)

@@ -16,7 +16,8 @@ QString stringWithFormat(const QDateTime& date, const QString& pattern);
 int getYear(const QDateTime& date);
 int getMonth(const QDateTime& date);  // 1..12
 int getDay(const QDateTime& date);    // 1..31
-// n calendar days later (earlier for negative n), same time of day.
+// n calendar days later (earlier for negative n), same time of day; a time
+// that day skips (a clock change) moves on by the length of the skip.
 QDateTime dateAfterDay(const QDateTime& date, int days);
 // "2015-03-07": the year, then month and day on two digits.
 QString getFormatYearMonthDay(const QDateTime& date);

@@ -8,6 +8,7 @@
 #include "app/ScreenRegistry.h"
 #include "home/DiscoverViewController.h"
 #include "home/HomeViewController.h"
+#include "live/LiveViewController.h"
 #include "model/FancyItemObject.h"
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
@@ -125,6 +126,8 @@ void TabBarViewController::buildTabs(const QVariant& result)
             continue;
         if (auto* discover = qobject_cast<DiscoverViewController*>(screen))
             discover->setFanDiscoverItemObject(item);
+        if (auto* live = qobject_cast<LiveViewController*>(screen))
+            live->setRequestClient(m_client);
         NavigationController* nav = inNavigation(screen, item->name, QPixmap());
         tabs.append(nav);
         // The icon arrives later; the tab shows without one until then, or for good on failure.

@@ -64,7 +64,10 @@ QString VersionCheck::lookupUrl()
     return AppSettings::storeLookupUrl();
 }
 
-VersionCheck::VersionCheck(QObject* parent) : QObject(parent), m_http(new HttpClient(ResponseDecoder::Raw)) {}
+VersionCheck::VersionCheck(QObject* parent) : QObject(parent), m_http(new HttpClient(ResponseDecoder::Raw))
+{
+    m_http->setMaximumReplyBytes(ReplyLimit::Small);
+}
 
 VersionCheck::~VersionCheck() = default;
 

@@ -1,3 +1,800 @@
 #include "live/LiveViewController.h"
 
-LiveViewController::LiveViewController(QObject* parent) : BaseViewController(parent) {}
+#include "Common/AppConfig.h"
+#include "Common/RemindPage.h"
+#include "Common/ShareMethods.h"
+#include "live/LiveCategoryBar.h"
+#include "live/LiveCell.h"
+#include "live/LiveSectionHeader.h"
+#include "model/UserObect.h"
+#include "multiscreen/InteractiveViewController.h"
+#include "net/NetRequestClient.h"
+#include "net/NetRequestComData.h"
+#include "platform/IdleTimer.h"
+#include "platform/NotificationCenter.h"
+#include "player/BasePlayer.h"
+#include "player/PlayerManager.h"
+#include "uikit/Clock.h"
+#include "uikit/Font.h"
+#include "uikit/Geometry.h"
+#include "uikit/NavigationController.h"
+#include "uikit/ProgressHUD.h"
+#include "uikit/RefreshControls.h"
+#include "uikit/UIImage.h"
+#include "uikit/ViewHelpers.h"
+
+using namespace LiveLogic;
+
+namespace {
+const QRect PlayerFrame(25, 10, 635, 385);
+
+QPixmap placeholderImage()
+{
+    return UIImage::imageNamed(QStringLiteral("channel_placeholder"));
+}
+
+// A custom button under the player: an image, a black title of 14 points beside it.
+Button* playerAreaButton(const QString& image, const QString& title)
+{
+    auto* b = new Button;
+    b->setImage(UIImage::imageNamed(image));
+    b->setTitle(title);
+    b->setTitleColor(Qt::black);
+    b->setTitleFont(Font::system(14));
+    b->setTitleEdgeInsets(QMargins(10, 4, 0, 0));
+    b->setShowsTouchWhenHighlighted(true);
+    b->setAdjustsImageWhenHighlighted(false);
+    return b;
+}
+} // namespace
+
+LiveViewController::LiveViewController(NetRequestClient* client, QObject* parent)
+    : BaseViewController(parent)
+    , m_client(client)
+{
+    QPointer<LiveViewController> self(this);
+    NotificationCenter::defaultCenter().addObserver(this, ReloadCollectDataNotification, [self](const QVariant&) {
+        if (self)
+            self->reloadCollectData();
+    });
+}
+
+LiveViewController::~LiveViewController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this, ReloadCollectDataNotification);
+    if (m_player)
+        m_player->close();
+    if (LiveLogic::isRadio(m_nowSelectedChannelObj) && isInMyView())
+        idleTimer().setIdleTimerDisabled(false);
+}
+
+NetRequestClient& LiveViewController::client() const
+{
+    return m_client ? *m_client : NetRequestClient::sharedClient();
+}
+
+NetRequestComData& LiveViewController::comData() const
+{
+    return client().comData();
+}
+
+IdleTimer& LiveViewController::idleTimer() const
+{
+    return m_idleTimer ? *m_idleTimer : IdleTimer::shared();
+}
+
+bool LiveViewController::isLoggedIn() const
+{
+    return comData().isLoggedIn();
+}
+
+void LiveViewController::showToast(const QString& text)
+{
+    ShareMethods::showToastBy(text, view());
+}
+
+Button* LiveViewController::selectedLiveCategoryBtn() const
+{
+    return m_live_titleScroll ? m_live_titleScroll->chosenButton() : nullptr;
+}
+
+CustomCollectionView* LiveViewController::gridAt(int index) const
+{
+    return index >= 0 && index < m_grids.size() ? m_grids[index] : nullptr;
+}
+
+CustomCollectionView* LiveViewController::collectGrid() const
+{
+    return gridAt(int(m_liveCategorysArray.size()) - 1);
+}
+
+bool LiveViewController::isCollectGrid(const QObject* view) const
+{
+    // The last category's grid (tag 999 + the number of categories).
+    const auto* widget = qobject_cast<const QWidget*>(view);
+    return widget && !m_liveCategorysArray.isEmpty()
+        && UI::tag(widget) == CategoryTagBase + int(m_liveCategorysArray.size()) - 1;
+}
+
+// ---- construction and start ----
+
+void LiveViewController::viewDidLoad()
+{
+    BaseViewController::viewDidLoad();
+
+    m_collectBtn = playerAreaButton(QStringLiteral("collect_btn"), QStringLiteral("收  藏"));
+    m_collectBtn->setObjectName(QStringLiteral("collectBtn"));
+    const QPixmap selectedStar = UIImage::imageNamed(QStringLiteral("collect_btn_selected"));
+    m_collectBtn->setImage(selectedStar, Control::Selected);
+    m_collectBtn->setImage(selectedStar, Control::Highlighted);
+    m_collectBtn->setImage(selectedStar, Control::Selected | Control::Highlighted);
+    const QSize star = UIImage::imageNamed(QStringLiteral("collect_btn")).size();
+    UI::addSubview(view(), m_collectBtn);
+    m_collectBtn->setGeometry(475, 400, star.width() + 60, star.height());
+    m_collectBtn->hide();
+
+    m_shareButton = playerAreaButton(QStringLiteral("share_btn"), QStringLiteral("分  享"));
+    m_shareButton->setObjectName(QStringLiteral("shareButton"));
+    m_shareButton->setImage(UIImage::imageNamed(QStringLiteral("share_btn_on")), Control::Highlighted);
+    const QSize share = UIImage::imageNamed(QStringLiteral("share_btn")).size();
+    UI::addSubview(view(), m_shareButton);
+    m_shareButton->setGeometry(m_collectBtn->geometry().right() + 1 + 5, m_collectBtn->y() + 4, share.width() + 60,
+                               share.height());
+    m_shareButton->hide();
+
+    QPointer<LiveViewController> self(this);
+    connect(m_collectBtn, &Control::touchUpInside, this, [self] {
+        if (self)
+            self->addOrRemoveCollect();
+    });
+    connect(m_shareButton, &Control::touchUpInside, this, [self] {
+        if (self)
+            self->shareToSNS();
+    });
+
+    m_allChannelObjsArray.clear();
+    m_mediaType = QStringLiteral("std");
+    RemindPage::setRemindPageClickBlock(view(), [self] {
+        if (self)
+            self->startAction();
+    });
+    startAction();
+}
+
+void LiveViewController::startAction()
+{
+    m_selfViewHeight = LiveLogic::selfViewHeight(false, LandscapeScreenHeight);
+    if (m_isFromOtherVC) {
+        m_selfViewHeight = LiveLogic::selfViewHeight(true, LandscapeScreenHeight);
+        needBackBtn();
+        if (m_isFromSearch)
+            setCustomRightButtonBy(UIImage::imageNamed(QStringLiteral("multi_screen_btn")));
+        // A retry after the passed channel started only asks for the categories again.
+        const bool started = !m_passChannelObj && m_nowSelectedChannelObj && hasPlayerArea();
+        if (!started) {
+            if (!m_passChannelObj || m_passChannelObj->video_id.isEmpty()) {
+                showToast(ChannelMissingToast);
+                return;
+            }
+            m_nowSelectedChannelObj = m_passChannelObj;
+            if (m_passProgromObj) {
+                m_playingLookBackDayObj = std::make_shared<DayProgramsObject>();
+                m_playingLookBackDayObj->day = m_passProgromObj->day;
+                m_playingProgramObj = m_passProgromObj;
+                m_started_time_len = m_passProgromObj->started_time_len;
+                if (LiveLogic::isRadio(m_passChannelObj))
+                    idleTimer().setIdleTimerDisabled(true);
+            }
+        }
+    }
+    requestLiveCategorys();
+}
+
+void LiveViewController::requestLiveCategorys()
+{
+    AppConfig::shareConfig().showLoadingViewIntoSuperView(view());
+    QPointer<LiveViewController> self(this);
+    const QVariantMap parameters{
+        {QStringLiteral("qvs_func"), QStringLiteral("get_media_assets_info")},
+        {QStringLiteral("qvs_media_assets_id"), TvAssetsId},
+    };
+    m_getLiveCategorysRequest = client().requestAPIType(
+        RequestAPITypeMediaAssetsInfo, parameters,
+        [self](const HttpOperationPtr&, const QVariant& result) {
+            if (!self)
+                return;
+            AppConfig::shareConfig().hiddenLoadingViewBySuperView(self->view());
+            const LiveCategoryList categories = recordsOf<LiveCategoryObject>(result);
+            if (!categories.isEmpty() && self->m_grids.isEmpty())
+                self->buildCategories(categories);
+            if (self->m_isFromOtherVC && self->m_passChannelObj) {
+                self->addPlayerReloatedViews();
+                self->requestVideoInfo();
+                self->resetLookBackView();
+                self->m_passChannelObj = nullptr;
+            }
+            if (!categories.isEmpty())
+                RemindPage::hiddenAllRemindPage(self->view());
+            else
+                RemindPage::requestFailed(self->view());
+        },
+        [self](const HttpOperationPtr&, const NetError&) {
+            if (!self)
+                return;
+            AppConfig::shareConfig().hiddenLoadingViewBySuperView(self->view());
+            RemindPage::requestFailed(self->view());
+        });
+}
+
+void LiveViewController::buildCategories(const LiveCategoryList& categories)
+{
+    m_liveCategorysArray = categories;
+    auto radio = std::make_shared<LiveCategoryObject>();
+    radio->id = RadioCategoryId;
+    radio->name = RadioCategoryName;
+    auto collect = std::make_shared<LiveCategoryObject>();
+    collect->name = CollectCategoryName;
+    m_liveCategorysArray << radio << collect;
+    const int count = int(m_liveCategorysArray.size());
+    const double W = view()->width();
+    const double left = W - PanelWidth;
+
+    m_separator = new View;
+    m_separator->setObjectName(QStringLiteral("separator"));
+    m_separator->setBackgroundColor(QColor(221, 226, 228));
+    UI::addSubview(view(), m_separator);
+    UI::setFrame(m_separator, left - SeparatorWidth, 0, SeparatorWidth, m_selfViewHeight);
+    m_separator->show();
+
+    m_live_titleScroll = new LiveCategoryBar;
+    UI::addSubview(view(), m_live_titleScroll);
+    UI::setFrame(m_live_titleScroll, left, 0, PanelWidth, CategoryBarHeight);
+    m_live_titleScroll->show();
+    m_live_titleScroll->setDelegate(this);
+    QPointer<LiveViewController> self(this);
+    connect(m_live_titleScroll, &LiveCategoryBar::categoryButtonTapped, this, [self](Button* button) {
+        if (self)
+            self->chooseLiveCategory(button);
+    });
+
+    m_live_contentScroll = new ScrollView;
+    m_live_contentScroll->setObjectName(QStringLiteral("live_contentScroll"));
+    UI::addSubview(view(), m_live_contentScroll);
+    UI::setFrame(m_live_contentScroll, left, CategoryBarHeight, PanelWidth, m_selfViewHeight - CategoryBarHeight);
+    m_live_contentScroll->setDelegate(this);
+    m_live_contentScroll->setShowsHorizontalScrollIndicator(false);
+    m_live_contentScroll->setShowsVerticalScrollIndicator(false);
+    m_live_contentScroll->setBounces(false);
+    m_live_contentScroll->setPagingEnabled(true);
+    m_live_contentScroll->show();
+
+    QStringList names;
+    for (const LiveCategoryObjectPtr& category : std::as_const(m_liveCategorysArray))
+        names << category->name;
+    m_live_titleScroll->setCategoryNames(names);
+    for (int i = 0; i < count; ++i) {
+        m_grids.append(makeGrid(i, count));
+        if (i == 0)
+            chooseLiveCategory(m_live_titleScroll->buttonWithTag(CategoryTagBase));
+    }
+    buildCollectFooter(count);
+    m_live_contentScroll->setContentSize(
+        QSize(UI::roundEdge(PanelWidth * count), m_live_contentScroll->height()));
+}
+
+CustomCollectionView* LiveViewController::makeGrid(int index, int count)
+{
+    const bool collect = index == count - 1;
+    CollectionViewFlowLayout layout;
+    layout.itemSize = placeholderImage().size();
+    layout.minimumLineSpacing = 10;
+    layout.headerReferenceSize = QSize(UI::roundEdge(PanelWidth), 20);
+    auto* grid = new CustomCollectionView(layout);
+    grid->setObjectName(collect ? QStringLiteral("collectGrid") : QStringLiteral("channelGrid%1").arg(index));
+    UI::setTag(grid, CategoryTagBase + index);
+    m_live_contentScroll->addSubview(grid);
+    const double height = m_selfViewHeight - CategoryBarHeight - (collect ? CollectFooterHeight : 0);
+    UI::setFrame(grid, PanelWidth * index, 0, PanelWidth, height);
+    grid->setBackgroundColor(Qt::transparent);
+    grid->setShowsHorizontalScrollIndicator(false);
+    grid->setShowsVerticalScrollIndicator(false);
+    grid->registerCellClass<LiveCell>(LiveCell::ReuseIdentifier);
+    grid->registerSupplementaryClass<LiveSectionHeader>(CollectionView::SectionHeader,
+                                                         LiveSectionHeader::ReuseIdentifier);
+    grid->setDataSource(this);
+    grid->setDelegate(this);
+    grid->setIndexDelegate(this);
+    grid->show();
+
+    QPointer<LiveViewController> self(this);
+    QPointer<CustomCollectionView> weakGrid(grid);
+    RefreshHeader::attach(grid, [self, weakGrid] {
+        if (self && weakGrid)
+            self->requestDataBy(weakGrid);
+    });
+    RemindPage::setRemindPageClickBlock(grid, [weakGrid] { beginRefreshing(weakGrid); });
+    return grid;
+}
+
+void LiveViewController::buildCollectFooter(int count)
+{
+    m_collectFooterView = new View;
+    m_collectFooterView->setObjectName(QStringLiteral("collectFooterView"));
+    m_live_contentScroll->addSubview(m_collectFooterView);
+    UI::setFrame(m_collectFooterView, PanelWidth * (count - 1), m_selfViewHeight - CategoryBarHeight - CollectFooterHeight,
+                 PanelWidth, CollectFooterHeight);
+    m_collectFooterView->hide();
+
+    m_collectEditButton = new Button(m_collectFooterView);
+    m_collectEditButton->setObjectName(QStringLiteral("collectEditButton"));
+    m_collectEditButton->setTitle(QStringLiteral("编辑"), Control::Normal);
+    m_collectEditButton->setTitle(QStringLiteral("完成"), Control::Selected);
+    m_collectEditButton->setTitle(QStringLiteral("完成"), Control::Selected | Control::Highlighted);
+    m_collectEditButton->setTitleColor(Qt::white);
+    m_collectEditButton->setBackgroundColor(ThemeColor);
+    m_collectEditButton->setGeometry(5, 10, m_collectFooterView->width() - 10, 40);
+    QPointer<LiveViewController> self(this);
+    connect(m_collectEditButton, &Control::touchUpInside, this, [self] {
+        if (self)
+            self->editCollectsView();
+    });
+}
+
+// ---- categories ----
+
+void LiveViewController::chooseLiveCategory(Button* button)
+{
+    if (!button || !m_live_titleScroll || button == m_live_titleScroll->chosenButton())
+        return;
+    m_isClickLiveCategoryDayBtn = true;
+    m_live_titleScroll->markChosen(button);
+    const int index = UI::tag(button) - CategoryTagBase;
+    if (m_live_contentScroll)
+        m_live_contentScroll->setContentOffset(
+            QPointF(index * m_live_contentScroll->width(), m_live_contentScroll->contentOffset().y()), true);
+    CustomCollectionView* grid = gridAt(index);
+    if (!grid)
+        return;
+    if (isCollectGrid(grid)) {
+        visitCollectPage();
+    } else if (!gridHasData(grid)) {
+        QPointer<CustomCollectionView> weakGrid(grid);
+        UITimer::singleShot(RefreshDelay, this, [weakGrid] { beginRefreshing(weakGrid); });
+    }
+}
+
+void LiveViewController::scrollViewWillBeginDragging(ScrollView*)
+{
+    m_isClickLiveCategoryDayBtn = false;
+}
+
+void LiveViewController::scrollViewDidScroll(ScrollView* scroll)
+{
+    if (!scroll || scroll != m_live_contentScroll || !m_live_titleScroll)
+        return;
+    const int page = pageForOffset(scroll->contentOffset().x(), scroll->width());
+    Button* chosen = m_live_titleScroll->chosenButton();
+    const int chosenPage = chosen ? UI::tag(chosen) - CategoryTagBase : -1;
+    if (!m_isClickLiveCategoryDayBtn && page != chosenPage)
+        chooseLiveCategory(m_live_titleScroll->buttonWithTag(CategoryTagBase + page));
+}
+
+// ---- loading a page ----
+
+void LiveViewController::beginRefreshing(CustomCollectionView* grid)
+{
+    if (RefreshHeader* header = grid ? RefreshHeader::headerOf(grid) : nullptr)
+        header->beginRefreshing();
+}
+
+void LiveViewController::endRefreshing(CustomCollectionView* grid)
+{
+    if (RefreshHeader* header = grid ? RefreshHeader::headerOf(grid) : nullptr)
+        header->endRefreshing();
+}
+
+void LiveViewController::requestDataBy(QObject* view)
+{
+
+    auto* grid = qobject_cast<CustomCollectionView*>(view);
+    if (!grid || !m_grids.contains(grid))
+        return;
+    const int index = UI::tag(grid) - CategoryTagBase;
+    const LiveCategoryObjectPtr category = index >= 0 ? m_liveCategorysArray.value(index) : nullptr;
+    if (!category) {
+        endRefreshing(grid);
+        return;
+    }
+    if (category->name == CollectCategoryName) {
+        // The favourites belong to a user: nobody logged in, nothing to ask.
+        if (!isLoggedIn()) {
+            endRefreshing(grid);
+            return;
+        }
+        requestCollectList(grid);
+        return;
+    }
+    if (category->id.isEmpty()) {
+        endRefreshing(grid);
+        return;
+    }
+    requestChannelList(grid, category);
+}
+
+void LiveViewController::requestCollectList(CustomCollectionView* grid)
+{
+    QPointer<LiveViewController> self(this);
+    QPointer<CustomCollectionView> weakGrid(grid);
+    const UserObectPtr user = comData().userObject();
+    const QString userId = user ? user->id : QString();
+    const QVariantMap parameters{
+        {QStringLiteral("qvs_func"), QStringLiteral("get_collect_list")},
+        {QStringLiteral("qvs_page_index"), QStringLiteral("0")},
+        {QStringLiteral("qvs_page_size"), QStringLiteral("1000")},
+        {QStringLiteral("qvs_collect_type"), QStringLiteral("collect")},
+    };
+    client().requestAPIType(
+        RequestAPITypeCollectList, parameters,
+        [self, weakGrid, userId](const HttpOperationPtr&, const QVariant& result) {
+            if (!self)
+                return;
+            const UserObectPtr now = self->comData().userObject();
+            if (!now || now->id != userId) {
+                // The user logged out (or changed) while the list was on its way.
+                if (!self->isLoggedIn())
+                    self->comData().setCollectsArray(nullptr);
+                endRefreshing(weakGrid);
+                if (self->isLoggedIn())
+                    beginRefreshing(weakGrid);
+                return;
+            }
+            self->updateNowCollectStatus();
+            endRefreshing(weakGrid);
+            if (!weakGrid)
+                return;
+            RemindPage::hiddenAllRemindPage(weakGrid);
+            changeToRealDataBy(recordsOf<ItemObject>(result), weakGrid);
+            weakGrid->reloadData();
+            // refreshView of the placeholder goes here.
+            if (self->m_collectFooterView)
+                self->m_collectFooterView->setHidden(self->comData().collectsArray().isEmpty());
+        },
+        [self, weakGrid](const HttpOperationPtr&, const NetError&) {
+            if (!self)
+                return;
+            endRefreshing(weakGrid);
+            if (!self->comData().collectsArray().isEmpty()) {
+                self->showToast(CollectFailedToast);
+            } else if (weakGrid) {
+                // The placeholder is hidden here.
+                RemindPage::requestFailed(weakGrid);
+            }
+        });
+}
+
+void LiveViewController::requestChannelList(CustomCollectionView* grid, const LiveCategoryObjectPtr& category)
+{
+    QPointer<LiveViewController> self(this);
+    QPointer<CustomCollectionView> weakGrid(grid);
+    const QVariantMap parameters{
+        {QStringLiteral("qvs_func"), QStringLiteral("get_media_assets_item_list")},
+        {QStringLiteral("qvs_media_assets_id"), category->name == RadioCategoryName ? RadioAssetsId : TvAssetsId},
+        {QStringLiteral("qvs_category_id"), category->id},
+        {QStringLiteral("qvs_page_index"), 0},
+        {QStringLiteral("qvs_page_size"), 1000},
+    };
+    m_getChannelsListRequest = client().requestAPIType(
+        RequestAPITypeMediaAssetsItemList, parameters,
+        [self, weakGrid](const HttpOperationPtr&, const QVariant& result) {
+            if (!self || !weakGrid)
+                return;
+            endRefreshing(weakGrid);
+            self->channelListArrived(weakGrid, result);
+        },
+        [self, weakGrid](const HttpOperationPtr&, const NetError&) {
+            if (!self || !weakGrid)
+                return;
+            endRefreshing(weakGrid);
+            if (gridHasData(weakGrid))
+                self->showToast(ListFailedToast);
+            else
+                RemindPage::requestFailed(weakGrid);
+        });
+}
+
+void LiveViewController::channelListArrived(CustomCollectionView* grid, const QVariant& result)
+{
+    if (result.typeId() == QMetaType::fromType<RecordList>().id())
+        changeToRealDataBy(recordsOf<ItemObject>(result), grid);
+    const bool first = UI::tag(grid) == CategoryTagBase;
+    if (!m_isFromOtherVC && gridHasData(grid) && first && !m_nowSelectedChannelObj) {
+        // The tab starts with the first channel of the first category.
+        m_nowSelectedChannelObj = channelAt(grid, 0, 0);
+        addPlayerReloatedViews();
+        resetLookBackView();
+        requestVideoInfo();
+    }
+    if (first) {
+        m_allChannelObjsArray = channelsOf(grid);
+        loadChannelPanel();
+        if (m_nowSelectedChannelObj)
+            markChosenChannelInPanel();
+    }
+    grid->reloadData();
+    if (gridHasData(grid))
+        RemindPage::hiddenAllRemindPage(grid);
+    else
+        RemindPage::requestFailed(grid);
+}
+
+void LiveViewController::changeToRealDataBy(const ItemList& channels, CustomCollectionView* grid)
+{
+    fillGrid(grid, groupByFirstLetter(channels));
+}
+
+// ---- grid data source and delegate ----
+
+int LiveViewController::numberOfSectionsInCollectionView(CollectionView* view)
+{
+    auto* grid = qobject_cast<CustomCollectionView*>(view);
+    return grid ? int(grid->sectionsArr.size()) : 0;
+}
+
+int LiveViewController::numberOfItemsInSection(CollectionView* view, int section)
+{
+    return channelCount(qobject_cast<CustomCollectionView*>(view), section);
+}
+
+CollectionReusableView* LiveViewController::viewForSupplementaryElementOfKind(CollectionView* view,
+                                                                              const QString& kind,
+                                                                              const IndexPath& indexPath)
+{
+    auto* header = qobject_cast<LiveSectionHeader*>(
+        view->dequeueReusableSupplementaryView(kind, LiveSectionHeader::ReuseIdentifier, indexPath));
+    auto* grid = qobject_cast<CustomCollectionView*>(view);
+    if (header && grid)
+        header->setTitle(grid->sectionsArr.value(indexPath.section));
+    return header;
+}
+
+CollectionViewCell* LiveViewController::cellForItemAtIndexPath(CollectionView* view, const IndexPath& indexPath)
+{
+    auto* cell = qobject_cast<LiveCell*>(view->dequeueReusableCell(LiveCell::ReuseIdentifier, indexPath));
+    const ItemObjectPtr channel = channelAt(qobject_cast<CustomCollectionView*>(view), indexPath.section,
+                                            indexPath.item);
+    if (!cell || !channel)
+        return cell;
+    if (channel->img_h.isEmpty())
+        channel->img_h = channel->video_img_h;
+    cell->setImageURLBy(channel->img_h);
+    if (isCollectGrid(view)) {
+        cell->setIsEdit(m_isEditCollectStauts);
+        cell->setItemObj(channel);
+        QPointer<LiveViewController> self(this);
+        cell->setDelCellBlock([self](const ItemObjectPtr& item) {
+            if (self)
+                self->deleteCollectBy(item);
+        });
+    }
+    return cell;
+}
+
+std::optional<QMargins> LiveViewController::insetForSectionAtIndex(CollectionView* view, int)
+{
+    return sectionInset(view ? view->width() : int(PanelWidth), placeholderImage().width());
+}
+
+QStringList LiveViewController::sectionIndexTitlesForCustomCollectionView(CustomCollectionView* view)
+{
+    return view ? view->sectionsArr : QStringList();
+}
+
+void LiveViewController::didSelectItemAtIndexPath(CollectionView* view, const IndexPath& indexPath)
+{
+    if (isCollectGrid(view) && m_isEditCollectStauts)
+        return;
+    const ItemObjectPtr channel = channelAt(qobject_cast<CustomCollectionView*>(view), indexPath.section,
+                                            indexPath.item);
+    if (!channel)
+        return;
+    if (!m_playingProgramObj && m_nowSelectedChannelObj && channel->video_id == m_nowSelectedChannelObj->video_id) {
+        const QString toast = currentChannelToast(channel);
+        if (!toast.isEmpty())
+            showToast(toast);
+        return;
+    }
+    chooseChannel(channel);
+}
+
+// ---- choosing a channel ----
+
+void LiveViewController::chooseChannel(const ItemObjectPtr& channel)
+{
+    ProgressHUD::hideAllHUDsForView(view(), false);
+    m_playingLookBackDayObj = nullptr;
+    m_playingProgramObj = nullptr;
+    m_nowSelectedChannelObj = channel;
+    // The player area stands before anything plays, whichever channel comes first.
+    addPlayerReloatedViews();
+    markChosenChannelInPanel();
+    switch (channelMode(channel)) {
+    case 0:
+        resetLookBackView();
+        showRadioViews(false);
+        idleTimer().setIdleTimerDisabled(false);
+        requestVideoInfo();
+        break;
+    case 2:
+        // The look-back panel clears itself here.
+        showRadioViews(true);
+        idleTimer().setIdleTimerDisabled(true);
+        requestVideoInfo();
+        break;
+    default:
+        requestVideoInfo();
+        break;
+    }
+}
+
+void LiveViewController::showRadioViews(bool radio)
+{
+    if (m_broadCastImageView) {
+        m_broadCastImageView->setHidden(!radio);
+        if (radio)
+            m_broadCastImageView->raise();
+    }
+}
+
+void LiveViewController::loadChannelPanel()
+{
+    // The overlay's channel panel gets the names of allChannelObjsArray here.
+}
+
+void LiveViewController::markChosenChannelInPanel()
+{
+    // The overlay's channel panel marks indexOfChannel(allChannelObjsArray, chosen), or clears its mark.
+}
+
+// ---- player area ----
+
+void LiveViewController::addPlayerReloatedViews()
+{
+    if (m_playerView)
+        return;
+    m_playerView = new View;
+    m_playerView->setObjectName(QStringLiteral("playerView"));
+    m_playerView->setBackgroundColor(Qt::black);
+    UI::addSubview(view(), m_playerView);
+    m_playerView->setGeometry(PlayerFrame);
+    m_playerView->show();
+    m_player = PlayerManager::manager().getPlayerBy(m_playerView);
+    if (m_player)
+        m_player->setDelegate(this);
+
+    m_broadCastImageView = new ImageView(UIImage::imageNamed(QStringLiteral("broadcast_ipad_bg")));
+    m_broadCastImageView->setObjectName(QStringLiteral("broadCastImageView"));
+    UI::addSubview(view(), m_broadCastImageView);
+    m_broadCastImageView->setGeometry(PlayerFrame);
+    m_broadCastIndicatorView = new ActivityIndicatorView(ActivityIndicatorView::Style::WhiteLarge, m_broadCastImageView);
+    UI::setCenter(m_broadCastIndicatorView, m_broadCastImageView->width() / 2.0,
+                  m_broadCastImageView->height() / 2.0 + 155);
+    m_broadCastImageView->setHidden(!LiveLogic::isRadio(m_passChannelObj));
+}
+
+// ---- favourites page ----
+
+void LiveViewController::visitCollectPage()
+{
+    CustomCollectionView* grid = collectGrid();
+    if (!grid)
+        return;
+    // The placeholder is made here on the first visit.
+    if (m_collectFooterView)
+        m_collectFooterView->hide();
+    if (isLoggedIn()) {
+        grid->show();
+        grid->setShowIndexOrNot(true);
+        if (!gridHasData(grid)) {
+            if (!comData().collectsArray().isEmpty()) {
+                fillCollectGridFromStore();
+                if (m_collectFooterView)
+                    m_collectFooterView->show();
+            } else {
+                beginRefreshing(grid);
+            }
+        } else if (m_collectFooterView) {
+            m_collectFooterView->show();
+        }
+    } else {
+        // The placeholder shows its login invitation here.
+    }
+}
+
+void LiveViewController::fillCollectGridFromStore()
+{
+    CustomCollectionView* grid = collectGrid();
+    if (!grid)
+        return;
+    changeToRealDataBy(comData().collectsArray(), grid);
+    grid->reloadData();
+}
+
+void LiveViewController::editCollectsView()
+{
+    m_isEditCollectStauts = !m_isEditCollectStauts;
+    if (m_collectEditButton)
+        m_collectEditButton->setSelected(m_isEditCollectStauts);
+    if (CustomCollectionView* grid = collectGrid())
+        grid->reloadData();
+}
+
+void LiveViewController::reloadCollectData()
+{
+    updateNowCollectStatus();
+    if (CustomCollectionView* grid = collectGrid()) {
+        const bool empty = comData().collectsArray().isEmpty();
+        if (empty && isLoggedIn())
+            beginRefreshing(grid);
+        fillCollectGridFromStore();
+        if (m_collectFooterView)
+            m_collectFooterView->setHidden(empty);
+    }
+    // The placeholder refreshes here; the play request is repeated when the
+    // login state and the overlay's status disagree.
+}
+
+void LiveViewController::updateNowCollectStatus()
+{
+    m_nowCollectObj = nullptr;
+    if (isLoggedIn() && m_nowSelectedChannelObj) {
+        for (const ItemObjectPtr& favourite : comData().collectsArray()) {
+            if (favourite && favourite->video_id == m_nowSelectedChannelObj->video_id) {
+                m_nowCollectObj = favourite;
+                break;
+            }
+        }
+    }
+    if (m_collectBtn)
+        m_collectBtn->setSelected(m_nowCollectObj != nullptr);
+}
+
+void LiveViewController::deleteCollectBy(const ItemObjectPtr& item)
+{
+    m_collectViewDelObj = item;
+}
+
+// ---- navigation and appearance ----
+
+void LiveViewController::clickLeftButton()
+{
+    if (m_player)
+        m_player->close();
+    for (const HttpOperationPtr& op : {m_getLiveCategorysRequest, m_getChannelsListRequest})
+        if (op && !op->isFinished())
+            op->cancel();
+    BaseViewController::clickLeftButton();
+}
+
+void LiveViewController::clickRightButton()
+{
+    NavigationController* nav = navigationController();
+    if (!nav)
+        return;
+    auto* multi = new InteractiveViewController;
+    multi->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(multi, true);
+}
+
+void LiveViewController::viewWillAppear(bool animated)
+{
+    BaseViewController::viewWillAppear(animated);
+    if (LiveLogic::isRadio(m_nowSelectedChannelObj))
+        idleTimer().setIdleTimerDisabled(true);
+}
+
+void LiveViewController::viewWillDisappear(bool animated)
+{
+    BaseViewController::viewWillDisappear(animated);
+    if (LiveLogic::isRadio(m_nowSelectedChannelObj))
+        idleTimer().setIdleTimerDisabled(false);
+}

@@ -1,10 +1,9 @@
 #include "model/MultiObject.h"
 
 #include "model/RecordFields.h"
+#include "uikit/Clock.h"
 
-#include <QTimer>
-
-void MultiObject::TimerDeleter::operator()(QTimer* t) const
+void MultiObject::TimerDeleter::operator()(UITimer* t) const
 {
     // The last tick may drop the last reference to the entry from inside the
     // timer's own signal.
@@ -16,17 +15,15 @@ MultiObject::MultiObject(int ageingTicks, int tickMs)
     : m_ageingTicks(ageingTicks),
       m_timeOut(ageingTicks),
       m_alive(std::make_shared<bool>(true)),
-      m_timer(new QTimer)
+      m_timer(new UITimer)
 {
     // The timer outlives this object briefly (see TimerDeleter); its calls check m_alive.
     auto onTick = [this, alive = m_alive] {
         if (*alive)
             tick();
     };
-    m_timer->setTimerType(Qt::PreciseTimer);
-    m_timer->setInterval(tickMs);
-    QObject::connect(m_timer.get(), &QTimer::timeout, m_timer.get(), onTick);
-    m_timer->start();
+    QObject::connect(m_timer.get(), &UITimer::timeout, m_timer.get(), onTick);
+    m_timer->start(tickMs / 1000.0, true);
     // The first tick comes at once.
     QMetaObject::invokeMethod(m_timer.get(), onTick, Qt::QueuedConnection);
 }

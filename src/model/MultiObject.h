@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-class QTimer;
+class UITimer;
 class MultiObject;
 using MultiObjectPtr = std::shared_ptr<MultiObject>;
 
@@ -37,12 +37,12 @@ private:
     void tick();
 
     struct TimerDeleter {
-        void operator()(QTimer* t) const;
+        void operator()(UITimer* t) const;
     };
 
     int m_ageingTicks;
     int m_timeOut;
     Completion m_completion;
     std::shared_ptr<bool> m_alive;
-    std::unique_ptr<QTimer, TimerDeleter> m_timer;
+    std::unique_ptr<UITimer, TimerDeleter> m_timer;
 };

@@ -20,6 +20,7 @@ API::API(QList<MultiObjectPtr>& devices, DiscoveryConfig config, QObject* parent
       m_retryTimer(new QTimer(this))
 {
     m_ipAddress = m_config.ownAddress ? *m_config.ownAddress : deviceIPAdress();
+    m_localBroadcasts = m_config.localBroadcasts ? *m_config.localBroadcasts : localBroadcastAddresses();
     m_timerSend->setInterval(m_config.handOverMs);
     connect(m_timerSend, &QTimer::timeout, this, &API::send);
     m_retryTimer->setSingleShot(true);
@@ -50,10 +51,26 @@ QString API::deviceIPAdress()
     return table.size() > 1 ? table.at(1) : QString();
 }
 
+QList<QHostAddress> API::localBroadcastAddresses()
+{
+    QList<QHostAddress> out;
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& iface : interfaces) {
+        if (!(iface.flags() & QNetworkInterface::IsUp))
+            continue;
+        const auto entries = iface.addressEntries();
+        for (const QNetworkAddressEntry& e : entries)
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol && !e.broadcast().isNull())
+                out << e.broadcast();
+    }
+    return out;
+}
+
 void API::open()
 {
     if (m_socket)
         return;
+    m_localBroadcasts = m_config.localBroadcasts ? *m_config.localBroadcasts : localBroadcastAddresses();
     m_socket = new QUdpSocket(this);
     connect(m_socket, &QUdpSocket::readyRead, this, &API::readDatagrams);
     m_port = m_config.basePort;
@@ -147,7 +164,13 @@ void API::readDatagrams()
         const QNetworkDatagram datagram = m_socket->receiveDatagram(m_config.maxDatagramSize);
         if (!datagram.isValid())
             break;
-        if (datagram.data().isEmpty() || m_pendingParses >= m_config.maxPendingParses)
+        if (datagram.data().isEmpty())
+            continue;
+        // Boxes never declare a document type; such a datagram costs many
+        // times a plain one to parse, so it goes before it takes a parse slot.
+        if (XMLParser::declaresDocumentType(datagram.data()))
+            continue;
+        if (m_pendingParses >= m_config.maxPendingParses)
             continue; // a flood: drop until the parser catches up
         ++m_pendingParses;
         const QPointer<API> self(this);
@@ -169,7 +192,7 @@ void API::readDatagrams()
 
 void API::handleAnnouncement(const QVariantMap& root, const QHostAddress& sender)
 {
-    const std::optional<AliveAnnouncement> a = AliveAnnouncement::accept(root, sender, m_ipAddress);
+    const std::optional<AliveAnnouncement> a = AliveAnnouncement::accept(root, sender, m_ipAddress, m_localBroadcasts);
     if (!a)
         return;
     for (const MultiObjectPtr& entry : std::as_const(m_devices)) {

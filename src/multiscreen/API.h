@@ -36,6 +36,8 @@ struct DiscoveryConfig {
     QHostAddress multicastGroup = QHostAddress(QStringLiteral("239.255.255.250"));
     QNetworkInterface joinInterface;    // invalid: the system's choice
     std::optional<QString> ownAddress;  // unset: worked out from the interfaces
+    // Broadcast addresses no box may name; unset: those of the up interfaces at open.
+    std::optional<QList<QHostAddress>> localBroadcasts;
 };
 
 class API : public QObject {
@@ -65,6 +67,8 @@ public:
     // The tablet's own IPv4 address: the first address of the second up
     // interface with one (the first is normally the loopback); "" when none.
     static QString deviceIPAdress();
+    // The IPv4 broadcast addresses of the up interfaces.
+    static QList<QHostAddress> localBroadcastAddresses();
 
     QString ipAddress() const { return m_ipAddress; }
     bool isOpen() const { return m_socket != nullptr; }
@@ -92,6 +96,7 @@ private:
     QList<MultiObjectPtr>& m_devices;
     DiscoveryConfig m_config;
     QString m_ipAddress;
+    QList<QHostAddress> m_localBroadcasts;
     quint16 m_port = 0;
     int m_bindTries = 0;
     bool m_bound = false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <optional>
@@ -17,8 +18,11 @@ struct AliveAnnouncement {
 
     // The announcement in root when it is acceptable: the header says
     // "alive_req"; b holds exactly one d of type "stb"; its id names the
-    // datagram's sender and is not ownAddress (ignored when empty); it has a
-    // mac; its first control address is usable (BoxAddress). Otherwise nothing.
+    // datagram's sender and is not the host ownAddress names (ignored when
+    // empty); it has a mac; its first control address is usable (BoxAddress),
+    // is a loopback address only when the sender is one too, and is none of
+    // localBroadcasts. Otherwise nothing.
     static std::optional<AliveAnnouncement> accept(const QVariantMap& root, const QHostAddress& sender,
-                                                   const QString& ownAddress);
+                                                   const QString& ownAddress,
+                                                   const QList<QHostAddress>& localBroadcasts = {});
 };

@@ -28,12 +28,17 @@ std::optional<BoxAddress> BoxAddress::fromCtrlIps(const QString& ctrlIps)
     if (!m.hasMatch())
         return std::nullopt;
     QStringList parts;
+    int octets[4] = {};
     for (int i = 1; i <= 4; ++i) {
-        int octet = 0;
-        if (!readNumber(m.captured(i), 255, &octet))
+        if (!readNumber(m.captured(i), 255, &octets[i - 1]))
             return std::nullopt;
-        parts << QString::number(octet);
+        parts << QString::number(octets[i - 1]);
     }
+    // No box answers at an unspecified (0.0.0.0/8), multicast (224.0.0.0/4) or
+    // the broadcast address; 0.0.0.0 would even reach this host.
+    if (octets[0] == 0 || (octets[0] >= 224 && octets[0] <= 239)
+        || (octets[0] == 255 && octets[1] == 255 && octets[2] == 255 && octets[3] == 255))
+        return std::nullopt;
     BoxAddress address;
     address.host = parts.join(u'.');
     if (m.hasCaptured(5)) {

@@ -12,7 +12,8 @@ struct BoxAddress {
     int port = -1; // -1: none given (HTTP's default)
 
     // The first element of ctrlIps (text before the first ","), when it is a
-    // dotted IPv4 address with an optional numeric port 1..65535; else nothing.
+    // dotted IPv4 address with an optional numeric port 1..65535 and not an
+    // unspecified (0.0.0.0/8), multicast or the broadcast address; else nothing.
     static std::optional<BoxAddress> fromCtrlIps(const QString& ctrlIps);
 
     // http://host[:port]path[?query]

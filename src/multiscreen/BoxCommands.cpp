@@ -12,6 +12,8 @@ BoxCommands::BoxCommands(QObject* parent)
       m_client(new HttpClient(ResponseDecoder::Raw, this)),
       m_playClient(new HttpClient(ResponseDecoder::Raw, this))
 {
+    m_client->setMaximumReplyBytes(ReplyLimit::Box);
+    m_playClient->setMaximumReplyBytes(ReplyLimit::Box);
     m_playClient->setAcceptableContentTypes({"text/xml", "text/html", "text/json", "text/javascript",
                                              "text/plain", "application/json"});
 }

@@ -52,7 +52,8 @@ NetRequestClient::NetRequestClient(NetRequestComData& comData, ResponseDecoder d
     : QObject(parent), m_comData(comData),
       m_http(decoder == ResponseDecoder::Json ? ResponseDecoder::JsonDocument : decoder)
 {
-    m_comData.setRequestClient(this);
+    m_http.setMaximumReplyBytes(ReplyLimit::Cms);
+    m_comData.adoptRequestClient(this);
 }
 
 NetRequestClient::~NetRequestClient()

@@ -15,7 +15,12 @@ class ComDataSession final : public ReplySession {
 public:
     explicit ComDataSession(NetRequestComData& data) : m_data(data) {}
 
-    void setLearntUrl(Url which, const QString& url) override { field(which) = url; }
+    // A learnt URL is kept when the HTTP client would send it (spaces are dropped when it is sent).
+    void setLearntUrl(Url which, const QString& url) override
+    {
+        if (HttpClient::sendableUrl(QString(url).remove(u' ')))
+            field(which) = url;
+    }
     QList<ItemObjectPtr> collectsArray() override { return m_data.collectsArray(); }
     void setCollectsArray(QList<ItemObjectPtr>* items) override { m_data.setCollectsArray(items); }
     UserObectPtr userObject() override { return m_data.userObject(); }

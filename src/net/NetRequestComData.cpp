@@ -3,13 +3,16 @@
 #include "Common/Safe.h"
 #include "model/Records.h"
 #include "net/NetRequestClient.h"
+#include "net/NetRequestUrlRequestAPITypeMap.h"
 #include "net/RequestAPIType.h"
 #include "platform/SecureStore.h"
 #include "platform/UserDefaults.h"
+#include "uikit/Geometry.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPointer>
 #include <QThreadPool>
 #include <QUrl>
@@ -19,7 +22,7 @@ struct NetRequestComData::Private {
     UserDefaults& defaults;
     SecureStore& secureStore;
     QPointer<NetRequestClient> client;
-    bool hasClient = false;
+    bool shared = false; // the process-wide session
     QString padAppStartAdString;
     QString adDownloadInFlight;
     QList<MultiObjectPtr> devices;
@@ -33,7 +36,11 @@ struct NetRequestComData::Private {
 
 NetRequestComData& NetRequestComData::shareComData()
 {
-    static NetRequestComData* data = new NetRequestComData(UserDefaults::standardUserDefaults(), SecureStore::shared());
+    static NetRequestComData* data = [] {
+        auto* made = new NetRequestComData(UserDefaults::standardUserDefaults(), SecureStore::shared());
+        made->d->shared = true;
+        return made;
+    }();
     return *data;
 }
 
@@ -44,18 +51,25 @@ NetRequestComData::NetRequestComData(UserDefaults& defaults, SecureStore& secure
 
 NetRequestComData::~NetRequestComData() = default;
 
-void NetRequestComData::setRequestClient(NetRequestClient* client)
+NetRequestClient* NetRequestComData::requestClient() const
 {
-    d->client = client;
-    d->hasClient = client != nullptr;
+    if (d->shared)
+        return &NetRequestClient::sharedClient();
+    return d->client;
+}
+
+void NetRequestComData::setRequestClient(NetRequestClient* client) { d->client = client; }
+
+void NetRequestComData::adoptRequestClient(NetRequestClient* client)
+{
+    if (!d->client)
+        d->client = client;
 }
 
 void NetRequestComData::clearRequestClient(NetRequestClient* client)
 {
-    if (d->client == client) {
+    if (d->client == client)
         d->client = nullptr;
-        d->hasClient = false;
-    }
 }
 
 // ---- user
@@ -73,11 +87,15 @@ UserObectPtr NetRequestComData::userObject() const
         user->token = *token;
     } else if (!user->token.isEmpty()) {
         // A record from an older version kept its token inside: move it to the secure
-        // store and store the record again without it.
-        if (d->secureStore.setSecret(user->token, TokenAccount)) {
+        // store and store the record again without it, but only once the token is
+        // kept across restarts; until then the record keeps it.
+        if (d->secureStore.isPersistent() && d->secureStore.setSecret(user->token, TokenAccount)) {
             d->defaults.setObject(RecordArchive::archiveUser(*user), UserKey);
             d->defaults.synchronize();
         }
+    } else if (!token && !d->secureStore.isPersistent()) {
+        // Stored in an earlier run whose token went with it: nobody is logged in.
+        return nullptr;
     }
     return user;
 }
@@ -86,7 +104,9 @@ void NetRequestComData::setUserObject(const UserObectPtr& user)
 {
     if (user) {
         d->defaults.setObject(RecordArchive::archiveUser(*user), UserKey);
-        if (user->token.isEmpty())
+        // A store that forgets at exit keeps an empty token too, so that the record
+        // reads as this run's.
+        if (user->token.isEmpty() && d->secureStore.isPersistent())
             d->secureStore.removeSecretForAccount(TokenAccount);
         else
             d->secureStore.setSecret(user->token, TokenAccount);
@@ -155,7 +175,11 @@ void NetRequestComData::setPadAppStartAdString(const QString& adPosId)
     d->padAppStartAdString = adPosId;
     if (adPosId.isEmpty())
         return;
-    NetRequestClient* client = d->hasClient ? d->client.data() : &NetRequestClient::sharedClient();
+    if (NetRequestUrlRequestAPITypeMap::urlForRequestAPIType(RequestAPITypeAdInfo, *this).isEmpty()) {
+        qInfo("start-up advertisement: no advertisement URL is known; not requested");
+        return;
+    }
+    NetRequestClient* client = requestClient();
     if (!client)
         return;
     const QVariantMap arguments{
@@ -180,16 +204,47 @@ void NetRequestComData::setPadAppStartAdString(const QString& adPosId)
         [](const HttpOperationPtr&, const NetError&) {});
 }
 
+std::optional<QByteArray> NetRequestComData::adImageForStore(const QByteArray& downloaded)
+{
+    const QSize window(LandscapeScreenWidth, LandscapeScreenHeight);
+    QBuffer source;
+    source.setData(downloaded);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source);
+    const QSize size = reader.size();
+    // Decoding at the smaller size keeps a huge picture from being decoded whole where the format allows.
+    if (size.isValid() && (size.width() > window.width() || size.height() > window.height()))
+        reader.setScaledSize(size.boundedTo(window));
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    if (image.width() > window.width() || image.height() > window.height())
+        image = image.scaled(image.size().boundedTo(window), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    for (int quality : {90, 75, 60, 45, 30}) {
+        QByteArray jpeg;
+        QBuffer out(&jpeg);
+        out.open(QIODevice::WriteOnly);
+        if (!image.save(&out, "JPEG", quality))
+            return std::nullopt;
+        if (jpeg.size() <= AdImageMaxBytes)
+            return jpeg;
+    }
+    return std::nullopt;
+}
+
 void NetRequestComData::downloadAdImage(const QString& urlText)
 {
-    if (urlText.isEmpty() || urlText == d->defaults.stringForKey(AdImageFileKey) || urlText == d->adDownloadInFlight)
+    // A picture stored at its full size by an earlier version is fetched again.
+    const bool stored = urlText == d->defaults.stringForKey(AdImageFileKey)
+        && d->defaults.dataForKey(AdImageDataKey).size() <= AdImageMaxBytes;
+    if (urlText.isEmpty() || stored || urlText == d->adDownloadInFlight)
         return;
-    const QUrl url(urlText, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != u"http" && scheme != u"https"))
+    if (!HttpClient::sendableUrl(urlText))
         return;
-    if (!d->imageClient)
+    if (!d->imageClient) {
         d->imageClient = std::make_unique<HttpClient>(ResponseDecoder::Raw);
+        d->imageClient->setMaximumReplyBytes(ReplyLimit::Image);
+    }
     d->adDownloadInFlight = urlText;
     std::weak_ptr<char> alive = d->alive;
     d->imageClient->GET(
@@ -203,15 +258,10 @@ void NetRequestComData::downloadAdImage(const QString& urlText)
             const QByteArray bytes = body.toByteArray();
             // Decoding and re-encoding the picture stays off the main thread.
             QThreadPool::globalInstance()->start([this, alive, urlText, bytes] {
-                QImage image;
-                if (!image.loadFromData(bytes))
+                const std::optional<QByteArray> stored = adImageForStore(bytes);
+                if (!stored)
                     return;
-                QByteArray jpeg;
-                QBuffer buffer(&jpeg);
-                buffer.open(QIODevice::WriteOnly);
-                if (!image.save(&buffer, "JPEG", 100))
-                    return;
-                QMetaObject::invokeMethod(qApp, [this, alive, urlText, jpeg] {
+                QMetaObject::invokeMethod(qApp, [this, alive, urlText, jpeg = *stored] {
                     if (alive.expired())
                         return;
                     d->defaults.setObject(urlText, AdImageFileKey);

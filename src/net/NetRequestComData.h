@@ -6,9 +6,11 @@
 // in the user defaults; the user's token lives in the secure store.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class UserDefaults;
 class SecureStore;
@@ -56,6 +58,9 @@ public:
     QString uuid();
 
     QString padAppStartAdString() const;
+    // Stores the position and, when it is not empty and the advertisement URL is
+    // known, requests the advertisement. An unknown URL asks for nothing: its
+    // prerequisite is the entry list, whose parse comes here again.
     void setPadAppStartAdString(const QString& adPosId);
 
     // The announced set-top boxes, in the order of first announcement (main thread).
@@ -63,8 +68,14 @@ public:
     DeviceObjectPtr selectedDeviceObj() const;
     void setSelectedDeviceObj(const DeviceObjectPtr& device);
 
-    // The client that sends the advertisement request (the shared client when none is set).
+    // The client that sends the session's own requests (the advertisement): for the
+    // shared session always the shared client; for another, the first client made
+    // over it (later ones, such as a private client with a raw decoder, never take
+    // over), or the one set. Null when there is none.
+    NetRequestClient* requestClient() const;
     void setRequestClient(NetRequestClient* client);
+    // Called by each client made over the session, and when it goes.
+    void adoptRequestClient(NetRequestClient* client);
     void clearRequestClient(NetRequestClient* client);
 
     // Account of the user's token in the secure store.
@@ -76,6 +87,14 @@ public:
     static inline const QString IdentifierKey = QStringLiteral("DeviceIdentifier");
     static inline const QString AdImageFileKey = QStringLiteral("APP_AD_IMAGE_FILE");
     static inline const QString AdImageDataKey = QStringLiteral("APP_AD_IMAGE_DATA");
+
+    // The stored advertisement picture's bound.
+    static constexpr qint64 AdImageMaxBytes = 1024 * 1024;
+    // A downloaded advertisement picture as it is stored: scaled down to the window
+    // (it is shown stretched over the window, so nothing visible is lost) and
+    // JPEG-compressed to at most AdImageMaxBytes. Nothing when the bytes are not a
+    // picture or it does not fit.
+    static std::optional<QByteArray> adImageForStore(const QByteArray& downloaded);
 
 private:
     void downloadAdImage(const QString& url);

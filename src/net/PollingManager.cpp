@@ -22,7 +22,11 @@ double& timeoutSeconds()
 
 HttpClient& probeClient()
 {
-    static HttpClient* client = new HttpClient(ResponseDecoder::Xml, qApp);
+    static HttpClient* client = [] {
+        auto* c = new HttpClient(ResponseDecoder::Xml, qApp);
+        c->setMaximumReplyBytes(ReplyLimit::Small);
+        return c;
+    }();
     return *client;
 }
 
@@ -41,13 +45,14 @@ void PollingManager::polling(std::function<void()> block)
     probeClient().GET(
         Settings::CMSInNetworkEntranceUrl(), {},
         [block](const HttpOperationPtr&, const QVariant& decoded) {
-            qInfo().noquote() << "JSON:" << QString::fromUtf8(decoded.toByteArray().left(200));
+            // Nothing of the body: it is the server's text.
+            qInfo().noquote() << "entry probe: in-network entry answers," << decoded.toByteArray().size() << "bytes";
             setCMSEntranceUrl(Settings::CMSInNetworkEntranceUrl());
             if (block)
                 block();
         },
         [block](const HttpOperationPtr&, const NetError& error) {
-            qInfo().noquote() << "Error:" << error.description;
+            qInfo().noquote() << "entry probe: out-of-network entry:" << error.description;
             setCMSEntranceUrl(Settings::CMSOutOfNetworkEntranceUrl());
             if (block)
                 block();

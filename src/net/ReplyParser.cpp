@@ -5,7 +5,6 @@
 #include "platform/JsonValue.h"
 
 #include <QDebug>
-#include <QUrl>
 #include <exception>
 
 namespace {
@@ -63,22 +62,10 @@ QVariant listUnder(const JsonValue& reply, std::string_view key)
     return isList(v) ? recordList<T>(v) : QVariant();
 }
 
-// A learnt URL is kept only when it is an http or https URL (spaces are dropped when it is sent).
-bool isWebUrl(QString text)
-{
-    text.remove(u' ');
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
-}
-
 void learnUrl(ReplySession& session, ReplySession::Url which, const Value& value)
 {
-    if (!isString(value))
-        return;
-    const QString text = Json::string(*value);
-    if (isWebUrl(text))
-        session.setLearntUrl(which, text);
+    if (isString(value))
+        session.setLearntUrl(which, Json::string(*value));
 }
 
 void parseEntranceList(const JsonValue& reply, ReplySession& session)

@@ -33,6 +33,7 @@ public:
     };
 
     virtual ~ReplySession() = default;
+    // Every string a reply gives for a URL; the session keeps those it can use.
     virtual void setLearntUrl(Url which, const QString& url) = 0;
     virtual QList<ItemObjectPtr> collectsArray() = 0;
     // Null removes the stored favourites; else drops from *items what is not kept, then stores it.

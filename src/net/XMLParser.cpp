@@ -51,6 +51,7 @@ QVariant toVariant(const Node& node)
 const QString ArraySuffix = QStringLiteral("sArray");
 const QString ContentKey = QStringLiteral("content");
 const QString NullText = QStringLiteral("null");
+const QString DocumentTypeRefused = QStringLiteral("a document type declaration is refused");
 
 class TreeBuilder {
 public:
@@ -140,16 +141,7 @@ public:
         return true;
     }
 
-    // The reader assembles expanded text before it reports it, so expansion is
-    // bounded up front: small entities without references to other entities.
-    bool acceptEntities(const QXmlStreamEntityDeclarations& entities)
-    {
-        for (const QXmlStreamEntityDeclaration& e : entities) {
-            if (e.value().size() > XMLParser::MaxEntityLength || e.value().contains(u'&'))
-                return fail(QStringLiteral("entity declaration refused"));
-        }
-        return true;
-    }
+    bool refuseDocumentType() { return fail(DocumentTypeRefused); }
 
     bool spend(qsizetype chars)
     {
@@ -242,6 +234,10 @@ bool decodeChineseEncoding(QByteArray& data, QString* error)
 XMLParser::Result XMLParser::parse(const QByteArray& input)
 {
     Result result;
+    if (declaresDocumentType(input)) {
+        result.error.message = DocumentTypeRefused;
+        return result;
+    }
     QByteArray data = input;
     if (!decodeChineseEncoding(data, &result.error.message))
         return result;
@@ -266,7 +262,8 @@ XMLParser::Result XMLParser::parse(const QByteArray& input)
             ok = builder.characters(reader.text(), reader.isCDATA());
             break;
         case QXmlStreamReader::DTD:
-            ok = builder.acceptEntities(reader.entityDeclarations());
+            // Not reached: refused before reading. Here for an encoding the look missed.
+            ok = builder.refuseDocumentType();
             break;
         default:
             break;
@@ -286,6 +283,31 @@ XMLParser::Result XMLParser::parse(const QByteArray& input)
     result.ok = true;
     result.tree = builder.result();
     return result;
+}
+
+bool XMLParser::declaresDocumentType(const QByteArray& data)
+{
+    // NUL bytes are skipped, so UTF-16 and UTF-32 text of ASCII letters matches too.
+    static constexpr char Marker[] = "<!DOCTYPE";
+    constexpr int MarkerLength = sizeof Marker - 1;
+    const char* p = data.constData();
+    const qsizetype n = data.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != '<')
+            continue;
+        int matched = 1;
+        for (qsizetype j = i + 1; j < n && matched < MarkerLength; ++j) {
+            const char c = p[j];
+            if (c == '\0')
+                continue;
+            if ((c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c) != Marker[matched])
+                break;
+            ++matched;
+        }
+        if (matched == MarkerLength)
+            return true;
+    }
+    return false;
 }
 
 void XMLParser::parseData(const QByteArray& data, XMLParserSuccessBlock success,

@@ -10,10 +10,11 @@
 //   otherwise "content" is the text trimmed of white space (an element that ends
 //   after white space only gets ""). CDATA is used only when there is no text.
 //
-// Documents declared in GB2312, GBK or GB18030 are decoded as GB18030. No
-// external entity or DTD is read; declared entities must be short and must not
-// refer to other entities; the total amount of text and the element depth are
-// capped. A document over a cap fails.
+// Documents declared in GB2312, GBK or GB18030 are decoded as GB18030. A
+// document that declares a document type (DTD) fails before it is read: the
+// set-top boxes never send one, and reading one costs many times a plain
+// document. The total amount of text and the element depth are capped; a
+// document over a cap fails.
 #pragma once
 
 #include <QByteArray>
@@ -40,8 +41,6 @@ public:
 
     static constexpr int MaxDepth = 256;
     static constexpr int EntityExpansionLimit = 4096;
-    // A declared entity may hold at most this many characters and no reference.
-    static constexpr int MaxEntityLength = 64;
 
     // Parses data on a background thread. Exactly one of the two callbacks runs
     // afterwards on the main thread, never before this call returns; an empty
@@ -51,4 +50,8 @@ public:
 
     // The same parse, synchronously on the calling thread.
     static Result parse(const QByteArray& data);
+
+    // Whether data holds "<!DOCTYPE" (any letter case) in an ASCII-compatible
+    // encoding, UTF-16 or UTF-32: a quick look that reads nothing else.
+    static bool declaresDocumentType(const QByteArray& data);
 };

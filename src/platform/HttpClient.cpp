@@ -1,17 +1,15 @@
 #include "platform/HttpClient.h"
 
+#include "platform/HttpTransport.h"
 #include "platform/JsonReader.h"
 
 #include <optional>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLocale>
 #include <QMetaObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QThreadPool>
-#include <QTimer>
 #include <QUrl>
 #include <cmath>
 #include <vector>
@@ -79,29 +77,6 @@ QString mediaType(const QByteArray& contentType)
     return QString::fromLatin1(semi < 0 ? contentType : contentType.left(semi)).trimmed().toLower();
 }
 
-// A short text for a transport error; Qt's own texts carry the whole URL.
-QString transportText(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
-    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connection closed by the server");
-    case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
-    case QNetworkReply::TimeoutError: return QStringLiteral("connection timed out");
-    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("secure connection failed");
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError: return QStringLiteral("network unavailable");
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::ProxyTimeoutError:
-    case QNetworkReply::ProxyAuthenticationRequiredError: return QStringLiteral("proxy failure");
-    case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError: return QStringLiteral("bad redirect");
-    case QNetworkReply::ProtocolUnknownError: return QStringLiteral("unsupported protocol");
-    default: return QStringLiteral("network error %1").arg(int(error));
-    }
-}
-
 NetError makeError(NetError::Code code, const QString& where, const QString& what, int status = 0)
 {
     NetError e;
@@ -141,8 +116,7 @@ public:
     HttpClient::Success success;
     HttpClient::Failure failure;
     QString url;
-    QPointer<QNetworkReply> reply;
-    QTimer* timer = nullptr;           // owned by the reply
+    HttpTransport::Id transfer = 0;    // running while not 0
     std::weak_ptr<HttpOperationImpl> self;
     bool cancelled = false;
     bool delivered = false;
@@ -176,11 +150,9 @@ public:
 
     void stopReply()
     {
-        if (QNetworkReply* r = reply) {
-            reply = nullptr;
-            QObject::disconnect(r, nullptr, nullptr, nullptr);
-            r->abort();
-            r->deleteLater();
+        if (transfer) {
+            HttpTransport::abort(transfer);
+            transfer = 0;
         }
     }
 
@@ -220,33 +192,29 @@ public:
 };
 
 struct HttpClient::Private {
-    QNetworkAccessManager* manager = nullptr;
     ResponseDecoder decoder = ResponseDecoder::Json;
     std::optional<QStringList> acceptedTypes; // replaces the decoder's list when set
     double timeout = DefaultTimeoutSeconds;
-    std::vector<std::weak_ptr<HttpOperationImpl>> running;
+    qint64 maxReplyBytes = ReplyLimit::Cms;
+    // Running requests live here until they are delivered.
+    std::vector<std::shared_ptr<HttpOperationImpl>> running;
 
     void prune()
     {
-        std::erase_if(running, [](const std::weak_ptr<HttpOperationImpl>& w) {
-            auto op = w.lock();
-            return !op || op->delivered;
-        });
+        std::erase_if(running, [](const std::shared_ptr<HttpOperationImpl>& op) { return op->delivered; });
     }
 };
 
 HttpClient::HttpClient(ResponseDecoder decoder, QObject* parent) : QObject(parent), d(new Private)
 {
-    d->manager = new QNetworkAccessManager(this);
     d->decoder = decoder;
 }
 
 // Running requests are aborted; none of their callbacks runs afterwards.
 HttpClient::~HttpClient()
 {
-    for (auto& w : d->running)
-        if (auto op = w.lock())
-            op->abandon();
+    for (auto& op : d->running)
+        op->abandon();
 }
 
 ResponseDecoder HttpClient::decoder() const { return d->decoder; }
@@ -270,6 +238,9 @@ void HttpClient::setTimeoutInterval(double seconds)
 {
     d->timeout = seconds > 0 ? seconds : DefaultTimeoutSeconds;
 }
+
+qint64 HttpClient::maximumReplyBytes() const { return d->maxReplyBytes; }
+void HttpClient::setMaximumReplyBytes(qint64 bytes) { d->maxReplyBytes = std::max<qint64>(0, bytes); }
 
 QString HttpClient::percentEncode(const QString& text)
 {
@@ -330,6 +301,19 @@ QStringList HttpClient::acceptedContentTypes(ResponseDecoder decoder)
     return {};
 }
 
+std::optional<QUrl> HttpClient::sendableUrl(const QString& url)
+{
+    // The query is already encoded: take the exact bytes so that nothing is
+    // decoded or encoded again.
+    QUrl target = QUrl::fromEncoded(url.toUtf8(), QUrl::StrictMode);
+    if (!target.isValid()) // e.g. "|", "{}", a stray "%" or raw non-ASCII text
+        target = QUrl::fromEncoded(url.toUtf8(), QUrl::TolerantMode);
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || target.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
+        return std::nullopt;
+    return target;
+}
+
 HttpOperationPtr HttpClient::GET(const QString& url, const QVariantMap& parameters, Success success,
                                  Failure failure, double timeoutSeconds)
 {
@@ -339,79 +323,55 @@ HttpOperationPtr HttpClient::GET(const QString& url, const QVariantMap& paramete
     op->failure = std::move(failure);
     op->url = urlWithQuery(url, parameters);
 
-    // The query is already encoded: hand Qt the exact bytes so that it neither
-    // decodes nor encodes anything again.
-    QUrl target = QUrl::fromEncoded(op->url.toUtf8(), QUrl::StrictMode);
-    if (!target.isValid()) // e.g. raw non-ASCII text in the given URL
-        target = QUrl::fromEncoded(op->url.toUtf8(), QUrl::TolerantMode);
-    const QString scheme = target.scheme().toLower();
-    if (!target.isValid() || target.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
+    const std::optional<QUrl> target = sendableUrl(op->url);
+    if (!target) {
         op->queueFailure(makeError(NetError::NoUrl, op->displayUrl(), QStringLiteral("not a valid URL")));
         return op;
     }
 
-    QNetworkRequest request(target);
-    QNetworkReply* reply = d->manager->get(request);
-    op->reply = reply;
-
-    // A time-out counts from the last sign of life of the transfer.
+    const ResponseDecoder decoder = d->decoder;
+    const QStringList accepted = acceptableContentTypes();
     const double seconds = timeoutSeconds > 0 ? timeoutSeconds : d->timeout;
-    op->timer = new QTimer(reply);
-    op->timer->setSingleShot(true);
-    op->timer->setInterval(int(std::min(seconds * 1000.0, 2.0e9)));
-    QTimer* timer = op->timer;
-    auto restart = [timer] { timer->start(); };
-    connect(reply, &QNetworkReply::metaDataChanged, timer, restart);
-    connect(reply, &QNetworkReply::downloadProgress, timer, restart);
+
+    HttpTransport::Request request;
+    request.url = *target;
+    request.deadline = QDeadlineTimer(qint64(std::min(seconds * 1000.0, 9.0e15)));
+    request.maxBodyBytes = d->maxReplyBytes;
+    // Refused statuses and content types end the request before its body is read.
+    request.checkHead = [accepted](int status, const QByteArray& contentType) -> std::optional<NetError> {
+        if (status < 200 || status > 299)
+            return makeError(NetError::BadStatus, QString(), QStringLiteral("HTTP status %1").arg(status), status);
+        if (!accepted.isEmpty() && !contentType.isEmpty() && !accepted.contains(mediaType(contentType)))
+            return makeError(NetError::BadContentType, QString(),
+                             QStringLiteral("unexpected content type \"%1\"").arg(mediaType(contentType)));
+        return std::nullopt;
+    };
+
     std::weak_ptr<HttpOperationImpl> weak = op;
-    connect(timer, &QTimer::timeout, this, [weak] {
+    op->transfer = HttpTransport::start(std::move(request), [weak, decoder, accepted](const HttpTransport::Result& r) {
         auto o = weak.lock();
         if (!o || o->delivered || o->cancelled)
             return;
-        o->stopReply();
-        o->queueFailure(makeError(NetError::TimedOut, o->displayUrl(), QStringLiteral("timed out")));
-    });
-    timer->start();
-
-    const ResponseDecoder decoder = d->decoder;
-    const QStringList accepted = acceptableContentTypes();
-    // The connection keeps the operation alive while the request runs.
-    connect(reply, &QNetworkReply::finished, this, [o = op, reply, decoder, accepted] {
-        reply->deleteLater();
-        if (o->reply != reply)
-            return;
-        o->reply = nullptr;
-        if (o->delivered || o->cancelled)
-            return;
+        o->transfer = 0;
+        o->status = r.status;
         const QString where = o->displayUrl();
-        const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!statusAttr.isValid()) {
-            o->queueFailure(makeError(NetError::Transport, where, transportText(reply->error())));
+        if (r.error) {
+            NetError e = *r.error;
+            e.description = where + QStringLiteral(": ") + e.description;
+            o->deliverFailure(e);
             return;
         }
-        const int status = statusAttr.toInt();
-        o->status = status;
-        if (status < 200 || status > 299) {
-            o->queueFailure(makeError(NetError::BadStatus, where,
-                                      QStringLiteral("HTTP status %1").arg(status), status));
-            return;
-        }
-        if (reply->error() != QNetworkReply::NoError) {
-            // A 2xx whose body broke off.
-            o->queueFailure(makeError(NetError::Transport, where, transportText(reply->error())));
-            return;
-        }
-        const QByteArray body = reply->readAll();
-        const QByteArray contentType = reply->rawHeader("Content-Type");
-        const bool noTypeNoBody = contentType.isEmpty() && body.isEmpty();
-        if (!accepted.isEmpty() && !noTypeNoBody && !accepted.contains(mediaType(contentType))) {
-            o->queueFailure(makeError(NetError::BadContentType, where,
-                                      QStringLiteral("unexpected content type \"%1\"")
-                                          .arg(mediaType(contentType))));
+        // Without a content type only an empty body passes, and not the XML decoder.
+        const bool noTypeNoBody = r.contentType.isEmpty() && r.body.isEmpty();
+        const bool typeAccepted = accepted.isEmpty() || accepted.contains(mediaType(r.contentType))
+            || (noTypeNoBody && decoder != ResponseDecoder::Xml);
+        if (!typeAccepted) {
+            o->deliverFailure(makeError(NetError::BadContentType, where,
+                                        QStringLiteral("unexpected content type \"%1\"").arg(mediaType(r.contentType))));
             return;
         }
         if (decoder != ResponseDecoder::Json && decoder != ResponseDecoder::JsonDocument) {
-            o->queueSuccess(QVariant(body));
+            o->deliverSuccess(QVariant(r.body));
             return;
         }
         auto finish = [o](const Decoded& decoded) {
@@ -420,12 +380,11 @@ HttpOperationPtr HttpClient::GET(const QString& url, const QVariantMap& paramete
             else
                 o->deliverFailure(decoded.error);
         };
-        if (body.size() < OffThreadDecodeBytes) {
-            const Decoded decoded = decodeJson(body, decoder, where);
-            queueOnMain([finish, decoded] { finish(decoded); });
+        if (r.body.size() < OffThreadDecodeBytes) {
+            finish(decodeJson(r.body, decoder, where));
             return;
         }
-        QThreadPool::globalInstance()->start([finish, body, decoder, where] {
+        QThreadPool::globalInstance()->start([finish, body = r.body, decoder, where] {
             const Decoded decoded = decodeJson(body, decoder, where);
             queueOnMain([finish, decoded] { finish(decoded); });
         });

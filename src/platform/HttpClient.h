@@ -8,22 +8,35 @@
 // runs inside the call that started the request; exactly one of success and
 // failure runs per request. Large JSON bodies are decoded on a pool thread.
 //
-// A request times out when nothing arrives for its time-out (connecting
-// included). Destroying the client aborts its running requests, and none of
-// their callbacks runs afterwards. Redirects follow Qt's default policy (never
-// from https to http). Main thread only.
+// Every request has a total deadline, its time-out counted from the call,
+// connecting included, that arriving bytes do not extend; when it passes the
+// request fails and its connection is closed. Every reply has a size bound
+// (maximumReplyBytes, and 64 KiB for its headers): a reply that announces or
+// sends more is refused with NetError::TooLarge as soon as that shows, without
+// reading the rest. Destroying the client aborts its running requests, and
+// none of their callbacks runs afterwards. Redirects are followed (at most 10,
+// never from https to http). The connections run on a network thread of their
+// own (HttpTransport). Main thread only.
 #pragma once
 
 #include <QByteArray>
 #include <QObject>
+#include <QUrl>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 
-class QNetworkAccessManager;
+// Size bounds of replies, by kind.
+namespace ReplyLimit {
+inline constexpr qint64 Cms = 16 * 1024 * 1024;   // CMS replies (JSON)
+inline constexpr qint64 Image = 16 * 1024 * 1024; // pictures
+inline constexpr qint64 Small = 256 * 1024;       // the entry probe, the store lookup
+inline constexpr qint64 Box = 64 * 1024;          // set-top box replies
+} // namespace ReplyLimit
 
 // A failure: its domain and code say what went wrong, its description is safe to show
 // or log (it never carries a URL's query).
@@ -36,6 +49,7 @@ struct NetError {
         BadBody,          // the body does not decode
         Cancelled,
         NoUrl,            // the request could not get a URL to go to
+        TooLarge,         // the reply (or its headers) passed the client's size bound
     };
     Code code = Transport;
     int httpStatus = 0;
@@ -54,8 +68,9 @@ enum class ResponseDecoder {
     Xml,    // content types "application/xml", "text/xml"; the body as QByteArray
     Raw,    // any content type; the body as QByteArray
 };
-// The content type is compared without its parameters and case; a reply with
-// neither content type nor body passes every decoder.
+// The content type is compared without its parameters and case. A reply with
+// neither content type nor body passes the JSON and the raw decoder, not the
+// XML one, which always needs its content type.
 
 // The handle of one running request. Keep it to cancel the request; a cancelled
 // request ends in its failure callback with NetError::Cancelled (queued, once),
@@ -98,6 +113,10 @@ public:
     double timeoutInterval() const;
     void setTimeoutInterval(double seconds);
 
+    // The size bound of a reply body (ReplyLimit::Cms unless set).
+    qint64 maximumReplyBytes() const;
+    void setMaximumReplyBytes(qint64 bytes);
+
     // Sends GET url?query. timeoutSeconds <= 0 uses timeoutInterval().
     // Returns the running operation; callbacks come later, on the main thread.
     HttpOperationPtr GET(const QString& url, const QVariantMap& parameters, Success success,
@@ -111,6 +130,9 @@ public:
     static QString percentEncode(const QString& text);
     // url without its query and fragment, for logs.
     static QString displayUrl(const QString& url);
+    // The URL that GET would send for url (an http or https URL with a host), or
+    // nothing when GET would refuse it.
+    static std::optional<QUrl> sendableUrl(const QString& url);
 
     // The content types each decoder accepts (lower case, without parameters).
     static QStringList acceptedContentTypes(ResponseDecoder decoder);

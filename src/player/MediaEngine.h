@@ -47,6 +47,21 @@ public:
     virtual double volume() const = 0;
     virtual void setVolume(double volume) = 0;
 
+    // The audio device: whether one is open with a volume control, and that
+    // control's stream volume (0.0 to 1.0) and mute, as the desktop's mixer
+    // shows them for this program. No device by default.
+    virtual bool hasAudioDevice() const { return false; }
+    virtual double deviceVolume() const { return 1.0; }
+    virtual bool deviceMuted() const { return false; }
+    virtual void setDeviceVolume(double volume, bool muted)
+    {
+        Q_UNUSED(volume);
+        Q_UNUSED(muted);
+    }
+    // Asks the device again (its mixer tells nobody of a change);
+    // audioDeviceChanged() follows when something changed.
+    virtual void refreshDeviceVolume() {}
+
     // A child widget of parent showing the picture, stretched to fill it;
     // nullptr when the engine draws nothing. The engine owns it.
     virtual QWidget* createVideoSurface(QWidget* parent) = 0;
@@ -60,4 +75,6 @@ signals:
     void loadedRangeChanged(double loadedEnd);
     void seekCompleted(bool finished);
     void volumeChanged(double volume);
+    // A device opened or closed, or its volume or mute changed.
+    void audioDeviceChanged();
 };

@@ -2,6 +2,7 @@
 
 #include "player/VideoSurface.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <clocale>
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr quint64 kSeekReply = 1;
+constexpr quint64 kAoVolumeReply = 2;
+constexpr quint64 kAoMuteReply = 3;
 
 enum Observed : quint64 {
     ObservedTimePos = 1,
@@ -22,6 +25,7 @@ enum Observed : quint64 {
     ObservedCacheSpeed,
     ObservedEofReached,
     ObservedVolume,
+    ObservedAudioOutput,
 };
 
 double nan() { return std::nan(""); }
@@ -59,6 +63,9 @@ QList<QPair<QByteArray, QByteArray>> MpvEngine::engineOptions(const QString& aud
         {"keep-open", "yes"},
         {"pause", "yes"},
         {"audio-fallback-to-null", "yes"},
+        // The desktop's mixer lists the sound under the program's name.
+        {"audio-client-name", QCoreApplication::applicationName().toUtf8()},
+        {"title", QCoreApplication::applicationName().toUtf8()},
     };
     if (!ao.isEmpty())
         options.append({"ao", ao});
@@ -109,6 +116,7 @@ MpvEngine::MpvEngine(const Options& options)
     mpv_observe_property(mpv, ObservedCacheSpeed, "cache-speed", MPV_FORMAT_INT64);
     mpv_observe_property(mpv, ObservedEofReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv, ObservedVolume, "volume", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv, ObservedAudioOutput, "current-ao", MPV_FORMAT_STRING);
 
     m_mpv = mpv;
     mpv_set_wakeup_callback(m_mpv, &MpvEngine::onWakeup, this);
@@ -218,6 +226,9 @@ void MpvEngine::handleEvent(const mpv_event& event)
     case MPV_EVENT_PROPERTY_CHANGE:
         handlePropertyChange(event);
         break;
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        deviceReply(event);
+        break;
     default:
         break;
     }
@@ -239,6 +250,10 @@ void MpvEngine::handlePropertyChange(const mpv_event& event)
                 emit volumeChanged(v);
             }
         }
+        return;
+    case ObservedAudioOutput:
+        audioOutputChanged(has && property->format == MPV_FORMAT_STRING
+                           && *static_cast<char**>(property->data) && **static_cast<char**>(property->data));
         return;
     case ObservedCacheSpeed:
         if (m_active)
@@ -393,6 +408,80 @@ void MpvEngine::setVolume(double volume)
         return;
     double mpvVolume = v * 100.0;
     mpv_set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &mpvVolume);
+}
+
+void MpvEngine::setDeviceVolume(double volume, bool muted)
+{
+    if (!m_mpv || !m_deviceOpen)
+        return;
+    m_deviceVolume = std::clamp(std::isnan(volume) ? 0.0 : volume, 0.0, 1.0);
+    m_deviceMuted = muted;
+    double percent = m_deviceVolume * 100.0;
+    int flag = muted ? 1 : 0;
+    // Muting goes first and unmuting last, so the old volume is never heard.
+    if (muted)
+        mpv_set_property_async(m_mpv, 0, "ao-mute", MPV_FORMAT_FLAG, &flag);
+    mpv_set_property_async(m_mpv, 0, "ao-volume", MPV_FORMAT_DOUBLE, &percent);
+    if (!muted)
+        mpv_set_property_async(m_mpv, 0, "ao-mute", MPV_FORMAT_FLAG, &flag);
+}
+
+void MpvEngine::refreshDeviceVolume()
+{
+    if (!m_mpv || !m_aoOpen)
+        return;
+    // The mute first: a device that opens is reported with its volume, by
+    // then with the right mute.
+    mpv_get_property_async(m_mpv, kAoMuteReply, "ao-mute", MPV_FORMAT_FLAG);
+    mpv_get_property_async(m_mpv, kAoVolumeReply, "ao-volume", MPV_FORMAT_DOUBLE);
+}
+
+void MpvEngine::audioOutputChanged(bool open)
+{
+    if (open == m_aoOpen)
+        return;
+    m_aoOpen = open;
+    if (open) {
+        refreshDeviceVolume();
+    } else if (m_deviceOpen) {
+        m_deviceOpen = false;
+        emit audioDeviceChanged();
+    }
+}
+
+void MpvEngine::deviceReply(const mpv_event& event)
+{
+    // A reply that comes after the output closed is stale.
+    if (!m_aoOpen)
+        return;
+    const auto* property = static_cast<const mpv_event_property*>(event.data);
+    const bool ok = event.error >= 0 && property && property->data;
+    if (event.reply_userdata == kAoMuteReply) {
+        const bool muted = ok && property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data) != 0;
+        if (muted != m_deviceMuted) {
+            m_deviceMuted = muted;
+            if (m_deviceOpen)
+                emit audioDeviceChanged();
+        }
+        return;
+    }
+    if (event.reply_userdata != kAoVolumeReply)
+        return;
+    // An output without a volume control (the null one) has no device volume.
+    if (!ok || property->format != MPV_FORMAT_DOUBLE) {
+        if (m_deviceOpen) {
+            m_deviceOpen = false;
+            emit audioDeviceChanged();
+        }
+        return;
+    }
+    const double v = *static_cast<double*>(property->data);
+    const double volume = std::clamp(std::isnan(v) ? 0.0 : v / 100.0, 0.0, 1.0);
+    if (m_deviceOpen && volume == m_deviceVolume)
+        return;
+    m_deviceOpen = true;
+    m_deviceVolume = volume;
+    emit audioDeviceChanged();
 }
 
 QWidget* MpvEngine::createVideoSurface(QWidget* parent)

@@ -55,6 +55,13 @@ public:
     double volume() const override { return m_volume; }
     void setVolume(double volume) override;
 
+    // libmpv's ao-volume and ao-mute: the stream volume of the audio output.
+    bool hasAudioDevice() const override { return m_deviceOpen; }
+    double deviceVolume() const override { return m_deviceVolume; }
+    bool deviceMuted() const override { return m_deviceMuted; }
+    void setDeviceVolume(double volume, bool muted) override;
+    void refreshDeviceVolume() override;
+
     QWidget* createVideoSurface(QWidget* parent) override;
     VideoSurface* videoSurface() const;
 
@@ -69,6 +76,8 @@ private:
     void finishPendingSeeks(bool finished);
     void deactivate();
     void addInputRate(double bytesPerSecond);
+    void audioOutputChanged(bool open);
+    void deviceReply(const mpv_event& event);
 
     mpv_handle* m_mpv = nullptr;
     mpv_render_context* m_render = nullptr;
@@ -93,6 +102,12 @@ private:
     bool m_paused = true;
     double m_volume = 1.0;
     int m_pendingSeeks = 0;
+
+    // The audio output (any, the null one too) and its volume control.
+    bool m_aoOpen = false;
+    bool m_deviceOpen = false;
+    double m_deviceVolume = 1.0;
+    bool m_deviceMuted = false;
 
     // Bytes read from the network for the item, summed from libmpv's input rate.
     QElapsedTimer m_elapsed;

@@ -1,6 +1,7 @@
 #include "player/ReAVPlayer.h"
 
 #include "player/MpvEngine.h"
+#include "player/SystemVolume.h"
 
 #include <QEvent>
 #include <QUrl>
@@ -51,6 +52,7 @@ ReAVPlayer::ReAVPlayer(QWidget* playerView, PlayerOptions options)
     connect(&m_clock, &QTimer::timeout, this, &ReAVPlayer::clockTick);
     if (m_playerView)
         m_playerView->installEventFilter(this);
+    connect(&SystemVolume::shared(), &SystemVolume::volumeChanged, this, &BasePlayer::volumeChanged);
 }
 
 ReAVPlayer::~ReAVPlayer()
@@ -209,15 +211,14 @@ void ReAVPlayer::close()
     releaseEngine();
 }
 
+double ReAVPlayer::volume() const
+{
+    return SystemVolume::shared().volume();
+}
+
 void ReAVPlayer::setVolume(double volume)
 {
-    const double v = std::clamp(std::isnan(volume) ? 0.0 : volume, 0.0, 1.0);
-    if (v == m_volume)
-        return;
-    m_volume = v;
-    if (m_engine)
-        m_engine->setVolume(v);
-    emit volumeChanged(v);
+    SystemVolume::shared().setVolume(volume);
 }
 
 void ReAVPlayer::ensureEngine()
@@ -236,13 +237,8 @@ void ReAVPlayer::ensureEngine()
     connect(engine, &MediaEngine::failedToPlayToEnd, this, &ReAVPlayer::itemFailedToPlayToEnd);
     connect(engine, &MediaEngine::loadedRangeChanged, this, &ReAVPlayer::itemLoadedRangeChanged);
     connect(engine, &MediaEngine::seekCompleted, this, &ReAVPlayer::itemSeekCompleted);
-    connect(engine, &MediaEngine::volumeChanged, this, [this](double v) {
-        if (v == m_volume)
-            return;
-        m_volume = v;
-        emit volumeChanged(v);
-    });
-    engine->setVolume(m_volume);
+    // Its audio device carries the program's volume; the engine's own stays full.
+    AudioOutputVolume::shared().addOutput(engine);
 
     if (m_playerView) {
         m_videoSurface = engine->createVideoSurface(m_playerView);

@@ -50,7 +50,8 @@ public:
     QString getNetworkSpeed() override;
     void close() override;
 
-    double volume() const override { return m_volume; }
+    // The process's system volume (SystemVolume::shared()).
+    double volume() const override;
     void setVolume(double volume) override;
 
     bool isBufferLoading() const { return m_isBufferLoading; }
@@ -89,5 +90,4 @@ private:
     bool m_isClose = false;
     bool m_isBufferLoading = false;
     NetworkSpeedMeter m_speed;
-    double m_volume = 1.0;
 };

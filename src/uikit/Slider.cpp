@@ -12,7 +12,9 @@ public:
         : QWidget(nullptr)
         , m_slider(slider)
     {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Presses on the thumb go to the slider below it (also after an
+        // alpha change, which sets the widget's transparency anew).
+        UI::setUserInteractionEnabled(this, false);
     }
     void paintEvent(QPaintEvent*) override
     {

@@ -131,6 +131,12 @@ NetworkInterfaceInfo with(NetworkInterfaceInfo i, std::function<void(NetworkInte
     return i;
 }
 
+NetworkInterfaceInfo routed(NetworkInterfaceInfo i)
+{
+    i.defaultRoute = true;
+    return i;
+}
+
 struct InterfacesCase {
     const char* name;
     QList<NetworkInterfaceInfo> interfaces;
@@ -157,8 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
         InterfacesCase{"wired", {iface("eth0")}, ReachableViaWiFi},
         InterfacesCase{"wired, predictable name", {iface("enp3s0")}, ReachableViaWiFi},
         InterfacesCase{"wireless", {iface("wlp2s0", true)}, ReachableViaWiFi},
-        InterfacesCase{"mobile broadband", {iface("wwan0")}, ReachableViaWWAN},
-        InterfacesCase{"ppp link", {iface("ppp0", false, true)}, ReachableViaWWAN},
+        InterfacesCase{"mobile broadband by name", {iface("wwan0")}, ReachableViaWWAN},
+        InterfacesCase{"mobile broadband by device type", {iface("enx0c5b8f279a64", false, true)}, ReachableViaWWAN},
+        InterfacesCase{"PPP link (DSL) is wired", {iface("ppp0")}, ReachableViaWiFi},
         InterfacesCase{"wireless beats mobile", {iface("wwan0"), iface("wlan0", true)}, ReachableViaWiFi},
         InterfacesCase{"cable unplugged", {with(iface("eth0"), [](auto& i) { i.running = false; })}, NotReachable},
         InterfacesCase{"down", {with(iface("eth0"), [](auto& i) { i.up = false; })}, NotReachable},
@@ -180,32 +187,69 @@ TEST(NetworkStatus, BackendAnswersFoldWithTheInterfaces)
     using R = BackendReachability;
     using M = BackendMedium;
     struct Row {
+        const char* what;
         R r;
         M m;
-        NetworkStatus interfaces;
+        QList<NetworkInterfaceInfo> interfaces;
         NetworkStatus expected;
     };
     const Row rows[] = {
-        {R::Unavailable, M::Unknown, ReachableViaWiFi, ReachableViaWiFi},
-        {R::Unavailable, M::Unknown, NotReachable, NotReachable},
-        {R::Unknown, M::WiFi, ReachableViaWWAN, ReachableViaWWAN},
-        {R::Disconnected, M::WiFi, ReachableViaWiFi, NotReachable},
-        {R::Online, M::Cellular, ReachableViaWiFi, ReachableViaWWAN},
-        {R::Online, M::Ethernet, NotReachable, ReachableViaWiFi},
-        {R::Site, M::WiFi, NotReachable, ReachableViaWiFi},
-        {R::Online, M::Unknown, ReachableViaWWAN, ReachableViaWWAN},
-        {R::Local, M::Unknown, NotReachable, ReachableViaWiFi},
+        {"no backend, wired", R::Unavailable, M::Unknown, {iface("eth0")}, ReachableViaWiFi},
+        {"no backend, nothing", R::Unavailable, M::Unknown, {}, NotReachable},
+        {"backend cannot tell", R::Unknown, M::WiFi, {iface("wwan0")}, ReachableViaWWAN},
+        {"disconnected, unrouted wired", R::Disconnected, M::WiFi, {iface("eth0")}, NotReachable},
+        {"disconnected, routed wired", R::Disconnected, M::Unknown, {routed(iface("eth0"))}, ReachableViaWiFi},
+        {"disconnected, routed PPP", R::Disconnected, M::Unknown, {iface("eth0"), routed(iface("ppp0"))},
+         ReachableViaWiFi},
+        {"disconnected, routed modem", R::Disconnected, M::Unknown, {iface("eth0"), routed(iface("wwan0"))},
+         ReachableViaWWAN},
+        {"disconnected, routed but down", R::Disconnected, M::Unknown,
+         {with(routed(iface("eth0")), [](auto& i) { i.up = false; })}, NotReachable},
+        {"disconnected, routed without a global address", R::Disconnected, M::Unknown,
+         {with(routed(iface("eth0")), [](auto& i) { i.hasAddress = false; })}, NotReachable},
+        {"disconnected, routed container bridge", R::Disconnected, M::Unknown, {routed(iface("docker0"))},
+         NotReachable},
+        {"online over cellular", R::Online, M::Cellular, {iface("eth0")}, ReachableViaWWAN},
+        {"online over ethernet", R::Online, M::Ethernet, {}, ReachableViaWiFi},
+        {"site over Wi-Fi", R::Site, M::WiFi, {}, ReachableViaWiFi},
+        {"online, medium from the interfaces", R::Online, M::Unknown, {iface("wwan0")}, ReachableViaWWAN},
+        {"local, medium untold", R::Local, M::Unknown, {}, ReachableViaWiFi},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(combine(row.r, row.m, row.interfaces), row.expected) << int(row.r) << " " << int(row.m);
+        EXPECT_EQ(combine(row.r, row.m, row.interfaces), row.expected) << row.what;
 }
 
-TEST(NetworkStatus, AMachineWithANetworkIsNeverUntold)
+TEST(NetworkStatus, DefaultRoutesFromTheKernelTables)
 {
-    const NetworkStatus fromInterfaces = NetworkStatusRules::classifyInterfaces(NetworkStatusRules::currentInterfaces());
+    // Tables as the kernel prints them: IPv4 default via a gateway on eth0 and
+    // a point-to-point default on ppp0; an IPv6 default on wlan0, and the
+    // kernel's unreachable default on lo (a reject route).
+    const QByteArray v4 =
+        "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+        "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
+        "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n"
+        "ppp0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
+        "docker0\t000011AC\t00000000\t0001\t0\t0\t0\t0000FFFF\t0\t0\t0\n"
+        "tun0\t00000000\t00000000\t0000\t0\t0\t0\t00000000\t0\t0\t0\n";
+    const QByteArray v6 =
+        "fd000000000000000000000000000000 40 00000000000000000000000000000000 00 "
+        "00000000000000000000000000000000 00000100 00000001 00000000 00000001     eth1\n"
+        "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+        "fe800000000000000000000000000001 00000400 00000002 00000000 00000003    wlan0\n"
+        "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+        "00000000000000000000000000000000 ffffffff 00000001 00000000 00200200       lo\n";
+    EXPECT_EQ(NetworkStatusRules::defaultRouteInterfaces(v4, v6),
+              (QSet<QString>{"eth0", "ppp0", "wlan0"}));
+    EXPECT_TRUE(NetworkStatusRules::defaultRouteInterfaces({}, "garbage\n\n1 2 3").isEmpty());
+}
+
+TEST(NetworkStatus, ARoutedMachineIsNeverUnreachable)
+{
+    // Whatever the system backend says: an up interface with a global address
+    // and a default route makes the machine reachable.
+    const QList<NetworkInterfaceInfo> interfaces = NetworkStatusRules::currentInterfaces();
     const NetworkStatus now = AppConfig::shareConfig().nowNetworkStatus();
-    EXPECT_LE(unsigned(now), 2u);
-    if (fromInterfaces != NotReachable) {
+    if (NetworkStatusRules::classifyInterfaces(interfaces, true) != NotReachable) {
         EXPECT_NE(now, NotReachable);
     }
     AppConfig::shareConfig().setNetworkStatusProvider([] { return ReachableViaWWAN; });

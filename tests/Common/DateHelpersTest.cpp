@@ -85,18 +85,63 @@ TEST_P(DateHelpersInZone, DayOffsetsKeepTheClockTimeAcrossMonthsYearsAndDaylight
     }
 }
 
-TEST_P(DateHelpersInZone, AlwaysGregorianWhateverTheLocale)
+// Runs the test body with a default locale.
+class LocaleScope {
+public:
+    explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~LocaleScope() { QLocale::setDefault(m_old); }
+
+private:
+    QLocale m_old;
+};
+
+TEST_P(DateHelpersInZone, AlwaysGregorianAndAsciiWhateverTheLocale)
 {
     using namespace DateHelpers;
-    const QLocale old;
-    QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
-    const QDateTime d = dateFromString("20150307", "yyyyMMdd");
-    EXPECT_EQ(stringWithFormat(d, "yyyyMMdd"), "20150307");
-    EXPECT_EQ(getYear(d), 2015);
-    QLocale::setDefault(old);
+    // Locales whose own digits are not ASCII and whose users often run another calendar.
+    for (const QLocale& locale : {QLocale(QLocale::Persian, QLocale::Iran), QLocale(QLocale::Arabic, QLocale::Egypt),
+                                  QLocale(QLocale::Arabic, QLocale::SaudiArabia)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        LocaleScope scope(locale);
+        const QDateTime d = dateFromString("20150307", "yyyyMMdd");
+        ASSERT_TRUE(d.isValid());
+        EXPECT_EQ(stringWithFormat(d, "yyyyMMdd"), "20150307");
+        EXPECT_EQ(getFormatYearMonthDay(d), "2015-03-07");
+        EXPECT_EQ(getYear(d), 2015);
+        EXPECT_EQ(getMonth(d), 3);
+        EXPECT_EQ(getDay(d), 7);
+        EXPECT_EQ(stringWithFormat(dateFromString("090559", "HHmmss"), "HH:mm"), "09:05");
+        EXPECT_EQ(getFormatYearMonthDay(dateAfterDay(d, -6)), "2015-03-01");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, DateHelpersInZone, ::testing::Values("Asia/Shanghai", "America/New_York"));
+
+TEST(DateHelpers, ADayOffsetIntoAClockChangeGapMovesOnToAValidTime)
+{
+    // The wall time that does not exist that day moves on by the gap, as a
+    // calendar's date arithmetic does; the day is the one asked for.
+    const struct {
+        const char* zone;
+        const char* from;
+        int days;
+        const char* expected;
+    } rows[] = {
+        {"America/Santiago", "20220910 003000", 1, "20220911 013000"}, // clocks go 00:00 -> 01:00
+        {"America/Santiago", "20220912 003000", -1, "20220911 013000"},
+        {"America/New_York", "20150307 023000", 1, "20150308 033000"},
+        {"Pacific/Apia", "20111229 120000", 1, "20111231 120000"}, // the 30th was skipped
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.zone) + " " + r.from);
+        ZoneScope zone(r.zone);
+        const QDateTime from = DateHelpers::dateFromString(r.from, "yyyyMMdd HHmmss");
+        ASSERT_TRUE(from.isValid());
+        const QDateTime to = DateHelpers::dateAfterDay(from, r.days);
+        ASSERT_TRUE(to.isValid());
+        EXPECT_EQ(DateHelpers::stringWithFormat(to, "yyyyMMdd HHmmss"), r.expected);
+    }
+}
 
 TEST(DateHelpers, AnInstantPrintsInTheLocalZone)
 {

@@ -5,7 +5,10 @@
 #include "support/ui/UITest.h"
 #include "uikit/Window.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -66,7 +69,7 @@ TEST(IndexedGrid, ColumnBesideTheGridAndStripCentredInIt)
     Stage s(3);
     QWidget* column = s.grid->indexColumn();
     ASSERT_NE(column, nullptr);
-    EXPECT_EQ(column->parentWidget(), nullptr) << "made with the delegate, placed at the first reload";
+    EXPECT_NE(column->parentWidget(), s.page) << "made with the delegate, placed at the first reload";
     s.grid->reloadData();
     EXPECT_EQ(column->parentWidget(), s.page);
     EXPECT_EQ(column->geometry(), QRect(348 - 25, 0, 25, 600));
@@ -78,7 +81,7 @@ TEST(IndexedGrid, ColumnBesideTheGridAndStripCentredInIt)
     s.grid->reloadData();
     EXPECT_EQ(column->geometry(), QRect(348 - 25, 0, 25, 600));
     s.grid->setShowIndexOrNot(false);
-    EXPECT_EQ(column->parentWidget(), nullptr);
+    EXPECT_NE(column->parentWidget(), s.page);
     s.grid->setShowIndexOrNot(true);
     EXPECT_EQ(column->parentWidget(), s.page);
     EXPECT_EQ(column->geometry(), QRect(300 - 25, 50, 25, 500));
@@ -96,7 +99,83 @@ TEST(IndexedGrid, NoTitlesHideTheColumnUntilTitlesCome)
     EXPECT_FALSE(s.grid->indexColumn()->isHidden());
     s.grid->setIndexDelegate(nullptr);
     s.grid->reloadData();
-    EXPECT_EQ(s.grid->indexColumn()->parentWidget(), nullptr) << "a reload without delegate takes it out";
+    EXPECT_NE(s.grid->indexColumn()->parentWidget(), s.page) << "a reload without delegate takes it out";
+}
+
+// Visible top-level widgets other than the stage's window.
+int strayWindows(const Stage& s)
+{
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        n += w != &s.window && w->isVisible();
+    return n;
+}
+
+TEST(IndexedGrid, TheColumnTakenOutNeverBecomesAWindow)
+{
+    const struct {
+        const char* what;
+        std::function<void(Stage&)> takeOut;
+        bool backWithTheIndexOn; // setShowIndexOrNot(true) shows it again
+    } cases[] = {
+        {"index turned off while shown", [](Stage& s) { s.grid->setShowIndexOrNot(false); }, true},
+        {"reload without an index delegate",
+         [](Stage& s) {
+             s.grid->setIndexDelegate(nullptr);
+             s.grid->reloadData();
+         },
+         false},
+        {"grid taken out of its page and reloaded",
+         [](Stage& s) {
+             s.grid->setParent(nullptr);
+             s.grid->reloadData();
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage s(3);
+        std::unique_ptr<CustomCollectionView> detached;
+        s.grid->reloadData();
+        QWidget* column = s.grid->indexColumn();
+        ASSERT_TRUE(column->isVisible());
+        c.takeOut(s);
+        if (!s.grid->parentWidget())
+            detached.reset(s.grid);
+        UITest::processEvents();
+        EXPECT_FALSE(column->isVisible());
+        EXPECT_FALSE(column->isWindow());
+        EXPECT_EQ(strayWindows(s), 0);
+        if (c.backWithTheIndexOn) {
+            s.grid->setShowIndexOrNot(true);
+            EXPECT_EQ(column->parentWidget(), s.page);
+            EXPECT_TRUE(column->isVisible()) << "back as it was";
+        }
+    }
+    // A grid that has never been in a view, reloaded with its index.
+    UIClockScope clock;
+    Owner owner;
+    owner.letters = lettersOf(3);
+    CustomCollectionView lone;
+    lone.registerCellClass<CollectionViewCell>("LiveCell");
+    lone.setDataSource(&owner);
+    lone.setIndexDelegate(&owner);
+    lone.sectionsArr = owner.letters;
+    lone.reloadData();
+    UITest::processEvents();
+    EXPECT_FALSE(lone.indexColumn()->isVisible());
+    EXPECT_FALSE(lone.indexColumn()->isWindow());
+    // Once in a page, the next reload shows it there.
+    Window window;
+    View page(&window);
+    page.setGeometry(0, 0, 348, 700);
+    lone.setParent(&page);
+    lone.setGeometry(0, 0, 348, 600);
+    window.makeKeyAndVisible();
+    lone.reloadData();
+    EXPECT_EQ(lone.indexColumn()->parentWidget(), &page);
+    EXPECT_TRUE(lone.indexColumn()->isVisible());
+    lone.setParent(nullptr);
 }
 
 TEST(IndexedGrid, TouchesOnTheStripScrollToTheSections)

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TEST(Toast, StacksAndEachGoesAfterItsOwnOneAndAHalfSecondsPlusTheFade)
@@ -142,12 +144,68 @@ TEST(RemindPage, InstalledOnceBlockReplacedTapHidesBeforeTheBlock)
     EXPECT_EQ(firstBlock, 0) << "the second block replaced the first";
     EXPECT_FALSE(shownDuringBlock) << "the page is hidden before the block runs";
     EXPECT_FALSE(page->isHidden()) << "the failing block showed it again";
-    // The page does not follow later size changes; later subviews lie above it.
+    // The page does not follow later size changes.
     view->resize(800, 600);
     EXPECT_EQ(page->size(), QSize(500, 400));
     RemindPage::hiddenAllRemindPage(view);
     EXPECT_TRUE(page->isHidden());
     EXPECT_EQ(view->hooks, (QStringList{"failed", "failed", "hidden", "failed", "hidden"}));
+}
+
+// The subview of view that holds the point (view coordinates), or nullptr.
+QWidget* subviewAt(QWidget* view, QPoint p)
+{
+    QWidget* w = view->childAt(p);
+    while (w && w->parentWidget() != view)
+        w = w->parentWidget();
+    return w;
+}
+
+TEST(RemindPage, LiesAboveEarlierSubviewsAndBelowLaterOnes)
+{
+    UIClockScope clock;
+    Window window;
+    window.makeKeyAndVisible();
+    auto* view = new View(&window);
+    view->setGeometry(0, 0, 400, 300);
+    view->show();
+    auto* earlier = new View(view);
+    earlier->setGeometry(0, 0, 400, 300);
+    earlier->show();
+    int taps = 0;
+    RemindPage::setRemindPageClickBlock(view, [&] { ++taps; });
+    RemindPage::requestFailed(view);
+    QWidget* page = RemindPage::remindPage(view);
+    EXPECT_EQ(subviewAt(view, {100, 100}), page) << "installed over what the view held";
+
+    auto* later = new View(view); // the left half
+    later->setGeometry(0, 0, 200, 300);
+    later->show();
+    const struct {
+        const char* what;
+        std::function<void()> step;
+    } steps[] = {
+        {"added later", [] {}},
+        {"shown again", [&] {
+             RemindPage::hiddenAllRemindPage(view);
+             RemindPage::requestFailed(view);
+         }},
+        {"block set again", [&] { RemindPage::setRemindPageClickBlock(view, [&] { ++taps; }); }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.step();
+        EXPECT_EQ(subviewAt(view, {100, 100}), later);
+        EXPECT_EQ(subviewAt(view, {300, 100}), page);
+        // A tap on the later subview does not reach the page below it.
+        const int before = taps;
+        UITest::tap(view, {100, 100});
+        EXPECT_EQ(taps, before);
+        EXPECT_FALSE(page->isHidden());
+    }
+    UITest::tap(view, {300, 100});
+    EXPECT_EQ(taps, 1);
+    EXPECT_TRUE(page->isHidden());
 }
 
 TEST(RemindPage, WithoutABlockATapLeavesThePage)

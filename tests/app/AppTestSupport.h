@@ -74,7 +74,8 @@ public:
     {
         QJsonObject object = QJsonDocument::fromJson(body).object();
         if (!object.isEmpty() && !object.contains("n3_a")) {
-            object.insert("n3_a", QJsonObject{{"n3_a_a", QJsonObject{{"url", server.baseUrl() + "/collect"}}}});
+            object.insert("n3_a", QJsonObject{{"n3_a_a", QJsonObject{{"url", server.baseUrl() + "/collect"}}},
+                                              {"n3_a_d", QJsonObject{{"url", server.baseUrl() + "/assets"}}}});
             body = jsonBytes(object);
         }
         server.route("/home", TestHttpServer::Response::json(body, status));

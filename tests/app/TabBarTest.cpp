@@ -66,10 +66,13 @@ struct TabStage {
         return qobject_cast<NavigationController*>(tabs->viewControllers().value(index));
     }
 
+    // The tab bar's own overlay (the screens in the tabs have theirs).
     bool loadingShown() const
     {
-        auto* overlay = qobject_cast<LoadingView*>(UI::viewWithTag(tabs->view(), AppConfig::LoadingViewTag));
-        return overlay && overlay->isShow();
+        for (QWidget* child : UI::subviews(tabs->view()))
+            if (auto* overlay = qobject_cast<LoadingView*>(child); overlay && UI::tag(child) == AppConfig::LoadingViewTag)
+                return overlay->isShow();
+        return false;
     }
 
     bool retryShown() const
@@ -191,7 +194,10 @@ TEST(TabBar, FavouritesAreFetchedOnceForALoggedInUserOnly)
 TEST(TabBar, FailedHomePageShowsTheRetryPageWhoseTapRequestsAgain)
 {
     TabStage s;
-    s.cms.setHomePage("{}", 500);
+    // Failing late, so that what shows between a tap and the answer can be seen.
+    TestHttpServer::Response failing = TestHttpServer::Response::json("{}", 500);
+    failing.delayMs = 200;
+    s.cms.server.route("/home", failing);
     s.start();
     EXPECT_TRUE(s.loadingShown()) << "the overlay shows while the home page loads";
     EXPECT_FALSE(s.tabs->tabBar()->isVisible());

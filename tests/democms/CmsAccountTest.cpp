@@ -231,3 +231,46 @@ TEST_F(CmsAccounts, RequestLogShowsFunctionsButNoSecrets)
         EXPECT_FALSE(line.contains('?'));
     }
 }
+
+TEST_F(CmsAccounts, SecretsWithEscapedCharactersRegisterLogInAndChange)
+{
+    // Each password and nickname goes every way the client sends it: raw,
+    // escaped once by the form (and once more by the query) where the forms escape.
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"a&b=c&d", "甲&乙"},
+        {"100%25off", "百分之%25"},
+        {"plus+and space", "加+号 空格"},
+        {"it's ’quoted’", "O'Brien’s"},
+        {"中文密码ABC1", "中文昵称"},
+    };
+    int n = 0;
+    for (const auto& [password, name] : cases) {
+        SCOPED_TRACE(password.toStdString());
+        const QString phone = QStringLiteral("1380000%1").arg(100 + n++);
+        const QJsonObject registered = registerUser(name, phone, password);
+        ASSERT_EQ(registered["state"].toInt(-1), 0) << registered["reasion"].toString().toStdString();
+        EXPECT_EQ(registered["name"].toString(), name);
+
+        const QJsonObject session = login(phone, password);
+        ASSERT_EQ(session["state"].toInt(-1), 0);
+        EXPECT_EQ(session["name"].toString(), name);
+        const QString token = session["token"].toString();
+
+        // The nickname change sends the new name raw.
+        const QString renamed = name + "+%";
+        EXPECT_EQ(call("modify_user_info", as(phone, token, {{"qvs_phone_number", phone}, {"qvs_user_name", renamed}}),
+                       "n301_a")["state"].toInt(-1), 0);
+        EXPECT_EQ(cms->accounts().nameOf(phone), renamed);
+
+        // The password change sends both passwords raw.
+        const QString changed = "&" + password.left(18) + "%";
+        const auto [id, code] = smsCode(phone, "reset_user_passwd");
+        EXPECT_EQ(call("modify_user_passwd",
+                       as(phone, token, {{"qvs_phone_number", phone}, {"qvs_password_new", changed},
+                                         {"qvs_password_old", password}, {"qvs_sms_code", formEscaped(code)},
+                                         {"qvs_sms_code_id", id}}),
+                       "n301_a")["state"].toInt(-1), 0);
+        EXPECT_NE(login(phone, password)["state"].toInt(0), 0);
+        EXPECT_EQ(login(phone, changed)["name"].toString(), renamed);
+    }
+}

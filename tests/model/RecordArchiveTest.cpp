@@ -74,8 +74,10 @@ TEST(RecordArchive, UserWithoutTokenAndLegacyUserWithToken)
     user.name = "小王";
 
     const QByteArray data = RecordArchive::archiveUser(user);
-    EXPECT_FALSE(data.contains("secret-token-value"));
-    EXPECT_FALSE(data.contains(QStringLiteral("secret-token-value").toUtf8()));
+    // The token leaves no trace: the archive is the one of the same user without a token.
+    UserObect withoutToken = user;
+    withoutToken.token = QString();
+    EXPECT_EQ(data, RecordArchive::archiveUser(withoutToken));
     const UserObectPtr back = RecordArchive::unarchiveUser(data);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->id, "13800000000");

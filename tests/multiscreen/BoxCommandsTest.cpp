@@ -2,6 +2,7 @@
 #include "multiscreen/BoxCommands.h"
 
 #include "UdpTestSupport.h"
+#include "support/HostilePeer.h"
 #include "support/TestHttpServer.h"
 
 #include <QFileInfo>
@@ -161,6 +162,9 @@ TEST_F(BoxCommandsTest, PlayStateReplies)
         {"types compare exactly", Response::xml(args(R"(<arg name="type" value="LIVE"/><arg name="x"/>)")),
          PlayStateReply::Read, 0, 0, false},
         {"another document", Response::xml("<other><arg_list/></other>"), PlayStateReply::Read, 0, 0, false},
+        {"declares a document type",
+         Response::xml("<!DOCTYPE qv_tv_ac>" + args(R"(<arg name="now_pos" value="120"/><arg name="x"/>)")),
+         PlayStateReply::Failed, 0, 0, false},
         {"empty body", Response::xml(""), PlayStateReply::NoBody, 0, 0, false},
         {"not XML", Response::xml("now_pos=5"), PlayStateReply::Failed, 0, 0, false},
         {"server error", Response::withStatus(500), PlayStateReply::Failed, 0, 0, false},
@@ -194,6 +198,9 @@ TEST_F(BoxCommandsTest, PlayIsAcceptedOnlyOnOK)
          false},
         {"result is text", Response::xml(R"(<qv_tv_ac result="OK"/>)"), false},
         {"other root", Response::xml(R"(<reply><result reason="OK"/></reply>)"), false},
+        {"declares a document type",
+         Response::xml(R"(<?xml version="1.0"?><!DOCTYPE qv_tv_ac><qv_tv_ac><result reason="OK"/></qv_tv_ac>)"),
+         false},
         {"empty body", Response::xml(""), false},
         {"not XML", Response::xml("OK"), false},
         {"server error", reply(500, "text/xml", R"(<qv_tv_ac><result reason="OK"/></qv_tv_ac>)"), false},
@@ -257,6 +264,23 @@ TEST_F(BoxCommandsTest, NoCallbackOnceTheCommandsAreGone)
 }
 
 // The demo box end to end: discovery finds it, and every command reaches it.
+TEST(BoxCommandsBound, EndlessReplyIsRefusedAtTheBoxBoundAndItsConnectionClosed)
+{
+    HostilePeer peer({"HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n<qv_tv_ac>", QByteArray(4096, ' ')});
+    ASSERT_TRUE(peer.listen());
+    BoxCommands commands;
+    std::optional<bool> keyOk;
+    std::optional<PlayStateReply> state;
+    commands.requestControlBoxBy(peer.hostAndPort(), BoxKey::Up, [&](bool ok) { keyOk = ok; });
+    commands.requestPlayState(peer.hostAndPort(), [&](const PlayStateReply& r) { state = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyOk.has_value() && state.has_value(); }, 10000));
+    EXPECT_FALSE(*keyOk);
+    EXPECT_EQ(state->outcome, PlayStateReply::Failed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.closedByClient() == 2; }, 3000));
+    // Both requests together: socket buffers, far below two replies at the CMS bound.
+    EXPECT_LT(peer.bytesSent(), 8 << 20) << peer.bytesSent();
+}
+
 TEST(DemoBox, IsFoundAndFollowsTheCommands)
 {
     const QString program = QStringLiteral(VEXO_BUILD_DIR "/tools/demo-box/vexo-demo-box");

@@ -7,8 +7,8 @@
 #include "net/XMLParser.h"
 
 #include "UdpTestSupport.h"
+#include "support/ui/UIClockScope.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -74,8 +74,11 @@ TEST(BoxAddress, OnlyDottedIPv4WithAnOptionalPort)
         {"192.168.1.20", "http://192.168.1.20/p"},
         {"192.168.1.20:8080", "http://192.168.1.20:8080/p"},
         {"192.168.1.20:8080,10.0.0.1", "http://192.168.1.20:8080/p"},
-        {"0.0.0.0:1", "http://0.0.0.0:1/p"},
-        {"255.255.255.255:65535", "http://255.255.255.255:65535/p"},
+        {"127.0.0.1:8320", "http://127.0.0.1:8320/p"}, // the announcement's sender decides
+        {"223.255.255.254", "http://223.255.255.254/p"},
+        // No box answers at the unspecified, broadcast or multicast addresses.
+        {"0.0.0.0:1", nullptr},       {"0.1.2.3", nullptr},        {"255.255.255.255:65535", nullptr},
+        {"224.0.0.1", nullptr},       {"239.255.255.250:3300", nullptr},
         {"192.168.1.256", nullptr},   {"192.168.1", nullptr},      {"192.168.1.2.3", nullptr},
         {"192.168.01.2", nullptr},    {"192.168.1.2:0", nullptr},  {"192.168.1.2:65536", nullptr},
         {"192.168.1.2:", nullptr},    {"192.168.1.2:+80", nullptr}, {" 192.168.1.2", nullptr},
@@ -119,6 +122,68 @@ TEST(AliveAnnouncement, OwnAddressAndSender)
     EXPECT_EQ(a->name, box.name);
 }
 
+TEST(AliveAnnouncement, TheTabletsOwnAddressIsComparedAsAnAddress)
+{
+    // The id names the sender; the same host written another way is still the tablet.
+    const struct {
+        const char* own;
+        const char* id;
+        bool accepted;
+    } rows[] = {
+        {"127.0.0.1", "127.0.0.1", false},
+        {"127.0.0.1", "127.1", false},
+        {"127.0.0.1", "127.000.000.001", false},
+        {"192.168.1.30", "192.168.1.30", false},
+        {"192.168.1.30", "3232235806", false}, // 192.168.1.30 as one number
+        {"192.168.1.2", "192.168.1.30", true},
+        {"", "127.1", true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.own) + " / " + r.id);
+        const QHostAddress sender(QString::fromLatin1(r.id));
+        udptest::Box box;
+        box.id = QString::fromLatin1(r.id);
+        box.ctrlIps = sender.toString();
+        const QVariantMap root = XMLParser::parse(udptest::announcement(box)).tree;
+        EXPECT_EQ(AliveAnnouncement::accept(root, sender, QString::fromLatin1(r.own)).has_value(), r.accepted);
+    }
+}
+
+TEST(AliveAnnouncement, ControlAddressesABoxMayName)
+{
+    const QHostAddress lan(QStringLiteral("192.168.1.30"));
+    const QHostAddress loopback = QHostAddress::LocalHost;
+    const QList<QHostAddress> broadcasts{QHostAddress(QStringLiteral("192.168.1.255"))};
+    const struct {
+        const char* ctrlIps;
+        QHostAddress sender;
+        bool accepted;
+    } rows[] = {
+        {"192.168.1.40:8320", lan, true},
+        {"127.0.0.1:8320", lan, false}, // a box elsewhere naming the tablet itself
+        {"127.8.9.10", lan, false},
+        {"127.0.0.1:8320", loopback, true}, // a box on this host
+        {"127.8.9.10", loopback, true},
+        {"192.168.1.40:8320", loopback, true},
+        {"0.0.0.0:8320", loopback, false},
+        {"0.0.0.0:8320", lan, false},
+        {"255.255.255.255", lan, false},
+        {"192.168.1.255", lan, false}, // the broadcast address of the tablet's network
+        {"192.168.2.255", lan, true},  // a host elsewhere may end in 255
+        {"224.0.0.1", lan, false},
+        {"239.255.255.250:3300", loopback, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.ctrlIps) + " from " + r.sender.toString().toStdString());
+        udptest::Box box;
+        box.id = r.sender.toString();
+        box.ctrlIps = QString::fromLatin1(r.ctrlIps);
+        const QVariantMap root = XMLParser::parse(udptest::announcement(box)).tree;
+        const auto a = AliveAnnouncement::accept(root, r.sender, QString(), broadcasts);
+        EXPECT_EQ(a.has_value(), r.accepted);
+    }
+}
+
 TEST(AliveAnnouncement, ValuesOfTheWrongKindCountAsAbsent)
 {
     // An attribute and a child element of one name become a list.
@@ -133,27 +198,46 @@ TEST(AliveAnnouncement, ValuesOfTheWrongKindCountAsAbsent)
     EXPECT_FALSE(AliveAnnouncement::accept({{"m", "text"}}, QHostAddress::LocalHost, QString()));
 }
 
-TEST(MultiObject, AgesOutAfterItsCountOfTicks)
+TEST(MultiObject, AgesOutTwentyToTwentyOneSecondsAfterItsLastRefresh)
 {
-    constexpr int ticks = 10, tickMs = 20;
-    QElapsedTimer clock;
-    clock.start();
-    auto entry = std::make_shared<MultiObject>(ticks, tickMs);
-    QList<MultiObjectPtr> list{entry};
-    int completions = 0;
-    entry->setCompletion([&](MultiObject* aged) {
-        ++completions;
-        EXPECT_EQ(aged, list.value(0).get());
-        list.clear(); // drops the last reference from inside the tick
-    });
-    std::weak_ptr<MultiObject> watch = entry;
-    entry.reset();
-
-    ASSERT_TRUE(QTest::qWaitFor([&] { return completions == 1; }, 5000));
-    EXPECT_GE(clock.elapsed(), ticks * tickMs - tickMs);
-    EXPECT_TRUE(watch.expired());
-    QTest::qWait(5 * tickMs);
-    EXPECT_EQ(completions, 1);
+    // On the UI clock, moved by hand: no real second passes.
+    const struct {
+        const char* what;
+        double refreshAt; // seconds after creation; < 0: never refreshed
+        double goneAfter; // seconds after creation (or after the refresh)
+    } cases[] = {
+        {"never refreshed", -1, 20.0},
+        {"refreshed between two ticks", 5.5, 20.5},
+        {"refreshed just after a tick", 7.001, 20.999},
+        {"refreshed just before a tick", 7.999, 20.001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UIClockScope clock;
+        auto entry = std::make_shared<MultiObject>();
+        QList<MultiObjectPtr> list{entry};
+        int completions = 0;
+        entry->setCompletion([&](MultiObject* aged) {
+            ++completions;
+            EXPECT_EQ(aged, list.value(0).get());
+            list.clear(); // drops the last reference from inside the tick
+        });
+        std::weak_ptr<MultiObject> watch = entry;
+        entry.reset();
+        UIClockScope::drain(); // the first tick comes at once
+        if (c.refreshAt >= 0) {
+            clock.advance(c.refreshAt);
+            list.value(0)->refreshCount();
+        }
+        clock.advance(c.goneAfter - 0.001);
+        EXPECT_EQ(completions, 0) << "still listed just before";
+        clock.advance(0.001);
+        EXPECT_EQ(completions, 1) << "gone on time";
+        UIClockScope::drain();
+        EXPECT_TRUE(watch.expired());
+        clock.advance(5);
+        EXPECT_EQ(completions, 1);
+    }
 }
 
 TEST(MultiObject, TheFirstTickComesAtOnce)

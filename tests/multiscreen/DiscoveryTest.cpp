@@ -1,8 +1,8 @@
 #include "multiscreen/API.h"
 
 #include "UdpTestSupport.h"
+#include "support/ui/UIClockScope.h"
 
-#include <QElapsedTimer>
 #include <QNetworkInterface>
 #include <QPointer>
 #include <QTest>
@@ -25,6 +25,7 @@ protected:
         config.ageingTicks = 20;
         config.ageingTickMs = 25;
         config.ownAddress = QString(); // no own address known
+        config.localBroadcasts = QList<QHostAddress>{QHostAddress(QStringLiteral("192.0.2.255"))};
         ASSERT_TRUE(sender.bind(QHostAddress::LocalHost, 0));
     }
 
@@ -117,6 +118,16 @@ TEST_F(Discovery, AcceptsAndDropsAnnouncements)
                                    "ctrl_ips=\"127.0.0.1\"/></b></n>",
          "d10", false, {}, {}},
         {"not XML", "d11 alive_req stb", "d11", false, {}, {}},
+        {"control address multicast", box([](Box& b) { b.mac = "d12"; b.ctrlIps = "239.255.255.250:3300"; }),
+         "d12", false, {}, {}},
+        {"control address unspecified", box([](Box& b) { b.mac = "d13"; b.ctrlIps = "0.0.0.0:8320"; }), "d13",
+         false, {}, {}},
+        {"control address a broadcast of this host's networks",
+         box([](Box& b) { b.mac = "d14"; b.ctrlIps = "192.0.2.255"; }), "d14", false, {}, {}},
+        {"declares a document type",
+         "<!DOCTYPE m><m><h c=\"alive_req\"/><b><d type=\"stb\" id=\"127.0.0.1\" mac=\"d15\" "
+         "ctrl_ips=\"127.0.0.1\"/></b></m>",
+         "d15", false, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,30 +158,35 @@ TEST_F(Discovery, TheTabletsOwnAnnouncementIsDropped)
 
 TEST_F(Discovery, RefreshKeepsOneEntryUntilTheBoxFallsSilent)
 {
-    config.ageingTickMs = 20; // 20 ticks: 400 ms
+    // Ageing runs on the UI clock, moved by hand: 20 ticks of 1 s.
+    UIClockScope clock;
+    config.ageingTicks = 20;
+    config.ageingTickMs = 1000;
     start();
     Box box;
     send(announcement(box));
     ASSERT_TRUE(QTest::qWaitFor([&] { return devices.size() == 1; }, 5000));
     const MultiObjectPtr first = devices.first();
 
-    // Announcing more often than the ageing keeps the one entry.
+    // Announcing every 3 s keeps the one entry.
     for (int i = 0; i < 8; ++i) {
+        clock.advance(3);
+        ASSERT_LT(first->timeOut(), 20);
         send(announcement(box));
-        QTest::qWait(100);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first->timeOut() == 20; }, 5000)) << "refreshed";
         ASSERT_EQ(devices.size(), 1);
         EXPECT_EQ(devices.first(), first);
     }
-    // Another first control address is another box.
+    // Another first control address is another box, announced at the same moment.
     box.ctrlIps = QStringLiteral("127.0.0.1:9999,127.0.0.1:8320");
-    QElapsedTimer sinceLast;
-    sinceLast.start();
     send(announcement(box));
     ASSERT_TRUE(QTest::qWaitFor([&] { return devices.size() == 2; }, 5000));
 
-    // Silence: both go, neither before its full count of ticks.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return devices.isEmpty(); }, 10000));
-    EXPECT_GE(sinceLast.elapsed(), config.ageingTicks * config.ageingTickMs - config.ageingTickMs);
+    // Silence: both are gone within 20 to 21 s of their last announcement.
+    clock.advance(19.999);
+    EXPECT_EQ(devices.size(), 2);
+    clock.advance(1.001);
+    EXPECT_TRUE(devices.isEmpty());
 }
 
 TEST_F(Discovery, RetriesTheNextPortWhileTheBaseIsHeld)
@@ -336,34 +352,64 @@ TEST_F(Discovery, AFloodLeavesDiscoveryWorking)
 
 TEST_F(Discovery, ReceivesTheMulticastGroupOnLoopback)
 {
-    const QNetworkInterface lo = QNetworkInterface::interfaceFromName(QStringLiteral("lo"));
-    if (!lo.isValid() || !(lo.flags() & QNetworkInterface::CanMulticast))
-        GTEST_SKIP() << "the loopback interface does not do multicast here";
-    config.joinInterface = lo;
-    start();
-    if (!api->joinedMulticastGroup())
-        GTEST_SKIP() << "joining the group on the loopback interface failed";
+    QNetworkInterface lo;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces())
+        if (i.flags() & QNetworkInterface::IsLoopBack)
+            lo = i;
+    ASSERT_TRUE(lo.isValid());
 
-    // Kept on the loopback interface and on this host (TTL 0).
+    // Sent on the loopback interface and kept on this host (TTL 0).
     QUdpSocket mc;
     ASSERT_TRUE(mc.bind(QHostAddress::LocalHost, 0));
     mc.setMulticastInterface(lo);
-    if (mc.multicastInterface().index() != lo.index())
-        GTEST_SKIP() << "cannot send multicast on the loopback interface only";
     mc.setSocketOption(QAbstractSocket::MulticastTtlOption, 0);
     mc.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
 
+    // First a listener of our own: where it hears nothing, this host does not
+    // deliver multicast on loopback at all.
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::ShareAddress));
+    if (!probe.joinMulticastGroup(config.multicastGroup, lo))
+        GTEST_SKIP() << "this host cannot join a group on the loopback interface";
+    const bool probeHears = QTest::qWaitFor(
+        [&] {
+            mc.writeDatagram("probe", config.multicastGroup, probe.localPort());
+            return probe.hasPendingDatagrams();
+        },
+        2000);
+    if (!probeHears)
+        GTEST_SKIP() << "this host does not deliver multicast on the loopback interface";
+
+    // The host can: discovery must join the group and hear it.
+    config.joinInterface = lo;
+    start();
+    EXPECT_TRUE(api->joinedMulticastGroup());
     Box b;
     b.mac = QStringLiteral("multicast");
-    const bool received = QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             mc.writeDatagram(announcement(b), config.multicastGroup, api->boundPort());
             return find(b.mac) != nullptr;
         },
-        2000);
-    if (!received)
-        GTEST_SKIP() << "multicast is not delivered on the loopback interface here";
-    SUCCEED();
+        5000));
+}
+
+TEST_F(Discovery, ADocumentTypeIsDroppedBeforeItTakesAParseSlot)
+{
+    // One parse at a time: a datagram in the parser makes the next one a flood.
+    config.maxPendingParses = 1;
+    start();
+    Box typed;
+    typed.mac = QStringLiteral("typed");
+    QByteArray withType = announcement(typed);
+    withType.insert(withType.indexOf("<m>"), "<!DOCTYPE m [<!ENTITY e \"x\">]>\n");
+    Box plain;
+    plain.mac = QStringLiteral("plain");
+    // Both wait in the socket when it is read.
+    send(withType);
+    send(announcement(plain));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(plain.mac) != nullptr; }, 5000));
+    EXPECT_EQ(find(typed.mac), nullptr);
 }
 
 } // namespace

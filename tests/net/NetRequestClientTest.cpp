@@ -2,6 +2,7 @@
 
 #include "model/Records.h"
 #include "net/NetRequestUrlRequestAPITypeMap.h"
+#include "support/HostilePeer.h"
 
 #include <QTcpServer>
 
@@ -114,9 +115,12 @@ TEST_F(NetRequestClientTest, PrerequisiteOfAddFavouriteCarriesItsTag)
     EXPECT_EQ(entries[1].queryValue("qvs_tag"), "27,28,29,30");
 }
 
-enum class Probe { Silent, Refused, JsonReply };
+enum class Probe { Silent, Refused, JsonReply, EmptyReply, Dribbling };
 
-class ProbeFallback : public NetRequestClientTest, public ::testing::WithParamInterface<Probe> {};
+class ProbeFallback : public NetRequestClientTest, public ::testing::WithParamInterface<Probe> {
+protected:
+    std::unique_ptr<HostilePeer> dribbler;
+};
 
 TEST_P(ProbeFallback, ChoosesTheOutOfNetworkEntry)
 {
@@ -140,6 +144,19 @@ TEST_P(ProbeFallback, ChoosesTheOutOfNetworkEntry)
     case Probe::JsonReply:
         server.route(InEntryPath, Response::json("{}"));
         break;
+    case Probe::EmptyReply: {
+        Response empty = Response::withStatus(200);
+        empty.contentType.clear();
+        server.route(InEntryPath, empty);
+        break;
+    }
+    case Probe::Dribbling:
+        // An XML reply that never ends, a byte at a time: the probe's time-out is not put off.
+        dribbler = std::make_unique<HostilePeer>(HostilePeer::Script{
+            "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 100000\r\n\r\n", "<", 50});
+        ASSERT_TRUE(dribbler->listen());
+        qputenv("VEXO_CMS_IN_HOST", dribbler->hostAndPort().toUtf8());
+        break;
     }
     const auto out = request(RequestAPITypeHomePage);
     EXPECT_TRUE(out.succeeded);
@@ -150,7 +167,41 @@ TEST_P(ProbeFallback, ChoosesTheOutOfNetworkEntry)
     EXPECT_EQ(server.requestsForPath("/home.php").size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Probe, ProbeFallback, ::testing::Values(Probe::Silent, Probe::Refused, Probe::JsonReply));
+INSTANTIATE_TEST_SUITE_P(Probe, ProbeFallback,
+                         ::testing::Values(Probe::Silent, Probe::Refused, Probe::JsonReply, Probe::EmptyReply,
+                                           Probe::Dribbling));
+
+// Log lines written while it lives.
+class LogCapture {
+public:
+    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handler); }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    static inline QStringList lines;
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; }
+    QtMessageHandler previous = nullptr;
+};
+
+TEST_F(NetRequestClientTest, ProbeLogsNothingOfTheReplyBody)
+{
+    server.routeHandler(InEntryPath, [](const TestHttpServer::Request& r) {
+        if (r.rawQuery.isEmpty())
+            return Response::xml("<qv_cms_app>\n2024-01-01 forged log line\r\n\x1b[2J</qv_cms_app>");
+        return Response::json("{}");
+    });
+    LogCapture::lines.clear();
+    {
+        LogCapture capture;
+        request(RequestAPITypeHomePage);
+    }
+    EXPECT_EQ(CMSEntranceUrl(), Settings::CMSInNetworkEntranceUrl());
+    ASSERT_FALSE(LogCapture::lines.isEmpty());
+    for (const QString& line : LogCapture::lines) {
+        EXPECT_FALSE(line.contains("forged")) << qPrintable(line);
+        EXPECT_FALSE(line.contains("qv_cms_app")) << qPrintable(line);
+    }
+}
 
 TEST_F(NetRequestClientTest, FailedPrerequisiteEndsInTheCallersFailureBlock)
 {

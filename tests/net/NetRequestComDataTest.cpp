@@ -2,13 +2,42 @@
 
 #include "model/Records.h"
 
+#include <QJsonArray>
+
 #include <QBuffer>
+#include <QHash>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QRegularExpression>
 
 namespace {
 
 using Response = TestHttpServer::Response;
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage noise(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    quint32 x = 2463534242u;
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int i = 0; i < size.width(); ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            line[i] = 0xff000000u | (x & 0xffffffu);
+        }
+    }
+    return image;
+}
 
 class NetRequestComDataTest : public CmsFixture {
 protected:
@@ -20,6 +49,20 @@ protected:
     }
 
     std::vector<std::unique_ptr<UserDefaults>> reopenedDefaults;
+
+    // The advertisement reply names the picture at path, which is served with the given type and bytes.
+    QString serveAdvertisement(const QString& path, const QByteArray& contentType, const QByteArray& body)
+    {
+        const QString imageUrl = server.baseUrl() + path;
+        session->adValidUrl = server.baseUrl() + "/ad.php";
+        server.route("/ad.php", Response::json(QString(R"({"ad_info": {"image_list": {"images": [{"url": "%1"}]}}})")
+                                                   .arg(imageUrl).toUtf8()));
+        Response image;
+        image.contentType = contentType;
+        image.body = body;
+        server.route(path, image);
+        return imageUrl;
+    }
 
     static ItemObjectPtr item(const char* id, const char* type)
     {
@@ -58,7 +101,10 @@ TEST_F(NetRequestComDataTest, UserSurvivesARestartWithItsTokenInTheSecureStore)
     user->token = "secret-token";
     session->setUserObject(user);
 
-    EXPECT_FALSE(defaults->dataForKey(NetRequestComData::UserKey).contains("secret-token"));
+    const UserObectPtr stored = RecordArchive::unarchiveUser(defaults->dataForKey(NetRequestComData::UserKey));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->id, "13800000000");
+    EXPECT_TRUE(stored->token.isEmpty()) << "the stored record carries no token";
     EXPECT_EQ(secure->secretForAccount(NetRequestComData::TokenAccount).value_or(""), "secret-token");
 
     auto again = reopened();
@@ -75,20 +121,85 @@ TEST_F(NetRequestComDataTest, UserSurvivesARestartWithItsTokenInTheSecureStore)
     EXPECT_FALSE(again->isLoggedIn());
 }
 
-TEST_F(NetRequestComDataTest, TokenOfAnOlderRecordMovesToTheSecureStore)
-{
-    UserObect legacy;
-    legacy.id = "13900000000";
-    legacy.token = "old-token";
-    defaults->setObject(RecordArchive::archiveRecord(legacy, {"id", "reason", "state", "token", "name"}), NetRequestComData::UserKey);
-    defaults->synchronize();
+// A secure store that keeps its secrets across restarts, or refuses to store them.
+class PersistentStore final : public SecureStore {
+public:
+    explicit PersistentStore(bool refuseWrites = false) : m_refuse(refuseWrites) {}
+    std::optional<QString> secretForAccount(const QString& account) override
+    {
+        return m_secrets.contains(account) ? std::optional(m_secrets.value(account)) : std::nullopt;
+    }
+    bool setSecret(const QString& secret, const QString& account) override
+    {
+        if (m_refuse)
+            return false;
+        m_secrets.insert(account, secret);
+        return true;
+    }
+    void removeSecretForAccount(const QString& account) override { m_secrets.remove(account); }
+    bool isPersistent() const override { return true; }
 
-    const UserObectPtr read = session->userObject();
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->token, "old-token");
-    EXPECT_EQ(secure->secretForAccount(NetRequestComData::TokenAccount).value_or(""), "old-token");
-    EXPECT_FALSE(reopened()->userObject() == nullptr);
-    EXPECT_FALSE(defaults->dataForKey(NetRequestComData::UserKey).contains("old-token"));
+private:
+    bool m_refuse;
+    QHash<QString, QString> m_secrets;
+};
+
+TEST(TokenMigration, OlderRecordLosesItsTokenOnlyOnceAPersistentStoreHoldsIt)
+{
+    enum class Store { Persistent, PersistentRefusing, MemoryOnly };
+    const struct {
+        const char* name;
+        Store store;
+        bool rewritten;
+    } cases[] = {
+        {"persistent store", Store::Persistent, true},
+        {"persistent store that refuses the write", Store::PersistentRefusing, false},
+        {"memory only", Store::MemoryOnly, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("defaults");
+        auto makeStore = [&]() -> std::unique_ptr<SecureStore> {
+            if (c.store == Store::MemoryOnly)
+                return makeMemorySecureStore();
+            return std::make_unique<PersistentStore>(c.store == Store::PersistentRefusing);
+        };
+        {
+            UserDefaults earlier(file);
+            UserObect legacy;
+            legacy.id = "13900000000";
+            legacy.token = "old-token";
+            earlier.setObject(RecordArchive::archiveRecord(legacy, {"id", "reason", "state", "token", "name"}),
+                              NetRequestComData::UserKey);
+            earlier.synchronize();
+        }
+
+        std::unique_ptr<SecureStore> store = makeStore();
+        {
+            UserDefaults defaults(file);
+            NetRequestComData session(defaults, *store);
+            const UserObectPtr read = session.userObject();
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->token, "old-token");
+        }
+
+        // What the file holds now.
+        const UserObectPtr stored = RecordArchive::unarchiveUser(UserDefaults(file).dataForKey(NetRequestComData::UserKey));
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->id, "13900000000");
+        EXPECT_EQ(stored->token.isEmpty(), c.rewritten) << qPrintable(stored->token);
+
+        // After a restart (a memory store starts empty again) the user still has the token.
+        if (c.store == Store::MemoryOnly)
+            store = makeStore();
+        UserDefaults defaults(file);
+        NetRequestComData restarted(defaults, *store);
+        const UserObectPtr again = restarted.userObject();
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->token, "old-token");
+        EXPECT_EQ(restarted.uuid(), "13900000000");
+    }
 }
 
 TEST_F(NetRequestComDataTest, FavouritesKeepOnlyVideoTypeOne)
@@ -121,19 +232,7 @@ TEST_F(NetRequestComDataTest, StartUpAdvertisementIsDownloadedOnceAndStored)
 {
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-
-    const QString imageUrl = server.baseUrl() + "/ad.png";
-    session->adValidUrl = server.baseUrl() + "/ad.php";
-    server.route("/ad.php", Response::json(QString(R"({"ad_info": {"image_list": {"images": [{"url": "%1"}]}}})")
-                                               .arg(imageUrl).toUtf8()));
-    Response image;
-    image.contentType = "image/png";
-    image.body = png;
-    server.route("/ad.png", image);
+    const QString imageUrl = serveAdvertisement("/ad.png", "image/png", encoded(picture, "PNG"));
 
     client->getObjectsResultByRequestAPIType(2, json(R"({"parameter_list": [{"pad_app_start_ad": "start"}]})"));
     ASSERT_TRUE(waitUntil([&] { return !defaults->stringForKey(NetRequestComData::AdImageFileKey).isEmpty(); }));
@@ -154,17 +253,96 @@ TEST_F(NetRequestComDataTest, StartUpAdvertisementIsDownloadedOnceAndStored)
 
 TEST_F(NetRequestComDataTest, AdvertisementThatIsNotAnImageChangesNothing)
 {
-    session->adValidUrl = server.baseUrl() + "/ad.php";
-    server.route("/ad.php", Response::json(QString(R"({"ad_info": {"image_list": {"images": [{"url": "%1/x"}]}}})")
-                                               .arg(server.baseUrl()).toUtf8()));
-    Response junk;
-    junk.contentType = "image/png";
-    junk.body = "not a picture";
-    server.route("/x", junk);
+    serveAdvertisement("/x", "image/png", "not a picture");
     session->setPadAppStartAdString("start");
     ASSERT_TRUE(waitUntil([&] { return server.requestsForPath("/x").size() == 1; }));
     settle(200);
     EXPECT_TRUE(defaults->stringForKey(NetRequestComData::AdImageFileKey).isEmpty());
+}
+
+TEST_F(NetRequestComDataTest, AdvertisementWithoutAUsableUrlIsNotRequestedAndLoopsNothing)
+{
+    const char* const n7a[] = {nullptr, "/relative/ad.php", "ftp://cms/ad.php", "javascript:ad()"};
+    server.route("/home.php", Response::json("{}"));
+    for (const char* adUrl : n7a) {
+        SCOPED_TRACE(adUrl ? adUrl : "no n7_a");
+        QJsonObject entry{{"n3_a_3", QJsonObject{{"url", server.baseUrl() + "/home.php"}}},
+                          {"parameter_list", QJsonArray{QJsonObject{{"pad_app_start_ad", "pad_start"}}}}};
+        if (adUrl)
+            entry.insert("n7_a", QJsonObject{{"url", adUrl}});
+        server.routeHandler(InEntryPath, [entry](const TestHttpServer::Request& r) {
+            return r.rawQuery.isEmpty() ? Response::xml("<qv_cms_app/>") : Response::json(jsonBytes(entry));
+        });
+        session->homePageOrCategoryUrl.clear();
+        server.clearRequests();
+
+        EXPECT_TRUE(request(RequestAPITypeHomePage).succeeded);
+        settle(300);
+        EXPECT_EQ(session->padAppStartAdString(), "pad_start");
+        EXPECT_TRUE(session->adValidUrl.isEmpty());
+        // One probe and one entry list for the home page, and nothing for the advertisement.
+        EXPECT_EQ(server.requestsForPath(InEntryPath).size(), 2);
+        EXPECT_EQ(server.requestCount(), 3);
+    }
+}
+
+TEST_F(NetRequestComDataTest, ASecondClientDoesNotTakeOverTheSessionsRequests)
+{
+    const QString imageUrl = serveAdvertisement("/ad.png", "image/png", encoded(noise(QSize(16, 16)), "PNG"));
+
+    // As the live screen does for its push to a box: a private client with a raw decoder.
+    NetRequestClient pushClient(*session);
+    pushClient.httpClient().setDecoder(ResponseDecoder::Raw);
+    EXPECT_EQ(session->requestClient(), client.get());
+
+    session->setPadAppStartAdString("start");
+    ASSERT_TRUE(waitUntil([&] { return !defaults->stringForKey(NetRequestComData::AdImageFileKey).isEmpty(); }));
+    EXPECT_EQ(defaults->stringForKey(NetRequestComData::AdImageFileKey), imageUrl);
+
+    // The shared session keeps the shared client, whatever other clients are made over it.
+    NetRequestClient another(NetRequestComData::shareComData(), ResponseDecoder::Raw);
+    EXPECT_EQ(NetRequestComData::shareComData().requestClient(), &NetRequestClient::sharedClient());
+}
+
+TEST(AdImageForStore, ScaledDownToTheWindowAndCompressedUnderTheBound)
+{
+    const struct {
+        const char* name;
+        QImage image;
+        const char* format;
+        QSize stored;
+    } cases[] = {
+        {"huge noise", noise(QSize(4000, 3000)), "JPEG", QSize(1024, 768)},
+        {"tall noise", noise(QSize(300, 2000)), "PNG", QSize(300, 768)},
+        {"wide banner", noise(QSize(3000, 100)), "PNG", QSize(1024, 100)},
+        {"small picture", noise(QSize(8, 8)), "PNG", QSize(8, 8)},
+    };
+    for (const auto& c : cases) {
+        const auto stored = NetRequestComData::adImageForStore(encoded(c.image, c.format));
+        ASSERT_TRUE(stored.has_value()) << c.name;
+        EXPECT_LE(stored->size(), NetRequestComData::AdImageMaxBytes) << c.name;
+        QImage back;
+        ASSERT_TRUE(back.loadFromData(*stored, "JPEG")) << c.name;
+        EXPECT_EQ(back.size(), c.stored) << c.name;
+    }
+    EXPECT_FALSE(NetRequestComData::adImageForStore("not a picture").has_value());
+    EXPECT_FALSE(NetRequestComData::adImageForStore(QByteArray()).has_value());
+}
+
+TEST_F(NetRequestComDataTest, AdvertisementStoredAtFullSizeEarlierIsFetchedAgain)
+{
+    const QString imageUrl = serveAdvertisement("/ad.jpg", "image/jpeg", encoded(noise(QSize(2048, 1536)), "JPEG"));
+    defaults->setObject(imageUrl, NetRequestComData::AdImageFileKey);
+    defaults->setObject(QByteArray(NetRequestComData::AdImageMaxBytes + 1, 'x'), NetRequestComData::AdImageDataKey);
+
+    session->setPadAppStartAdString("start");
+    ASSERT_TRUE(waitUntil([&] {
+        return defaults->dataForKey(NetRequestComData::AdImageDataKey).size() <= NetRequestComData::AdImageMaxBytes;
+    }));
+    QImage stored;
+    ASSERT_TRUE(stored.loadFromData(defaults->dataForKey(NetRequestComData::AdImageDataKey), "JPEG"));
+    EXPECT_EQ(stored.size(), QSize(1024, 768));
+    EXPECT_EQ(server.requestsForPath("/ad.jpg").size(), 1);
 }
 
 } // namespace

@@ -53,6 +53,38 @@ TEST_F(ReplyParseTest, EntryListKeepsUrlsOnWrongShapesAndForeignSchemes)
     EXPECT_FALSE(parse(2, "[1, 2]").isValid());
 }
 
+TEST_F(ReplyParseTest, EntryListLearnsEveryUrlTheHttpClientSends)
+{
+    const struct {
+        const char* url;
+        bool learnt;
+    } cases[] = {
+        {"http://cms/a|b.php", true},
+        {"http://cms/{ }.php", true},
+        {"http://cms/100%.php", true},
+        {"http://cms/%zz/a.php", true},
+        {"https://cms:8443/a.php?x=[1]", true},
+        {"/relative/a.php", false},
+        {"ftp://cms/a.php", false},
+        {"http:///no-host.php", false},
+        {"mailto:someone@cms", false},
+    };
+    for (const auto& c : cases) {
+        session->hotWordUrl.clear();
+        const QString reply = QString(R"({"n21_a": {"url": "%1"}})").arg(c.url);
+        client->getObjectsResultByRequestAPIType(2, json(reply.toUtf8().constData()));
+        EXPECT_EQ(session->hotWordUrl, c.learnt ? QString(c.url) : QString()) << c.url;
+        EXPECT_EQ(HttpClient::sendableUrl(QString(c.url).remove(u' ')).has_value(), c.learnt) << c.url;
+    }
+
+    // And the request goes out to it.
+    session->hotWordUrl = server.baseUrl() + "/hot|word.php";
+    server.setHandler([](const TestHttpServer::Request&) { return TestHttpServer::Response::json(R"({"hot_word_list": []})"); });
+    EXPECT_TRUE(request(RequestAPITypeHotWordList).succeeded);
+    ASSERT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(server.requests()[0].path, "/hot|word.php");
+}
+
 TEST_F(ReplyParseTest, EntryListStartsTheFirstAdvertisementOnly)
 {
     session->adValidUrl = server.baseUrl() + "/ad.php";

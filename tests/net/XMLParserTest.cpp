@@ -137,8 +137,7 @@ TEST(XMLParser, DocumentsBecomeTrees)
          R"({"a":{"argsArray":[{},{},{}]}})"},
         {"list, then an element named like the list", "<a><arg/><arg/><argsArray/></a>",
          R"({"a":{"argsArraysArray":[[{},{}],{}]}})"},
-        {"short internal entity", "<!DOCTYPE a [<!ENTITY y \"why\">]><a v=\"&y;\">x&y;</a>",
-         R"({"a":{"v":"why","content":"xwhy"}})"},
+        {"short internal entity", "<!DOCTYPE a [<!ENTITY y \"why\">]><a v=\"&y;\">x&y;</a>", nullptr},
         {"empty input", "", nullptr},
         {"junk", "junk", nullptr},
         {"binary", QByteArray("\x00\x01\xff<", 4), nullptr},
@@ -166,6 +165,62 @@ TEST(XMLParser, DocumentsBecomeTrees)
             EXPECT_EQ(out.successes, 0) << show(out.tree).toStdString();
             EXPECT_EQ(out.failures, 1);
             EXPECT_FALSE(out.error.message.isEmpty());
+        }
+    }
+}
+
+QByteArray utf16(const QString& text, bool bigEndian, bool bom)
+{
+    QByteArray out;
+    if (bom)
+        out += bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    for (QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xff);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
+    return out;
+}
+
+QByteArray utf32le(const QString& text)
+{
+    QByteArray out("\xFF\xFE\0\0", 4);
+    for (QChar c : text)
+        out += char(c.unicode() & 0xff) + QByteArray(1, char(c.unicode() >> 8)) + QByteArray(2, '\0');
+    return out;
+}
+
+TEST(XMLParser, DocumentsThatDeclareADocumentTypeAreRefused)
+{
+    // Boxes never send one; a DTD costs many times a plain document to read.
+    const QString plain = QStringLiteral("<m a=\"1\"/>");
+    const QString withType = QStringLiteral("<!DOCTYPE m><m a=\"1\"/>");
+    const struct {
+        const char* what;
+        QByteArray document;
+        bool refused;
+    } cases[] = {
+        {"type without a subset", withType.toUtf8(), true},
+        {"after declaration, comment and instruction",
+         "<?xml version=\"1.0\"?>\n<!-- c --><?pi x?>\n<!DOCTYPE m [<!ATTLIST m a CDATA \"1\">]><m/>", true},
+        {"lower case", "<!doctype m><m a=\"1\"/>", true},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + withType.toUtf8(), true},
+        {"UTF-16, little end first", utf16(withType, false, true), true},
+        {"UTF-16, big end first, no mark", utf16(withType, true, false), true},
+        {"UTF-32", utf32le(withType), true},
+        {"GBK", "<?xml version=\"1.0\" encoding=\"GBK\"?><!DOCTYPE m><m n=\"\xBF\xCD\"/>", true},
+        {"plain UTF-16", utf16(plain, false, true), false},
+        {"plain", plain.toUtf8(), false},
+        {"the word in text", "<m>DOCTYPE &lt;!x</m>", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(XMLParser::declaresDocumentType(c.document), c.refused);
+        const Outcome out = parseAndWait(c.document);
+        EXPECT_EQ(out.failures, c.refused ? 1 : 0) << out.error.message.toStdString();
+        if (c.refused) {
+            EXPECT_TRUE(out.error.message.contains("document type")) << out.error.message.toStdString();
+            EXPECT_EQ(out.error.lineNumber, 0) << "refused before the reader started";
         }
     }
 }

@@ -1,7 +1,9 @@
 #include "platform/HttpClient.h"
+#include "support/HostilePeer.h"
 #include "support/TestHttpServer.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -181,8 +183,10 @@ TEST_F(HttpClientServerTest, DecodersAcceptTheirContentTypesOnly)
         {D::Xml, "application/xml; charset=utf-8", "<qv_tv_ac/>", true},
         {D::Xml, "application/json", "<qv_tv_ac/>", false, NetError::BadContentType},
         {D::Xml, "text/html", "<qv_tv_ac/>", false, NetError::BadContentType},
+        {D::Xml, "", "", false, NetError::BadContentType}, // XML needs its type, even without a body
         {D::Raw, "video/mp2t", "raw bytes", true},
         {D::Raw, "", "raw bytes", true},
+        {D::Raw, "", "", true},
     };
     for (const auto& c : cases) {
         const QString label = QString::fromLatin1(c.contentType) + " / " + QString::fromUtf8(c.body);
@@ -263,7 +267,7 @@ TEST_F(HttpClientServerTest, StatusOutside2xxIsBadStatus)
         return Response::json(R"({"a":1})", r.queryValue("status").toInt());
     });
     HttpClient client;
-    for (int status : {199, 300, 304, 404, 500, 503}) {
+    for (int status : {300, 304, 404, 500, 503}) {
         Outcome out;
         send(client, url("/status"), {{"status", status}, {"qvs_token", "secret"}}, out);
         ASSERT_TRUE(finish(out)) << status;
@@ -278,6 +282,13 @@ TEST_F(HttpClientServerTest, StatusOutside2xxIsBadStatus)
     send(client, url("/status"), {{"status", 299}}, ok);
     ASSERT_TRUE(finish(ok));
     EXPECT_EQ(ok.successes, 1);
+
+    // A 1xx is an interim reply: the body after it is no final reply.
+    Outcome interim;
+    send(client, url("/status"), {{"status", 199}}, interim);
+    ASSERT_TRUE(finish(interim));
+    EXPECT_EQ(interim.successes, 0);
+    EXPECT_EQ(interim.failures, 1);
 }
 
 // ---- time-outs, cancel, transport ----
@@ -477,6 +488,127 @@ TEST_F(HttpClientServerTest, RawDecoderFetchesServedFiles)
     EXPECT_EQ(out.value.toByteArray(), playlist);
     EXPECT_EQ(missing.error.code, NetError::BadStatus);
     EXPECT_EQ(missing.error.httpStatus, 404);
+}
+
+// ---- deadlines and size bounds against peers that misbehave ----
+
+namespace hostile {
+
+QByteArray filler(int size) { return QByteArray(size, 'x'); }
+
+struct Case {
+    const char* name;
+    HostilePeer::Script script;
+    double timeout;
+    qint64 maxBytes;
+    NetError::Code code;
+};
+
+} // namespace hostile
+
+TEST(HttpClientHostilePeer, DeadlineAndSizeBoundEndTheRequestAndCloseItsConnection)
+{
+    const QByteArray jsonHead = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    const QList<hostile::Case> cases = {
+        {"a byte of body at a time", {jsonHead + "Content-Length: 100000\r\n\r\n", " ", 20}, 0.4, 1 << 20,
+         NetError::TimedOut},
+        {"header lines that never end, slowly", {"HTTP/1.1 200 OK\r\n", "X-Filler: a\r\n", 20}, 0.4, 1 << 20,
+         NetError::TimedOut},
+        {"header lines that never end, fast", {"HTTP/1.1 200 OK\r\n", "X-Filler: " + hostile::filler(1000) + "\r\n"},
+         30, 1 << 20, NetError::TooLarge},
+        {"a length above the bound", {jsonHead + "Content-Length: 1000000000\r\n\r\n", hostile::filler(65536)}, 30,
+         1 << 20, NetError::TooLarge},
+        {"a body without end", {jsonHead + "\r\n", hostile::filler(65536)}, 30, 1 << 20, NetError::TooLarge},
+        {"chunks without end", {jsonHead + "Transfer-Encoding: chunked\r\n\r\n", "10000\r\n" + hostile::filler(65536) + "\r\n"},
+         30, 1 << 20, NetError::TooLarge},
+    };
+    for (const auto& c : cases) {
+        HostilePeer peer(c.script);
+        ASSERT_TRUE(peer.listen()) << c.name;
+        HttpClient client;
+        client.setMaximumReplyBytes(c.maxBytes);
+        QElapsedTimer clock;
+        clock.start();
+        Outcome out;
+        send(client, peer.baseUrl() + "/n1_a.php", {{"qvs_token", "secret"}}, out, c.timeout);
+        if (!QTest::qWaitFor([&] { return out.done(); }, 10000)) {
+            ADD_FAILURE() << c.name << ": no outcome";
+            continue;
+        }
+        const qint64 elapsed = clock.elapsed();
+        EXPECT_EQ(out.successes, 0) << c.name;
+        EXPECT_EQ(out.error.code, c.code) << c.name << ": " << qPrintable(out.error.description);
+        EXPECT_FALSE(out.error.description.contains("secret")) << c.name;
+        if (c.code == NetError::TimedOut) {
+            EXPECT_GE(elapsed, qint64(c.timeout * 1000) - 50) << c.name;
+            EXPECT_LT(elapsed, qint64(c.timeout * 1000) + 1500) << c.name << ": arriving bytes put the deadline off";
+        } else {
+            EXPECT_LT(elapsed, 5000) << c.name;
+        }
+        // The connection goes with the request.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return peer.closedByClient() == 1; }, 3000)) << c.name;
+        const qint64 sentWhenClosed = peer.bytesSent();
+        QTest::qWait(100);
+        EXPECT_EQ(peer.bytesSent(), sentWhenClosed) << c.name;
+        EXPECT_LT(sentWhenClosed, 64 << 20) << c.name;
+    }
+}
+
+TEST(HttpClientHostilePeer, ChunkedReplyEndsAtItsLastChunkWithoutWaitingForTheClose)
+{
+    HostilePeer peer({"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
+                      "4;ext=1\r\n{\"a\"\r\n3\r\n:1}\r\n0\r\nX-Trailer: t\r\n\r\n",
+                      {}});
+    ASSERT_TRUE(peer.listen());
+    HttpClient client;
+    Outcome out;
+    send(client, peer.baseUrl() + "/x", {}, out, 5);
+    ASSERT_TRUE(finish(out));
+    ASSERT_EQ(out.successes, 1) << qPrintable(out.error.description);
+    EXPECT_EQ(out.value.toMap().value("a").toInt(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.closedByClient() == 1; }, 3000));
+}
+
+TEST_F(HttpClientServerTest, RepliesWithinTheBoundPassAndTheBoundCountsTheBody)
+{
+    server.route("/exact", Response::json("[" + QByteArray(998, ' ') + "]"));
+    HttpClient client;
+    EXPECT_EQ(client.maximumReplyBytes(), ReplyLimit::Cms);
+    client.setMaximumReplyBytes(1000);
+    Outcome exact;
+    send(client, url("/exact"), {}, exact);
+    ASSERT_TRUE(finish(exact));
+    EXPECT_EQ(exact.successes, 1) << qPrintable(exact.error.description);
+
+    client.setMaximumReplyBytes(999);
+    Outcome over;
+    send(client, url("/exact"), {}, over);
+    ASSERT_TRUE(finish(over));
+    EXPECT_EQ(over.error.code, NetError::TooLarge);
+    EXPECT_TRUE(over.error.description.contains("999")) << qPrintable(over.error.description);
+}
+
+TEST_F(HttpClientServerTest, RedirectsAreFollowedAndLoopsEnd)
+{
+    Response moved = Response::withStatus(302);
+    moved.extraHeaders = {{"Location", "/new?b=2"}};
+    server.route("/old", moved);
+    server.route("/new", Response::json(R"({"a":1})"));
+    Response loop = Response::withStatus(301);
+    loop.extraHeaders = {{"Location", "/loop"}};
+    server.route("/loop", loop);
+
+    HttpClient client;
+    Outcome followed, looped;
+    send(client, url("/old"), {{"a", "1"}}, followed);
+    send(client, url("/loop"), {}, looped);
+    ASSERT_TRUE(finish(followed));
+    ASSERT_TRUE(finish(looped));
+    ASSERT_EQ(followed.successes, 1) << qPrintable(followed.error.description);
+    EXPECT_EQ(followed.value.toMap().value("a").toInt(), 1);
+    EXPECT_EQ(server.requestsForPath("/new").value(0).rawQuery, "b=2");
+    EXPECT_EQ(looped.error.code, NetError::Transport);
+    EXPECT_EQ(server.requestsForPath("/loop").size(), 11);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/ApplicationState.h"
 #include "player/PlayerManager.h"
 #include "player/ReAVPlayer.h"
+#include "player/SystemVolume.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -450,19 +451,24 @@ TEST_F(PlayerLogic, VideoSurfaceFillsTheViewAndFollowsIt)
     view.setParent(nullptr);
 }
 
-TEST_F(PlayerLogic, VolumeGoesToTheEngine)
+TEST_F(PlayerLogic, VolumeIsTheSystemVolume)
 {
+    SystemVolume& system = SystemVolume::shared();
+    const double before = system.volume();
+    system.setVolume(1.0);
     QSignalSpy changed(player.get(), &BasePlayer::volumeChanged);
     player->setVolume(0.4); // before any engine exists
+    EXPECT_DOUBLE_EQ(system.volume(), 0.4);
     startReady(100);
-    EXPECT_DOUBLE_EQ(engine->engineVolume, 0.4);
+    EXPECT_DOUBLE_EQ(engine->engineVolume, 1.0) << "the engine's own volume stays full";
     player->setVolume(1.7);
     EXPECT_DOUBLE_EQ(player->volume(), 1.0);
-    EXPECT_DOUBLE_EQ(engine->engineVolume, 1.0);
-    emit engine->volumeChanged(0.25);
+    system.setVolume(0.25); // the volume pan, or the desktop's mixer
     EXPECT_DOUBLE_EQ(player->volume(), 0.25);
     ASSERT_EQ(changed.size(), 3);
     EXPECT_DOUBLE_EQ(changed.last().first().toDouble(), 0.25);
+    EXPECT_DOUBLE_EQ(engine->engineVolume, 1.0);
+    system.setVolume(before);
 }
 
 TEST(PlayerManagerTest, MakesANewAVPlayerPerCall)

@@ -172,6 +172,7 @@ DemoCms::DemoCms(CmsOptions options, QObject* parent)
     m_liveStart = now().addSecs(-LiveHeadStartSeconds);
     m_images = std::make_unique<Images>(m_data);
     m_server = std::make_unique<HttpServer>([this](const HttpRequest& request) { return handle(request); });
+    connect(m_server.get(), &HttpServer::served, this, &DemoCms::served);
     connect(m_server.get(), &HttpServer::served, this, [this](const HttpRequest& request, int status) {
         if (!m_options.requestLog)
             return;

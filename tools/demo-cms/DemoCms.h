@@ -58,6 +58,8 @@ public:
 signals:
     // The pool was made (or failed to be) after start().
     void streamsReady(bool ok);
+    // A request was answered (tests read what the client sent).
+    void served(const democms::HttpRequest& request, int status);
 
 private:
     using Function = QJsonObject (DemoCms::*)(const HttpRequest&);

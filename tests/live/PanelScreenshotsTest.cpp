@@ -1,0 +1,271 @@
+// Screenshots of every panel filled from the demo CMS: the channel list, the
+// seven-day guide and the qualities of its first channel, and a radio station.
+// They go to the build folder's screenshots/ for a person to look at.
+#include "Common/BaseViewController.h"
+#include "Common/RemindPage.h"
+#include "DemoCms.h"
+#include "live/BroadCastInfoView.h"
+#include "live/LookBackView.h"
+#include "model/ItemObject.h"
+#include "model/VideoInfoObject.h"
+#include "player/PlayerChannelView.h"
+#include "player/PlayerControlView.h"
+#include "player/PlayerDefinitionView.h"
+#include "player/PlayerEpisodesContainer.h"
+#include "player/PlayerTimeShifftView.h"
+#include "player/PlayerTopBar.h"
+#include "support/CmsSession.h"
+#include "support/Wait.h"
+#include "support/ui/UIClockScope.h"
+#include "support/ui/UITest.h"
+#include "uikit/Geometry.h"
+#include "uikit/ViewHelpers.h"
+#include "uikit/Window.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Dir = QStringLiteral(VEXO_BUILD_DIR "/screenshots/");
+
+// What the panels show, asked of the demo CMS the way the live screen asks.
+class DemoGuide : public ::testing::Test, protected CmsSession {
+protected:
+    void SetUp() override
+    {
+        democms::CmsOptions options;
+        options.port = 0;
+        options.makeMissingStreams = false;
+        cms = std::make_unique<democms::DemoCms>(options);
+        ASSERT_TRUE(cms->start()) << cms->errorString().toStdString();
+        openCmsSession(QStringLiteral("127.0.0.1:%1").arg(cms->port()));
+
+        channels = recordsOf<ItemObject>(request(RequestAPITypeMediaAssetsItemList, channelList("mobile_live_v2")));
+        ASSERT_GT(channels.size(), 10);
+        const QList<ItemObjectPtr> radios = recordsOf<ItemObject>(request(RequestAPITypeMediaAssetsItemList,
+                                                                          channelList("radio_live")));
+        ASSERT_FALSE(radios.isEmpty());
+        radio = radios.first();
+        days = recordsOf<DayProgramsObject>(request(RequestAPITypePlaybill,
+                                                    {{"qvs_func", "get_playbill"},
+                                                     {"qvs_video_id", channels[0]->video_id},
+                                                     {"qvs_video_type", channels[0]->video_type},
+                                                     {"qvs_time_zone", "8"},
+                                                     {"qvs_mode", "relative"},
+                                                     {"qvs_after_day", "0"},
+                                                     {"qvs_before_day", "6"}}));
+        ASSERT_EQ(days.size(), 7);
+        const QList<VideoInfoObjectPtr> info = recordsOf<VideoInfoObject>(request(
+            RequestAPITypeVideoInfo,
+            {{"qvs_func", "get_video_info"}, {"qvs_video_id", channels[0]->video_id}, {"qvs_video_type", "1"}}));
+        ASSERT_FALSE(info.isEmpty());
+        ASSERT_FALSE(info[0]->indexObjectsArray.isEmpty());
+        for (const IndexMediaObjectPtr& m : info[0]->indexObjectsArray[0]->mediaObjectsArray)
+            qualities << m->type();
+        ASSERT_GE(qualities.size(), 2);
+    }
+    void TearDown() override { closeCmsSession(); }
+
+    static QVariantMap channelList(const QString& assets)
+    {
+        return {{"qvs_func", "get_media_assets_item_list"},
+                {"qvs_media_assets_id", assets},
+                {"qvs_category_id", "1000"},
+                {"qvs_page_index", 0},
+                {"qvs_page_size", 1000}};
+    }
+    QVariant request(RequestAPIType type, const QVariantMap& params)
+    {
+        bool done = false;
+        QVariant result;
+        client->requestAPIType(
+            type, params,
+            [&](const HttpOperationPtr&, const QVariant& r) {
+                result = r;
+                done = true;
+            },
+            [&](const HttpOperationPtr&, const NetError&) { done = true; });
+        EXPECT_TRUE(waitUntil([&] { return done; }, 15000));
+        return result;
+    }
+    // A past programme of the day before yesterday, to mark as playing.
+    QPair<DayProgramsObjectPtr, ProgramObjectPtr> pastProgramme() const
+    {
+        const DayProgramsObjectPtr day = days[4];
+        return {day, day->item().value(day->item().size() / 2)};
+    }
+    QStringList channelNames() const
+    {
+        QStringList names;
+        for (const ItemObjectPtr& c : channels)
+            names << c->name();
+        return names;
+    }
+
+    std::unique_ptr<democms::DemoCms> cms;
+    QList<ItemObjectPtr> channels;
+    ItemObjectPtr radio;
+    QList<DayProgramsObjectPtr> days;
+    QStringList qualities;
+};
+
+// A stand-in for the picture under the full-screen overlay.
+class Picture : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QLinearGradient g(0, 0, width(), height());
+        g.setColorAt(0, QColor(38, 70, 96));
+        g.setColorAt(0.5, QColor(120, 96, 60));
+        g.setColorAt(1, QColor(30, 40, 44));
+        p.fillRect(rect(), g);
+    }
+};
+
+struct FullScreen {
+    UIClockScope clock;
+    Window window;
+    Picture* picture = new Picture(&window);
+    FullScreen() { picture->setGeometry(0, 0, LandscapeScreenWidth, LandscapeScreenHeight); }
+    void shoot(const QString& name)
+    {
+        window.makeKeyAndVisible();
+        UITest::ensureWindow(&window);
+        ASSERT_TRUE(UITest::saveScreenshot(&window, Dir + name));
+    }
+};
+
+// The live screen's light background with the player area above.
+struct LiveScreen {
+    UIClockScope clock;
+    Window window;
+    View* screen = new View(&window);
+    LiveScreen()
+    {
+        screen->setGeometry(0, 0, LandscapeScreenWidth, LandscapeScreenHeight);
+        screen->setBackgroundColor(BaseViewController::backgroundColor());
+        auto* player = new Picture(screen);
+        player->setGeometry(25, 10, 635, 385);
+    }
+    void shoot(const QString& name)
+    {
+        window.makeKeyAndVisible();
+        UITest::ensureWindow(&window);
+        ASSERT_TRUE(UITest::saveScreenshot(&window, Dir + name));
+    }
+};
+
+TEST_F(DemoGuide, OverlayPanelsScreenshots)
+{
+    {
+        FullScreen s;
+        auto* list = new PlayerTimeShifftView(QRect(LandscapeScreenWidth - 415, 70, 415, LandscapeScreenHeight - 140),
+                                              s.picture);
+        list->addDataWithArrry(days);
+        const auto [day, programme] = pastProgramme();
+        list->selectedProgram(programme, day);
+        list->dayTable(4)->setContentOffset(QPointF(0, list->dayTable(4)->contentOffset().y() - 120));
+        s.shoot("panel_programme_list.png");
+        list->selectedProgram(nullptr, nullptr);
+        s.shoot("panel_programme_list_today.png");
+        RemindPage::setRemindPageClickBlock(list->lookbackContentScroll(), [] {});
+        list->clearViewAndLoading();
+        RemindPage::requestFailed(list->lookbackContentScroll());
+        UIClockScope::drain();
+        s.shoot("panel_programme_list_retry.png");
+    }
+    {
+        FullScreen s;
+        auto* panel = new PlayerChannelView(QRect(LandscapeScreenWidth - 260, 70, 260, LandscapeScreenHeight - 140),
+                                            s.picture);
+        panel->loadData(channelNames());
+        panel->setCurrentChannelBy(3);
+        s.shoot("panel_channels.png");
+    }
+    {
+        FullScreen s;
+        auto* picker = new PlayerDefinitionView(QRect(0, 70, 130, LandscapeScreenHeight), qualities, qualities[0],
+                                                s.picture);
+        UI::setCenter(picker, 700, 70 + picker->height() / 2.0);
+        s.shoot("panel_quality.png");
+    }
+    {
+        FullScreen s;
+        auto* numbers = new PlayerEpisodesContainer(
+            QRect(LandscapeScreenWidth - 415, 70, 415, LandscapeScreenHeight - 140), 2345, 1203, false, s.picture);
+        s.shoot("panel_episodes_numbers.png");
+        numbers->hide();
+        QStringList names;
+        for (int i = 1; i <= 30; ++i)
+            names << QStringLiteral("第%1集").arg(i);
+        auto* table = new PlayerEpisodesContainer(QRect(LandscapeScreenWidth - 415, 70, 415, LandscapeScreenHeight - 140),
+                                                  names, 4, QStringLiteral("江南水乡"));
+        UI::addSubview(s.picture, table);
+        s.shoot("panel_episodes_names.png");
+    }
+}
+
+TEST_F(DemoGuide, PanelsInTheOverlayScreenshots)
+{
+    FullScreen s;
+    auto* overlay = new PlayerControlView(QRect(0, 0, LandscapeScreenWidth, LandscapeScreenHeight), s.picture);
+    overlay->setIsFullScreen(true);
+    overlay->layoutSubviews();
+    overlay->statuView()->setStatusBy(PlayerStatusTypeNone, QString());
+    overlay->topBar()->setTitle(channels[0]->name());
+    overlay->createLookBackButton();
+    overlay->createChannelButton();
+    overlay->createMultiScreenBtn();
+    overlay->createDefinitionButtonWithOtherMedia(qualities, qualities[0]);
+    overlay->createMultiScreenBtn();
+    overlay->timeShifftTable()->addDataWithArrry(days);
+    overlay->channelPan()->loadData(channelNames());
+    overlay->channelPan()->setCurrentChannelBy(0);
+    overlay->showTopAndBottomBar();
+    overlay->pressPanelButton(PlayerPanel::Programmes);
+    s.shoot("panel_overlay_programmes.png");
+    overlay->pressPanelButton(PlayerPanel::Channels);
+    s.shoot("panel_overlay_channels.png");
+    overlay->pressPanelButton(PlayerPanel::Definition);
+    s.shoot("panel_overlay_quality.png");
+}
+
+TEST_F(DemoGuide, LiveScreenPanelsScreenshots)
+{
+    {
+        LiveScreen s;
+        auto* panel = new LookBackView(QRect(20, 440, 650, 250), s.screen);
+        panel->clearViewAndLoading();
+        s.shoot("panel_lookback_loading.png");
+        panel->resetDataBy(channels[0], days);
+        const auto [day, programme] = pastProgramme();
+        panel->selectedDay(day, programme);
+        s.clock.advance(1);
+        s.shoot("panel_lookback.png");
+        panel->resetDataBy(channels[0], days);
+        s.shoot("panel_lookback_today.png");
+        RemindPage::setRemindPageClickBlock(panel, [] {});
+        panel->clearViewAndLoading();
+        RemindPage::requestFailed(panel);
+        UIClockScope::drain();
+        s.shoot("panel_lookback_retry.png");
+    }
+    {
+        LiveScreen s;
+        auto* radioPanel = new BroadCastInfoView(QRect(20, 440, 650, 200), s.screen);
+        radioPanel->setBackgroundColor(BaseViewController::backgroundColor());
+        radioPanel->loadingWithBroadCastName(radio->name());
+        radioPanel->playPauseBtn()->setSelected(true);
+        s.shoot("panel_radio.png");
+        radioPanel->noLogin();
+        s.shoot("panel_radio_login.png");
+    }
+}
+
+} // namespace
