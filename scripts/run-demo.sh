@@ -61,6 +61,8 @@ tail -n +1 -f --pid="${pids[0]}" "$logs/cms.log" | grep --line-buffered "SMS" &
 
 "$build/tools/demo-box/vexo-demo-box" --http-port 0 >"$logs/box.log" 2>&1 &
 pids+=($!)
+# What the box receives from the remote-control screen.
+tail -n +1 -f --pid="${pids[1]}" "$logs/box.log" | sed -u 's/^/vexo-demo-box: /' &
 
 echo "run-demo: demo CMS on $cms_url, demo box announcing to UDP port 3300, display ${DISPLAY:-$WAYLAND_DISPLAY}"
 echo "run-demo: starting the client; close its window to stop the demo"

@@ -10,6 +10,7 @@
 #include "home/HomeViewController.h"
 #include "live/LiveViewController.h"
 #include "model/FancyItemObject.h"
+#include "net/CollectListParameters.h"
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
 #include "platform/NotificationCenter.h"
@@ -167,14 +168,8 @@ void TabBarViewController::requestCollectData()
 {
     if (!client().comData().isLoggedIn())
         return;
-    const QVariantMap parameters{
-        {QStringLiteral("qvs_func"), QStringLiteral("get_collect_list")},
-        {QStringLiteral("qvs_page_index"), QStringLiteral("0")},
-        {QStringLiteral("qvs_page_size"), QStringLiteral("1000")},
-        {QStringLiteral("qvs_collect_type"), QStringLiteral("collect")},
-    };
     client().requestAPIType(
-        RequestAPITypeCollectList, parameters,
+        RequestAPITypeCollectList, collectListParameters(),
         [](const HttpOperationPtr&, const QVariant&) {
             NotificationCenter::defaultCenter().postNotificationName(ReloadCollectDataNotification);
         },

@@ -8,6 +8,7 @@
 #include "live/LiveSectionHeader.h"
 #include "model/UserObect.h"
 #include "multiscreen/InteractiveViewController.h"
+#include "net/CollectListParameters.h"
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
 #include "platform/IdleTimer.h"
@@ -427,14 +428,8 @@ void LiveViewController::requestCollectList(CustomCollectionView* grid)
     QPointer<CustomCollectionView> weakGrid(grid);
     const UserObectPtr user = comData().userObject();
     const QString userId = user ? user->id : QString();
-    const QVariantMap parameters{
-        {QStringLiteral("qvs_func"), QStringLiteral("get_collect_list")},
-        {QStringLiteral("qvs_page_index"), QStringLiteral("0")},
-        {QStringLiteral("qvs_page_size"), QStringLiteral("1000")},
-        {QStringLiteral("qvs_collect_type"), QStringLiteral("collect")},
-    };
     client().requestAPIType(
-        RequestAPITypeCollectList, parameters,
+        RequestAPITypeCollectList, collectListParameters(),
         [self, weakGrid, userId](const HttpOperationPtr&, const QVariant& result) {
             if (!self)
                 return;
@@ -455,7 +450,8 @@ void LiveViewController::requestCollectList(CustomCollectionView* grid)
             RemindPage::hiddenAllRemindPage(weakGrid);
             changeToRealDataBy(recordsOf<ItemObject>(result), weakGrid);
             weakGrid->reloadData();
-            // refreshView of the placeholder goes here.
+            if (self->m_noCollectView)
+                self->m_noCollectView->refreshView();
             if (self->m_collectFooterView)
                 self->m_collectFooterView->setHidden(self->comData().collectsArray().isEmpty());
         },
@@ -466,7 +462,8 @@ void LiveViewController::requestCollectList(CustomCollectionView* grid)
             if (!self->comData().collectsArray().isEmpty()) {
                 self->showToast(CollectFailedToast);
             } else if (weakGrid) {
-                // The placeholder is hidden here.
+                if (self->m_noCollectView)
+                    self->m_noCollectView->hide();
                 RemindPage::requestFailed(weakGrid);
             }
         });
@@ -625,8 +622,11 @@ void LiveViewController::chooseChannel(const ItemObjectPtr& channel)
         requestVideoInfo();
         break;
     case 2:
-        // The look-back panel clears itself here.
+        createLookBackViews();
+        m_lookbackView->clearViewAndLoading();
         showRadioViews(true);
+        m_broadCastInfoView->loadingWithBroadCastName(channel->name());
+        m_broadCastInfoView->playPauseBtn()->setEnabled(false);
         idleTimer().setIdleTimerDisabled(true);
         requestVideoInfo();
         break;
@@ -643,16 +643,60 @@ void LiveViewController::showRadioViews(bool radio)
         if (radio)
             m_broadCastImageView->raise();
     }
+    if (m_broadCastInfoView)
+        m_broadCastInfoView->setHidden(!radio);
 }
 
 void LiveViewController::loadChannelPanel()
 {
-    // The overlay's channel panel gets the names of allChannelObjsArray here.
+    PlayerChannelView* panel = m_playerControlView ? m_playerControlView->channelPan() : nullptr;
+    if (!panel)
+        return;
+    QStringList names;
+    for (const ItemObjectPtr& channel : std::as_const(m_allChannelObjsArray))
+        names << channel->name();
+    panel->loadData(names);
 }
 
 void LiveViewController::markChosenChannelInPanel()
 {
-    // The overlay's channel panel marks indexOfChannel(allChannelObjsArray, chosen), or clears its mark.
+    PlayerChannelView* panel = m_playerControlView ? m_playerControlView->channelPan() : nullptr;
+    if (!panel || !m_nowSelectedChannelObj)
+        return;
+    // A channel that is not in the list clears the mark.
+    panel->setCurrentChannelBy(indexOfChannel(m_allChannelObjsArray, m_nowSelectedChannelObj->video_id));
+}
+
+void LiveViewController::createLookBackViews()
+{
+    if (m_lookbackView)
+        return;
+    const QRect frame(20, 440, 650, m_isFromOtherVC ? 250 : 200);
+    m_lookbackView = new LookBackView(frame, view());
+    m_lookbackView->setObjectName(QStringLiteral("lookbackView"));
+    m_lookbackView->show();
+    QPointer<LiveViewController> self(this);
+    m_lookbackView->setLookbackClickedBlock(
+        [self](const DayProgramsObjectPtr& day, const ProgramObjectPtr& program) {
+            if (self)
+                self->lookbackClicked(day, program);
+        },
+        this);
+    RemindPage::setRemindPageClickBlock(m_lookbackView, [self] {
+        if (self)
+            self->resetLookBackView();
+    });
+
+    m_broadCastInfoView = new BroadCastInfoView(frame, view());
+    m_broadCastInfoView->setObjectName(QStringLiteral("broadCastInfoView"));
+    m_broadCastInfoView->setBackgroundColor(backgroundColor());
+    m_broadCastInfoView->setDelegate(this);
+    m_broadCastInfoView->setHidden(!LiveLogic::isRadio(m_passChannelObj));
+
+    if (m_collectBtn)
+        m_collectBtn->show();
+    if (m_shareButton)
+        m_shareButton->show();
 }
 
 // ---- player area ----
@@ -671,6 +715,21 @@ void LiveViewController::addPlayerReloatedViews()
     if (m_player)
         m_player->setDelegate(this);
 
+    m_playerControlView = new PlayerControlView(PlayerFrame, view());
+    m_playerControlView->setObjectName(QStringLiteral("playerControlView"));
+    m_playerControlView->setDelegate(this);
+    m_playerControlView->show();
+    m_playerControlView->statuView()->setStatusBy(PlayerStatusTypeLoading, QString());
+    m_playerControlView->createLookBackButton();
+    m_playerControlView->createChannelButton();
+    m_playerControlView->createMultiScreenBtn();
+    QPointer<LiveViewController> self(this);
+    if (PlayerTimeShifftView* programmes = m_playerControlView->timeShifftTable())
+        RemindPage::setRemindPageClickBlock(programmes->lookbackContentScroll(), [self] {
+            if (self)
+                self->resetLookBackView();
+        });
+
     m_broadCastImageView = new ImageView(UIImage::imageNamed(QStringLiteral("broadcast_ipad_bg")));
     m_broadCastImageView->setObjectName(QStringLiteral("broadCastImageView"));
     UI::addSubview(view(), m_broadCastImageView);
@@ -688,7 +747,11 @@ void LiveViewController::visitCollectPage()
     CustomCollectionView* grid = collectGrid();
     if (!grid)
         return;
-    // The placeholder is made here on the first visit.
+    if (!m_noCollectView && m_live_contentScroll) {
+        m_noCollectView = new NoCollectView(grid->geometry(), m_live_contentScroll->contentView(), m_client);
+        m_noCollectView->setObjectName(QStringLiteral("noCollectView"));
+        m_noCollectView->setFromVC(this);
+    }
     if (m_collectFooterView)
         m_collectFooterView->hide();
     if (isLoggedIn()) {
@@ -705,8 +768,8 @@ void LiveViewController::visitCollectPage()
         } else if (m_collectFooterView) {
             m_collectFooterView->show();
         }
-    } else {
-        // The placeholder shows its login invitation here.
+    } else if (m_noCollectView) {
+        m_noCollectView->refreshView(); // the login invitation
     }
 }
 
@@ -739,8 +802,18 @@ void LiveViewController::reloadCollectData()
         if (m_collectFooterView)
             m_collectFooterView->setHidden(empty);
     }
-    // The placeholder refreshes here; the play request is repeated when the
-    // login state and the overlay's status disagree.
+    if (m_noCollectView)
+        m_noCollectView->refreshView();
+    if (loginStateDisagreesWithStatus())
+        requestPlayString();
+}
+
+bool LiveViewController::loginStateDisagreesWithStatus() const
+{
+    if (!m_playerControlView)
+        return false;
+    const bool asksLogin = m_playerControlView->statuView()->playerStatusType() == PlayerStatusTypeLogin;
+    return isLoggedIn() == asksLogin;
 }
 
 void LiveViewController::updateNowCollectStatus()

@@ -16,12 +16,16 @@
 
 #include "Common/BaseViewController.h"
 #include "Common/CustomCollectionView.h"
+#include "account/NoCollectView.h"
+#include "live/BroadCastInfoView.h"
 #include "live/LiveCategoryBar.h"
 #include "live/LiveLogic.h"
+#include "live/LookBackView.h"
 #include "model/LiveCategoryObject.h"
 #include "model/ProgramObject.h"
 #include "model/VideoInfoObject.h"
 #include "platform/HttpClient.h"
+#include "player/PlayerControlView.h"
 #include "player/PlayerDelegate.h"
 #include "uikit/ActivityIndicatorView.h"
 #include "uikit/Control.h"
@@ -41,7 +45,9 @@ class LiveViewController : public BaseViewController,
                            public CollectionViewDataSource,
                            public CollectionViewDelegate,
                            public CustomCollectionViewIndexDelegate,
-                           public PlayerDelegate {
+                           public PlayerDelegate,
+                           public PlayerControlViewDelegate,
+                           public BroadCastInfoViewProtocol {
     Q_OBJECT
 public:
     // client: the CMS client to use (the shared one when null).
@@ -81,11 +87,16 @@ public:
     CustomCollectionView* collectGrid() const;
     QList<CustomCollectionView*> grids() const { return m_grids; }
     View* collectFooterView() const { return m_collectFooterView; }
+    // The favourites page's placeholder, made on the first visit.
+    NoCollectView* noCollectView() const { return m_noCollectView; }
     Button* collectEditButton() const { return m_collectEditButton; }
     Button* collectBtn() const { return m_collectBtn; }
     Button* shareButton() const { return m_shareButton; }
     View* playerView() const { return m_playerView; }
     BasePlayer* player() const { return m_player.get(); }
+    PlayerControlView* playerControlView() const { return m_playerControlView; }
+    LookBackView* lookbackView() const { return m_lookbackView; }
+    BroadCastInfoView* broadCastInfoView() const { return m_broadCastInfoView; }
     ImageView* broadCastImageView() const { return m_broadCastImageView; }
     ActivityIndicatorView* broadCastIndicatorView() const { return m_broadCastIndicatorView; }
 
@@ -102,11 +113,17 @@ public:
     void chooseLiveCategory(Button* button);
     // Loads one grid's page.
     void requestDataBy(QObject* view);
+    // A channel list's parsed reply for one of the grids: grouped into it; the
+    // tab's first channel starts; the first category feeds the channel panel.
+    void channelListArrived(CustomCollectionView* grid, const QVariant& result);
     // Groups channels by letter into a grid (sections and data).
     static void changeToRealDataBy(const ItemList& channels, CustomCollectionView* grid);
     // Builds the player area, once.
     void addPlayerReloatedViews();
     bool hasPlayerArea() const { return m_playerView != nullptr; }
+    // Builds the look-back panel and, in its place, the radio panel (hidden)
+    // under the player, once; the favourite and share buttons show with them.
+    void createLookBackViews();
     // The favourites footer's edit button.
     void editCollectsView();
     // On "ReloadCollectDataNotification".
@@ -118,6 +135,12 @@ public:
     virtual void resetLookBackView() {}
     virtual void requestVideoInfo() {}
     virtual void requestPlayString() {}
+    // A playable programme of the look-back panel was tapped.
+    virtual void lookbackClicked(const DayProgramsObjectPtr& day, const ProgramObjectPtr& program)
+    {
+        Q_UNUSED(day);
+        Q_UNUSED(program);
+    }
     // ---- actions, filled by the favourite, push and share actions ----
     virtual void addOrRemoveCollect() {}
     virtual void shareToSNS() {}
@@ -160,6 +183,9 @@ protected:
     bool isCollectGrid(const QObject* view) const;
     void showToast(const QString& text);
 
+    // Whether a user is logged in while the player's status asks for a login, or
+    // nobody is and it does not.
+    bool loginStateDisagreesWithStatus() const;
     // Radio picture, radio panel and look-back panel for the chosen channel's mode.
     void chooseChannel(const ItemObjectPtr& channel);
     void showRadioViews(bool radio);
@@ -195,11 +221,15 @@ protected:
     QPointer<ScrollView> m_live_contentScroll;
     QList<CustomCollectionView*> m_grids;
     QPointer<View> m_collectFooterView;
+    QPointer<NoCollectView> m_noCollectView;
     QPointer<Button> m_collectEditButton;
     QPointer<Button> m_collectBtn;
     QPointer<Button> m_shareButton;
     QPointer<View> m_playerView;
     std::unique_ptr<BasePlayer> m_player;
+    QPointer<PlayerControlView> m_playerControlView;
+    QPointer<LookBackView> m_lookbackView;
+    QPointer<BroadCastInfoView> m_broadCastInfoView;
     QPointer<ImageView> m_broadCastImageView;
     QPointer<ActivityIndicatorView> m_broadCastIndicatorView;
 
@@ -211,7 +241,6 @@ private:
     void fillCollectGridFromStore();
     void requestCollectList(CustomCollectionView* grid);
     void requestChannelList(CustomCollectionView* grid, const LiveCategoryObjectPtr& category);
-    void channelListArrived(CustomCollectionView* grid, const QVariant& result);
     static void endRefreshing(CustomCollectionView* grid);
     static void beginRefreshing(CustomCollectionView* grid);
 

@@ -1,8 +1,10 @@
 #include "player/MpvEngine.h"
 
+#include "player/MpvRenderThread.h"
 #include "player/VideoSurface.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <algorithm>
 #include <clocale>
@@ -11,11 +13,15 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
+Q_LOGGING_CATEGORY(lcPlayer, "vexo.player")
+
 namespace {
 
-constexpr quint64 kSeekReply = 1;
+// Replies: to seek commands, ids from kSeekReplyBase up; to reads of the
+// audio device, these two; other commands carry 0.
 constexpr quint64 kAoVolumeReply = 2;
 constexpr quint64 kAoMuteReply = 3;
+constexpr quint64 kSeekReplyBase = quint64(1) << 32;
 
 enum Observed : quint64 {
     ObservedTimePos = 1,
@@ -25,10 +31,20 @@ enum Observed : quint64 {
     ObservedCacheSpeed,
     ObservedEofReached,
     ObservedVolume,
+    ObservedHwdec,
     ObservedAudioOutput,
 };
 
 double nan() { return std::nan(""); }
+
+// Says which decoding libmpv chose.
+void logDecoding(const QByteArray& hwdec)
+{
+    if (hwdec == "no")
+        qCInfo(lcPlayer, "video decoding: software");
+    else
+        qCInfo(lcPlayer, "video decoding: hardware (%s)", hwdec.constData());
+}
 
 } // namespace
 
@@ -57,7 +73,11 @@ QList<QPair<QByteArray, QByteArray>> MpvEngine::engineOptions(const QString& aud
         {"osd-level", "0"},
         {"idle", "yes"},
         {"vo", "libmpv"},
-        {"hwdec", "no"},
+        // The machine's decoder where it offers one whose pictures can be
+        // copied back for the software renderer; software decoding otherwise.
+        {"hwdec", "auto-copy-safe"},
+        // Playlists name their segments; they are fetched over http(s) only.
+        {"demuxer-lavf-o", "protocol_whitelist=[http,https,tcp,tls,crypto,httpproxy]"},
         {"keepaspect", "no"},
         // An item that reaches its end stays loaded, paused at the end.
         {"keep-open", "yes"},
@@ -116,21 +136,24 @@ MpvEngine::MpvEngine(const Options& options)
     mpv_observe_property(mpv, ObservedCacheSpeed, "cache-speed", MPV_FORMAT_INT64);
     mpv_observe_property(mpv, ObservedEofReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(mpv, ObservedVolume, "volume", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv, ObservedHwdec, "hwdec-current", MPV_FORMAT_STRING);
     mpv_observe_property(mpv, ObservedAudioOutput, "current-ao", MPV_FORMAT_STRING);
 
     m_mpv = mpv;
     mpv_set_wakeup_callback(m_mpv, &MpvEngine::onWakeup, this);
     if (m_render)
-        mpv_render_context_set_update_callback(m_render, &MpvEngine::onRenderUpdate, this);
+        m_renderThread = std::make_unique<MpvRenderThread>(m_render);
 }
 
 MpvEngine::~MpvEngine()
 {
+    if (m_renderThread)
+        m_renderThread->stop();
     if (m_render) {
-        mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
         mpv_render_context_free(m_render);
         m_render = nullptr;
     }
+    m_renderThread.reset();
     if (m_mpv) {
         mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
         mpv_terminate_destroy(m_mpv);
@@ -145,13 +168,6 @@ void MpvEngine::onWakeup(void* context)
     auto* self = static_cast<MpvEngine*>(context);
     if (!self->m_drainQueued.exchange(true))
         QMetaObject::invokeMethod(self, &MpvEngine::drainEvents, Qt::QueuedConnection);
-}
-
-void MpvEngine::onRenderUpdate(void* context)
-{
-    auto* self = static_cast<MpvEngine*>(context);
-    if (!self->m_renderQueued.exchange(true))
-        QMetaObject::invokeMethod(self, [self] { self->renderFrame(false); }, Qt::QueuedConnection);
 }
 
 void MpvEngine::drainEvents()
@@ -174,6 +190,8 @@ void MpvEngine::handleEvent(const mpv_event& event)
         if (start && start->playlist_entry_id == m_currentEntry) {
             m_active = true;
             m_logEvents = 1;
+            m_bytes = 0;
+            m_rate = 0;
             m_rateSinceMs = m_elapsed.elapsed();
         }
         break;
@@ -191,6 +209,11 @@ void MpvEngine::handleEvent(const mpv_event& event)
         const bool canSeek = mpv_get_property(m_mpv, "seekable", MPV_FORMAT_FLAG, &seekable) >= 0 && seekable;
         m_live = !(hasDuration && canSeek);
         m_duration = m_live ? nan() : d;
+        // libmpv takes seeks only from here on; one asked for earlier goes now.
+        if (m_queuedSeek) {
+            const double target = *std::exchange(m_queuedSeek, std::nullopt);
+            sendSeek(target, std::exchange(m_queuedSeekCalls, 0));
+        }
         emit statusChanged(ItemStatus::ReadyToPlay);
         break;
     }
@@ -214,14 +237,24 @@ void MpvEngine::handleEvent(const mpv_event& event)
         }
         break;
     }
-    case MPV_EVENT_PLAYBACK_RESTART:
-        finishPendingSeeks(true);
-        break;
-    case MPV_EVENT_COMMAND_REPLY:
-        if (event.reply_userdata == kSeekReply && event.error < 0 && m_pendingSeeks > 0) {
-            --m_pendingSeeks;
-            emit seekCompleted(false);
+    case MPV_EVENT_PLAYBACK_RESTART: {
+        // Playback restarts after every seek libmpv accepted so far (and
+        // after the start of the item, before any seek was accepted).
+        int calls = 0;
+        for (qsizetype i = 0; i < m_seekCommands.size();) {
+            if (m_seekCommands[i].accepted) {
+                calls += m_seekCommands[i].calls;
+                m_seekCommands.removeAt(i);
+            } else {
+                ++i;
+            }
         }
+        completeSeeks(calls, true);
+        break;
+    }
+    case MPV_EVENT_COMMAND_REPLY:
+        if (event.reply_userdata >= kSeekReplyBase)
+            seekReplied(event.reply_userdata, event.error >= 0);
         break;
     case MPV_EVENT_PROPERTY_CHANGE:
         handlePropertyChange(event);
@@ -258,6 +291,16 @@ void MpvEngine::handlePropertyChange(const mpv_event& event)
     case ObservedCacheSpeed:
         if (m_active)
             addInputRate(has && property->format == MPV_FORMAT_INT64 ? double(*static_cast<int64_t*>(property->data)) : 0.0);
+        return;
+    case ObservedHwdec:
+        // Logged once, and again only if another decoding is chosen later.
+        if (has && property->format == MPV_FORMAT_STRING) {
+            const QByteArray hwdec(*static_cast<char**>(property->data));
+            if (!hwdec.isEmpty() && hwdec != m_loggedDecoding) {
+                m_loggedDecoding = hwdec;
+                logDecoding(hwdec);
+            }
+        }
         return;
     default:
         break;
@@ -312,6 +355,7 @@ void MpvEngine::open(const QString& url)
     m_timePos = nan();
     m_logEvents = 0;
     m_bytes = 0;
+    m_rate = 0;
     m_currentEntry = 0;
     const quint64 serial = ++m_openSerial;
     finishPendingSeeks(false);
@@ -363,13 +407,46 @@ void MpvEngine::pause()
 
 void MpvEngine::seek(double seconds)
 {
-    const QByteArray target = QByteArray::number(seconds, 'f', 3);
-    const char* args[] = {"seek", target.constData(), "absolute+exact", nullptr};
-    if (!m_mpv || !m_active || mpv_command_async(m_mpv, kSeekReply, args) < 0) {
-        QTimer::singleShot(0, this, [this] { emit seekCompleted(false); });
+    if (!m_mpv || m_currentEntry == 0) {
+        // No item to seek in.
+        completeSeeks(1, false);
         return;
     }
-    ++m_pendingSeeks;
+    if (!m_loaded) {
+        // The item is still opening: keep the target until it is loaded.
+        m_queuedSeek = seconds;
+        ++m_queuedSeekCalls;
+        return;
+    }
+    sendSeek(seconds, 1);
+}
+
+void MpvEngine::sendSeek(double seconds, int calls)
+{
+    const QByteArray target = QByteArray::number(seconds, 'f', 3);
+    const char* args[] = {"seek", target.constData(), "absolute+exact", nullptr};
+    const quint64 id = kSeekReplyBase + ++m_seekSerial;
+    if (mpv_command_async(m_mpv, id, args) < 0) {
+        completeSeeks(calls, false);
+        return;
+    }
+    m_seekCommands.append({id, calls, false});
+}
+
+void MpvEngine::seekReplied(quint64 id, bool accepted)
+{
+    for (qsizetype i = 0; i < m_seekCommands.size(); ++i) {
+        if (m_seekCommands[i].id != id)
+            continue;
+        if (accepted) {
+            m_seekCommands[i].accepted = true;
+        } else {
+            const int calls = m_seekCommands[i].calls;
+            m_seekCommands.removeAt(i);
+            completeSeeks(calls, false);
+        }
+        return;
+    }
 }
 
 void MpvEngine::stop()
@@ -398,6 +475,8 @@ MediaEngine::AccessLog MpvEngine::accessLog() const
     AccessLog log;
     log.eventCount = m_logEvents;
     log.bytesTransferred = m_bytes;
+    if (m_active)
+        log.bytesTransferred += m_rate * double(m_elapsed.elapsed() - m_rateSinceMs) / 1000.0;
     return log;
 }
 
@@ -488,10 +567,8 @@ QWidget* MpvEngine::createVideoSurface(QWidget* parent)
 {
     delete m_surface.data();
     m_surface = new VideoSurface(parent);
-    connect(m_surface.data(), &VideoSurface::resized, this, [this] {
-        if (m_haveFrame)
-            renderFrame(true);
-    });
+    if (m_renderThread)
+        m_renderThread->setSurface(m_surface.data());
     return m_surface.data();
 }
 
@@ -500,79 +577,60 @@ VideoSurface* MpvEngine::videoSurface() const
     return m_surface.data();
 }
 
-void MpvEngine::renderFrame(bool redraw)
+int MpvEngine::renderedFrames() const
 {
-    if (!redraw)
-        m_renderQueued = false;
-    if (!m_render)
-        return;
-    const uint64_t flags = mpv_render_context_update(m_render);
-    if (!(flags & MPV_RENDER_UPDATE_FRAME) && !redraw)
-        return;
+    return m_renderThread ? m_renderThread->renderedFrames() : 0;
+}
 
-    QSize size(16, 16);
-    qreal ratio = 1.0;
-    if (m_surface && !m_surface->size().isEmpty()) {
-        ratio = m_surface->devicePixelRatioF();
-        size = (QSizeF(m_surface->size()) * ratio).toSize();
-    }
-    // Two buffers in turn: the surface keeps the last picture while the next is drawn.
-    QImage& image = m_buffers[m_nextBuffer];
-    m_nextBuffer ^= 1;
-    if (image.size() != size)
-        image = QImage(size, QImage::Format_RGB32);
-    image.setDevicePixelRatio(1.0);
-
-    int surfaceSize[2] = {size.width(), size.height()};
-    size_t stride = size_t(image.bytesPerLine());
-    // Format_RGB32 is 0xffRRGGBB, that is B, G, R, X in memory on little-endian machines.
-    char format[] = "bgr0";
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, surfaceSize},
-        {MPV_RENDER_PARAM_SW_FORMAT, format},
-        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    if (mpv_render_context_render(m_render, params) < 0)
-        return;
-    // The fourth byte is left undefined by libmpv; Format_RGB32 wants it 0xff.
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            line[x] |= 0xff000000u;
-    }
-    image.setDevicePixelRatio(ratio);
-    m_haveFrame = true;
-    if (m_surface)
-        m_surface->setFrame(image);
+QByteArray MpvEngine::propertyText(const char* name) const
+{
+    if (!m_mpv)
+        return {};
+    char* text = mpv_get_property_string(m_mpv, name);
+    if (!text)
+        return {};
+    QByteArray result(text);
+    mpv_free(text);
+    return result;
 }
 
 void MpvEngine::finishPendingSeeks(bool finished)
 {
+    int calls = std::exchange(m_queuedSeekCalls, 0);
+    m_queuedSeek.reset();
+    for (const SeekCommand& command : std::as_const(m_seekCommands))
+        calls += command.calls;
+    m_seekCommands.clear();
+    completeSeeks(calls, finished);
+}
+
+void MpvEngine::completeSeeks(int calls, bool finished)
+{
     // Completions arrive later on the main thread, never inside the call
     // that ended the seek.
-    const int pending = std::exchange(m_pendingSeeks, 0);
-    if (pending == 0)
+    if (calls == 0)
         return;
-    QTimer::singleShot(0, this, [this, pending, finished] {
+    QTimer::singleShot(0, this, [this, calls, finished] {
         QPointer<MpvEngine> self(this);
-        for (int i = 0; i < pending && self; ++i)
+        for (int i = 0; i < calls && self; ++i)
             emit seekCompleted(finished);
     });
 }
 
 void MpvEngine::deactivate()
 {
+    if (m_active)
+        addInputRate(0); // the item reads nothing more
     m_active = false;
     m_stalled = false;
 }
 
 void MpvEngine::addInputRate(double bytesPerSecond)
 {
-    // libmpv measures the rate over the time since its previous measurement,
-    // so it counts for the time since the previous report.
+    // The time since the previous report went at the rate reported then;
+    // the new rate holds from now until the next report.
     const qint64 now = m_elapsed.elapsed();
-    m_bytes += std::max(0.0, bytesPerSecond) * double(now - m_rateSinceMs) / 1000.0;
+    m_bytes += m_rate * double(now - m_rateSinceMs) / 1000.0;
+    m_rate = std::max(0.0, bytesPerSecond);
     m_rateSinceMs = now;
 }

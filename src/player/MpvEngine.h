@@ -1,24 +1,29 @@
-// MediaEngine over libmpv. Video goes through libmpv's software render API
-// into a QImage that a VideoSurface paints, so it works without a display
-// server and other widgets draw over the picture. libmpv's callbacks only
-// queue work onto the main thread, where events are drained and frames drawn.
+// MediaEngine over libmpv. Video goes through libmpv's software render API,
+// on a render thread of its own, into pictures that a VideoSurface paints, so
+// it works without a display server and other widgets draw over the picture.
+// libmpv's event callback only queues work onto the main thread, where events
+// are drained. Decoding uses the machine's video hardware where libmpv can
+// copy its pictures back, and software otherwise.
 //
-// The engine runs without configuration files, scripts or helper programs.
+// The engine runs without configuration files, scripts or helper programs,
+// and its demuxer opens http(s) only.
 #pragma once
 
 #include "player/MediaEngine.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QList>
 #include <QPair>
 #include <QPointer>
 #include <atomic>
+#include <memory>
+#include <optional>
 
 struct mpv_handle;
 struct mpv_render_context;
 struct mpv_event;
+class MpvRenderThread;
 class VideoSurface;
 
 class MpvEngine : public MediaEngine {
@@ -65,15 +70,29 @@ public:
     QWidget* createVideoSurface(QWidget* parent) override;
     VideoSurface* videoSurface() const;
 
+    // Pictures rendered by this engine so far.
+    int renderedFrames() const;
+    // The text of a libmpv property or option as the running engine has it;
+    // null when there is none.
+    QByteArray propertyText(const char* name) const;
+
 private:
+    // A seek command sent to libmpv and the seek() calls it answers.
+    struct SeekCommand {
+        quint64 id;
+        int calls;
+        bool accepted;
+    };
+
     static void onWakeup(void* context);
-    static void onRenderUpdate(void* context);
 
     void drainEvents();
     void handleEvent(const mpv_event& event);
     void handlePropertyChange(const mpv_event& event);
-    void renderFrame(bool redraw);
+    void sendSeek(double seconds, int calls);
+    void seekReplied(quint64 id, bool accepted);
     void finishPendingSeeks(bool finished);
+    void completeSeeks(int calls, bool finished);
     void deactivate();
     void addInputRate(double bytesPerSecond);
     void audioOutputChanged(bool open);
@@ -81,13 +100,10 @@ private:
 
     mpv_handle* m_mpv = nullptr;
     mpv_render_context* m_render = nullptr;
+    std::unique_ptr<MpvRenderThread> m_renderThread;
     std::atomic<bool> m_drainQueued{false};
-    std::atomic<bool> m_renderQueued{false};
 
     QPointer<VideoSurface> m_surface;
-    QImage m_buffers[2];
-    int m_nextBuffer = 0;
-    bool m_haveFrame = false;
 
     // The item: the playlist entry of the latest open().
     qint64 m_currentEntry = 0;
@@ -101,7 +117,7 @@ private:
     double m_timePos;
     bool m_paused = true;
     double m_volume = 1.0;
-    int m_pendingSeeks = 0;
+    QByteArray m_loggedDecoding;
 
     // The audio output (any, the null one too) and its volume control.
     bool m_aoOpen = false;
@@ -109,9 +125,18 @@ private:
     double m_deviceVolume = 1.0;
     bool m_deviceMuted = false;
 
-    // Bytes read from the network for the item, summed from libmpv's input rate.
+    // Seeks: calls waiting for the item to load (the latest target wins), and
+    // commands sent, in order.
+    std::optional<double> m_queuedSeek;
+    int m_queuedSeekCalls = 0;
+    QList<SeekCommand> m_seekCommands;
+    quint64 m_seekSerial = 0;
+
+    // Bytes read from the network for the item: libmpv's input rate, each
+    // rate holding from its report until the next one.
     QElapsedTimer m_elapsed;
     qint64 m_logEvents = 0;
-    double m_bytes = 0;
+    double m_bytes = 0;     // up to m_rateSinceMs
+    double m_rate = 0;      // bytes per second since then
     qint64 m_rateSinceMs = 0;
 };

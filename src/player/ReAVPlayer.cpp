@@ -339,12 +339,12 @@ void ReAVPlayer::itemStalled()
 void ReAVPlayer::itemPlayedToEnd()
 {
     m_isPlaying = false;
-    // A programme that stops well before its duration lost its stream.
+    // A programme that stops the margin or more before its duration lost its stream.
     const double d = duration();
     if (d > 0) {
         const double t = currentTime();
         const double position = std::isnan(t) ? 0 : t;
-        if (position < d - m_options.earlyEndMargin) {
+        if (d - position >= m_options.earlyEndMargin) {
             updateVideoStateToTheCaller(PlayerStateError);
             return;
         }

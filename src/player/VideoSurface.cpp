@@ -1,11 +1,13 @@
 #include "player/VideoSurface.h"
 
 #include <QPainter>
+#include <utility>
 
 VideoSurface::VideoSurface(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAutoFillBackground(false);
 }
@@ -13,7 +15,10 @@ VideoSurface::VideoSurface(QWidget* parent)
 void VideoSurface::setFrame(const QImage& frame)
 {
     m_frame = frame;
-    update();
+    m_framePainted = false;
+    // The picture comes when it is due: paint it now rather than after
+    // whatever else waits in the event queue.
+    repaint();
 }
 
 void VideoSurface::paintEvent(QPaintEvent*)
@@ -23,15 +28,31 @@ void VideoSurface::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(rect(), m_frame);
+    if (m_frame.deviceIndependentSize().toSize() == size())
+        painter.drawImage(QPoint(0, 0), m_frame);
+    else
+        painter.drawImage(rect(), m_frame);
     painter.end();
-    ++m_paintedFrames;
-    emit framePainted();
+    if (!std::exchange(m_framePainted, true)) {
+        ++m_paintedFrames;
+        emit framePainted();
+    }
 }
 
 void VideoSurface::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    emit resized();
+    emit displayChanged();
+}
+
+void VideoSurface::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    emit displayChanged();
+}
+
+void VideoSurface::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    emit displayChanged();
 }

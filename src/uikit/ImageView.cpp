@@ -67,7 +67,6 @@ void ImageView::paintEvent(QPaintEvent*)
     QPainter p(this);
     paintBackground(p);
     if (!m_image.isNull() && width() > 0 && height() > 0) {
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QSizeF img = m_image.deviceIndependentSize();
         QRectF target(rect());
         switch (m_mode) {
@@ -87,6 +86,10 @@ void ImageView::paintEvent(QPaintEvent*)
             break;
         }
         p.save();
+        // Smoothing only where the picture is scaled: the raster engine's smooth
+        // path costs some fifty times a plain copy even at scale 1.
+        if (target.size() != img)
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
         if (m_mode == ContentMode::ScaleAspectFill)
             p.setClipRect(rect());
         p.drawPixmap(target, m_image, QRectF(QPointF(0, 0), m_image.size()));

@@ -12,12 +12,15 @@
 #include "Common/LoadingView.h"
 #include "Common/RemindPage.h"
 #include "Common/ShareMethods.h"
+#include "account/LoginSheet.h"
+#include "account/NoCollectView.h"
 #include "live/LiveCell.h"
 #include "live/LiveViewController.h"
 #include "model/UserObect.h"
 #include "multiscreen/InteractiveViewController.h"
 #include "platform/IdleTimer.h"
 #include "platform/NotificationCenter.h"
+#include "player/PlayerStatusView.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/NavigationController.h"
@@ -48,6 +51,8 @@ QByteArray listJson(const QJsonArray& items)
 
 const QByteArray TvList = listJson({channelJson("z1", "Zed"), channelJson("b1", "Bee"), channelJson("a1", "Ace"),
                                     channelJson("c1", "Cue", "1")});
+const QByteArray TwoCategories = jsonBytes(QJsonObject{
+    {"category", QJsonArray{QJsonObject{{"id", "11"}, {"name", "新闻"}}, QJsonObject{{"id", "12"}, {"name", "体育"}}}}});
 const QByteArray RadioList = listJson({channelJson("r1", "Radio One", "2"), channelJson("r2", "Radio Two", "2")});
 
 QByteArray favouritesJson(const QJsonArray& items)
@@ -69,8 +74,7 @@ public:
     {
         session->n3_a_d = server.baseUrl() + "/assets";
         session->n3_a_a = server.baseUrl() + "/favourites";
-        setCategories(jsonBytes(QJsonObject{{"category", QJsonArray{QJsonObject{{"id", "11"}, {"name", "新闻"}},
-                                                                     QJsonObject{{"id", "12"}, {"name", "体育"}}}}}));
+        setCategories(TwoCategories);
         setList("11", TvList);
         setList("12", listJson({channelJson("s1", "Sport")}));
         setList("1000", RadioList);
@@ -207,6 +211,25 @@ struct LiveStage {
     }
 
     bool waitForGrids() { return waitUntil([this] { return !live->grids().isEmpty(); }); }
+    // Opens the tab and waits until its first page has answered.
+    bool openWithFirstPage()
+    {
+        open();
+        return waitForGrids() && loadPage(0, 0);
+    }
+    // Favourites in the session's store, by name.
+    void storeFavourites(const QStringList& names)
+    {
+        ItemList stored;
+        for (const QString& name : names) {
+            auto item = std::make_shared<ItemObject>();
+            item->setVideo_name(name);
+            item->video_id = name.toLower();
+            item->video_type = "1";
+            stored << item;
+        }
+        cms.session->setCollectsArray(&stored);
+    }
     // Lets the delayed refresh of a chosen page start, and waits for its reply.
     bool loadPage(int index, int listsBefore = -1)
     {
@@ -268,8 +291,9 @@ ItemObjectPtr passed(const QString& videoId, const QString& mode = "0")
 TEST(LiveScreen, TabStartsWithTheFirstChannelOfTheFirstCategory)
 {
     LiveStage s;
+    s.cms.setCategories(TwoCategories, 200, 300);
     s.open();
-    EXPECT_TRUE(s.loadingShown());
+    EXPECT_TRUE(s.loadingShown()) << "while the categories load";
     ASSERT_TRUE(s.waitForGrids());
     EXPECT_FALSE(s.loadingShown());
 
@@ -461,9 +485,7 @@ TEST(LiveScreen, ChannelListFailures)
     {
         LiveStage s;
         s.cms.setList("11", "{}", 500);
-        s.open();
-        ASSERT_TRUE(s.waitForGrids());
-        ASSERT_TRUE(s.loadPage(0, 0));
+        ASSERT_TRUE(s.openWithFirstPage());
         CustomCollectionView* grid = s.live->gridAt(0);
         EXPECT_TRUE(LiveStage::retryShown(grid));
         EXPECT_FALSE(LiveStage::retryShown(s.live->view()));
@@ -493,9 +515,7 @@ TEST(LiveScreen, ChannelListFailures)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LiveStage s;
-        s.open();
-        ASSERT_TRUE(s.waitForGrids());
-        ASSERT_TRUE(s.loadPage(0, 0));
+        ASSERT_TRUE(s.openWithFirstPage());
         CustomCollectionView* grid = s.live->gridAt(0);
         s.cms.setList("11", c.body, c.status);
         RefreshHeader::headerOf(grid)->beginRefreshing();
@@ -508,9 +528,7 @@ TEST(LiveScreen, ChannelListFailures)
     {
         LiveStage s;
         s.cms.setList("11", listJson({}));
-        s.open();
-        ASSERT_TRUE(s.waitForGrids());
-        ASSERT_TRUE(s.loadPage(0, 0));
+        ASSERT_TRUE(s.openWithFirstPage());
         EXPECT_TRUE(LiveStage::retryShown(s.live->gridAt(0)));
         EXPECT_FALSE(s.live->hasPlayerArea());
         EXPECT_EQ(s.live->nowSelectedChannelObj(), nullptr);
@@ -563,9 +581,7 @@ TEST(LiveScreen, TapOnThePlayingChannelSaysSoPerMode)
         SCOPED_TRACE(c.mode.toStdString());
         LiveStage s;
         s.cms.setList("11", listJson({channelJson("a1", "Ace", c.mode), channelJson("b1", "Bee")}));
-        s.open();
-        ASSERT_TRUE(s.waitForGrids());
-        ASSERT_TRUE(s.loadPage(0, 0));
+        ASSERT_TRUE(s.openWithFirstPage());
         const QStringList before = s.live->calls;
         const ItemObjectPtr playing = s.live->nowSelectedChannelObj();
         s.tapItem(s.live->gridAt(0), 0, 0);
@@ -578,19 +594,31 @@ TEST(LiveScreen, TapOnThePlayingChannelSaysSoPerMode)
 TEST(LiveScreen, ChoosingTvRadioAndOtherChannels)
 {
     LiveStage s;
-    s.open();
-    ASSERT_TRUE(s.waitForGrids());
-    ASSERT_TRUE(s.loadPage(0, 0));
+    ASSERT_TRUE(s.openWithFirstPage());
     s.live->calls.clear();
     ShareMethods::showToastBy("old toast", s.live->view());
 
-    // Radio: the radio picture, and the screensaver held off.
+    PlayerChannelView* panel = s.live->playerControlView()->channelPan();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->dataArray(), QStringList({"Ace", "Bee", "Cue", "Zed"}));
+    EXPECT_EQ(panel->currentSelectedChannel(), 0);
+
+    // Radio: the radio picture and panel, and the screensaver held off.
     s.choose(2);
     ASSERT_TRUE(s.loadPage(2));
     s.tapItem(s.live->gridAt(2), 0, 0);
     EXPECT_EQ(s.live->nowSelectedChannelObj()->name(), "Radio One");
     EXPECT_EQ(s.live->calls, QStringList({"requestVideoInfo"}));
     EXPECT_TRUE(s.live->broadCastImageView()->isVisible());
+    ASSERT_NE(s.live->broadCastInfoView(), nullptr);
+    EXPECT_TRUE(s.live->broadCastInfoView()->isVisible());
+    EXPECT_EQ(s.live->broadCastInfoView()->broadcastNameLab()->text(), "Radio One");
+    EXPECT_FALSE(s.live->broadCastInfoView()->playPauseBtn()->isEnabled());
+    EXPECT_EQ(s.live->broadCastInfoView()->geometry(), QRect(20, 440, 650, 200));
+    EXPECT_EQ(s.live->lookbackView()->geometry(), s.live->broadCastInfoView()->geometry());
+    EXPECT_TRUE(s.live->collectBtn()->isVisible()) << "with the look-back panel";
+    EXPECT_TRUE(s.live->shareButton()->isVisible());
+    EXPECT_EQ(panel->currentSelectedChannel(), -1) << "a channel the panel does not list is not marked";
     EXPECT_TRUE(s.idle.isIdleTimerDisabled());
     EXPECT_TRUE(s.toasts().isEmpty()) << "toasts go at once";
 
@@ -601,6 +629,8 @@ TEST(LiveScreen, ChoosingTvRadioAndOtherChannels)
     EXPECT_EQ(s.live->nowSelectedChannelObj()->name(), "Bee");
     EXPECT_EQ(s.live->calls, QStringList({"resetLookBackView", "requestVideoInfo"}));
     EXPECT_TRUE(s.live->broadCastImageView()->isHidden());
+    EXPECT_TRUE(s.live->broadCastInfoView()->isHidden());
+    EXPECT_EQ(panel->currentSelectedChannel(), 1);
     EXPECT_FALSE(s.idle.isIdleTimerDisabled());
 
     // Any other mode: only the video information.
@@ -636,13 +666,28 @@ TEST(LiveScreen, TapOnTheChannelOfAPlayingProgrammeRestartsItLive)
     EXPECT_EQ(s.live->calls, QStringList({"resetLookBackView", "requestVideoInfo"}));
 }
 
+TEST(LiveScreen, RetryPagesOfTheGuidePanelsAskForTheGuideAgain)
+{
+    LiveStage s;
+    ASSERT_TRUE(s.openWithFirstPage());
+    s.live->createLookBackViews();
+    s.live->createLookBackViews();
+    EXPECT_EQ(s.live->view()->findChildren<LookBackView*>().size(), 1) << "built once";
+    QWidget* programmes = s.live->playerControlView()->timeShifftTable()->lookbackContentScroll();
+    for (QWidget* view : {programmes, static_cast<QWidget*>(s.live->lookbackView())}) {
+        s.live->calls.clear();
+        RemindPage::requestFailed(view);
+        ASSERT_TRUE(RemindPage::remindPageClickBlock(view));
+        RemindPage::remindPageClickBlock(view)();
+        EXPECT_EQ(s.live->calls, QStringList({"resetLookBackView"}));
+    }
+}
+
 TEST(LiveScreen, FirstChosenChannelBuildsThePlayerAreaWhateverItsPage)
 {
     LiveStage s;
     s.cms.setList("11", "{}", 500);
-    s.open();
-    ASSERT_TRUE(s.waitForGrids());
-    ASSERT_TRUE(s.loadPage(0, 0));
+    ASSERT_TRUE(s.openWithFirstPage());
     EXPECT_FALSE(s.live->hasPlayerArea());
     s.choose(2);
     ASSERT_TRUE(s.loadPage(2));
@@ -665,6 +710,11 @@ TEST(LiveScreen, FavouritesAreAskedForOnlyWhenLoggedIn)
     settle(100);
     EXPECT_EQ(s.cms.favouriteRequests(), 0) << "logged out";
     EXPECT_TRUE(s.live->collectFooterView()->isHidden());
+    NoCollectView* placeholder = s.live->noCollectView();
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->geometry(), s.live->collectGrid()->geometry());
+    EXPECT_TRUE(placeholder->isVisible());
+    EXPECT_TRUE(placeholder->noLoginView()->isVisible()) << "the login invitation";
 
     // A login posts the notification: the empty store is filled from the CMS.
     s.cms.setFavourites(favouritesJson({favouriteJson("901", "b1", "Bee"), favouriteJson("902", "a1", "Ace")}));
@@ -679,6 +729,7 @@ TEST(LiveScreen, FavouritesAreAskedForOnlyWhenLoggedIn)
     EXPECT_EQ(s.live->collectGrid()->sectionsArr, QStringList({"A", "B"}));
     EXPECT_TRUE(s.live->collectFooterView()->isVisible());
     EXPECT_EQ(s.cms.session->collectsArray().size(), 2);
+    EXPECT_FALSE(placeholder->isVisible());
 
     // A logout: the page empties and nothing is asked.
     s.cms.logOut();
@@ -687,6 +738,15 @@ TEST(LiveScreen, FavouritesAreAskedForOnlyWhenLoggedIn)
     EXPECT_EQ(s.cms.favouriteRequests(), 1);
     EXPECT_FALSE(LiveLogic::gridHasData(s.live->collectGrid()));
     EXPECT_TRUE(s.live->collectFooterView()->isHidden());
+    EXPECT_TRUE(placeholder->noLoginView()->isVisible());
+
+    // Its login button opens the login sheet over the live screen.
+    UITest::tap(placeholder->loginButton());
+    s.clock.advance(1.0);
+    EXPECT_NE(qobject_cast<LoginSheet*>(s.live->presentedViewController()), nullptr);
+    placeholder->dismissPresentLoginVC();
+    s.clock.advance(1.0);
+    UIClockScope::drain();
 
     // A list on its way at the logout does not fill the store again.
     s.cms.setFavourites(favouritesJson({favouriteJson("901", "b1", "Bee")}), 200, 300);
@@ -707,11 +767,7 @@ TEST(LiveScreen, FavouritesPageFromTheStoreAndItsFailures)
     {
         LiveStage s;
         s.cms.logIn();
-        ItemList stored{std::make_shared<ItemObject>()};
-        stored[0]->setVideo_name("Bee");
-        stored[0]->video_id = "b1";
-        stored[0]->video_type = "1";
-        s.cms.session->setCollectsArray(&stored);
+        s.storeFavourites({"Bee"});
         s.open();
         ASSERT_TRUE(s.waitForGrids());
         s.choose(3);
@@ -731,17 +787,24 @@ TEST(LiveScreen, FavouritesPageFromTheStoreAndItsFailures)
         {"nothing stored", false, {}, true},
         {"favourites stored", true, {"网络请求失败，请检查您的网络"}, false},
     };
+    // Logged in without favourites: the placeholder says so and lets the grid take the touches.
+    {
+        LiveStage s;
+        s.cms.logIn();
+        s.open();
+        ASSERT_TRUE(s.waitForGrids());
+        s.choose(3);
+        ASSERT_TRUE(waitUntil([&] { return s.cms.favouriteRequests() == 1 && s.live->noCollectView()->isVisible(); }));
+        EXPECT_TRUE(s.live->noCollectView()->noDataView()->isVisible());
+        EXPECT_FALSE(LiveStage::retryShown(s.live->collectGrid()));
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LiveStage s;
         s.cms.logIn();
         s.cms.setFavourites("{}", 500);
-        if (c.stored) {
-            ItemList stored{std::make_shared<ItemObject>()};
-            stored[0]->setVideo_name("Bee");
-            stored[0]->video_type = "1";
-            s.cms.session->setCollectsArray(&stored);
-        }
+        if (c.stored)
+            s.storeFavourites({"Bee"});
         s.open();
         ASSERT_TRUE(s.waitForGrids());
         s.choose(3);
@@ -751,6 +814,41 @@ TEST(LiveScreen, FavouritesPageFromTheStoreAndItsFailures)
         EXPECT_EQ(s.toasts(), c.toasts);
         EXPECT_EQ(LiveStage::retryShown(grid), c.retry);
         EXPECT_EQ(LiveLogic::gridHasData(grid), c.stored);
+        EXPECT_FALSE(s.live->noCollectView()->isVisible());
+    }
+}
+
+TEST(LiveScreen, LoginChangeRepeatsThePlayRequestWhenThePlayerStatusNoLongerFits)
+{
+    struct Case {
+        const char* name;
+        bool loggedIn;
+        int status;
+        bool repeats;
+    };
+    const Case cases[] = {
+        {"logged in, login asked", true, PlayerStatusTypeLogin, true},
+        {"logged in, loading", true, PlayerStatusTypeLoading, false},
+        {"logged out, login asked", false, PlayerStatusTypeLogin, false},
+        {"logged out, loading", false, PlayerStatusTypeLoading, true},
+        {"logged out, playing", false, PlayerStatusTypeNone, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveStage s;
+        s.open();
+        ASSERT_TRUE(s.waitForGrids());
+        s.post();
+        EXPECT_TRUE(s.live->calls.isEmpty()) << "nothing plays yet";
+        ASSERT_TRUE(s.loadPage(0, 0));
+        ASSERT_NE(s.live->playerControlView(), nullptr);
+        EXPECT_EQ(s.live->playerControlView()->geometry(), QRect(25, 10, 635, 385));
+        s.live->playerControlView()->statuView()->setStatusBy(c.status, "");
+        if (c.loggedIn)
+            s.cms.logIn();
+        s.live->calls.clear();
+        s.post();
+        EXPECT_EQ(s.live->calls.contains("requestPlayString"), c.repeats);
     }
 }
 
@@ -759,9 +857,7 @@ TEST(LiveScreen, EditModeShowsBadgesTakesNoChoiceAndReportsTheBadge)
     LiveStage s;
     s.cms.logIn();
     s.cms.setFavourites(favouritesJson({favouriteJson("901", "b1", "Bee"), favouriteJson("902", "a1", "Ace")}));
-    s.open();
-    ASSERT_TRUE(s.waitForGrids());
-    ASSERT_TRUE(s.loadPage(0, 0));
+    ASSERT_TRUE(s.openWithFirstPage());
     s.choose(3);
     CustomCollectionView* grid = s.live->collectGrid();
     ASSERT_TRUE(waitUntil([&] { return LiveLogic::gridHasData(grid); }));

@@ -1,15 +1,12 @@
 #include "multiscreen/API.h"
 #include "multiscreen/BoxCommands.h"
 
+#include "DemoBoxProcess.h"
 #include "UdpTestSupport.h"
 #include "support/HostilePeer.h"
 #include "support/TestHttpServer.h"
 
-#include <QFileInfo>
-#include <QProcess>
 #include <QTcpServer>
-#include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -283,38 +280,12 @@ TEST(BoxCommandsBound, EndlessReplyIsRefusedAtTheBoxBoundAndItsConnectionClosed)
 
 TEST(DemoBox, IsFoundAndFollowsTheCommands)
 {
-    const QString program = QStringLiteral(VEXO_BUILD_DIR "/tools/demo-box/vexo-demo-box");
-    ASSERT_TRUE(QFileInfo::exists(program)) << "build the vexo-demo-box target";
+    ASSERT_TRUE(DemoBoxProcess::isBuilt()) << "build the vexo-demo-box target";
     const quint16 discoveryPort = udptest::freePortRun(2);
     ASSERT_NE(discoveryPort, 0);
 
-    QProcess demo;
-    demo.setProgram(program);
-    demo.setArguments({"--port", QString::number(discoveryPort), "--http-port", "0", "--interval", "100",
-                       "--name", QStringLiteral("测试盒子"), "--mac", "02:00:00:00:00:aa"});
-    demo.setProcessChannelMode(QProcess::SeparateChannels);
-    demo.start();
-    ASSERT_TRUE(demo.waitForStarted(10000));
-    const auto stop = qScopeGuard([&] {
-        demo.terminate();
-        if (!demo.waitForFinished(5000))
-            demo.kill();
-    });
-    QString output;
-    const auto printed = [&](const QString& line) {
-        output += QString::fromUtf8(demo.readAllStandardOutput());
-        return output.split(u'\n').contains(line);
-    };
-    const QRegularExpression httpLine(QStringLiteral("^http 127\\.0\\.0\\.1:(\\d+)$"),
-                                      QRegularExpression::MultilineOption);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            printed(QString());
-            return httpLine.match(output).hasMatch();
-        },
-        10000))
-        << output.toStdString();
-    const QRegularExpressionMatch http = httpLine.match(output);
+    DemoBoxProcess demo;
+    ASSERT_TRUE(demo.start(discoveryPort, QStringLiteral("测试盒子"), "02:00:00:00:00:aa")) << demo.output().toStdString();
 
     QList<MultiObjectPtr> devices;
     DiscoveryConfig config;
@@ -326,7 +297,7 @@ TEST(DemoBox, IsFoundAndFollowsTheCommands)
     const MultiObjectPtr found = devices.first();
     EXPECT_EQ(found->name, QStringLiteral("测试盒子"));
     EXPECT_EQ(found->mac, "02:00:00:00:00:aa");
-    EXPECT_EQ(found->ctrl_ips(), "127.0.0.1:" + http.captured(1));
+    EXPECT_EQ(found->ctrl_ips(), demo.httpAddress());
     // Unicast and broadcast copies of each announcement refresh the one entry.
     QTest::qWait(300);
     EXPECT_EQ(devices.size(), 1);
@@ -348,14 +319,14 @@ TEST(DemoBox, IsFoundAndFollowsTheCommands)
     };
 
     EXPECT_TRUE(waitOk([&](auto done) { commands.requestControlBoxBy(address, BoxKey::Up, done); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return printed("key VK_UP"); }, 5000)) << output.toStdString();
+    EXPECT_TRUE(demo.waitForLine("key VK_UP")) << demo.output().toStdString();
 
     PlayState s = state();
     EXPECT_EQ(s.time_len, 3600);
     EXPECT_FALSE(s.isLive);
 
     EXPECT_TRUE(waitOk([&](auto done) { commands.dragVideoBySeekTime(address, 1200, done); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return printed("seek 1200"); }, 5000)) << output.toStdString();
+    EXPECT_TRUE(demo.waitForLine("seek 1200")) << demo.output().toStdString();
     EXPECT_GE(state().now_pos, 1200);
 
     PlayVideoOrder order = pastOrder(300.7);
@@ -368,10 +339,10 @@ TEST(DemoBox, IsFoundAndFollowsTheCommands)
 
     EXPECT_TRUE(waitOk([&](auto done) { commands.playVideo(address, liveOrder(), done); }));
     EXPECT_TRUE(state().isLive);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return printed("play live video_id=V1 service_id=S1"); }, 5000));
+    EXPECT_TRUE(demo.waitForLine("play live video_id=V1 service_id=S1"));
 
     EXPECT_TRUE(waitOk([&](auto done) { commands.requestTextInput(address, QStringLiteral("你好"), done); }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return printed(QStringLiteral("text 你好")); }, 5000));
+    EXPECT_TRUE(demo.waitForLine(QStringLiteral("text 你好")));
 }
 
 } // namespace

@@ -1,16 +1,21 @@
 // The player over the real libmpv engine, against HLS streams served on
 // 127.0.0.1: a short programme, a live window, a missing playlist, a stream
-// that breaks off, a silent server, seeking and the picture in the widget.
+// that breaks off, a silent server, seeking, the picture in the widget, the
+// speed text, and closing or destroying the player at any moment.
 #include "TestStreams.h"
 #include "RecordingDelegate.h"
 #include "player/MpvEngine.h"
+#include "player/MpvRenderThread.h"
 #include "player/ReAVPlayer.h"
 #include "player/VideoSurface.h"
 #include "support/TestHttpServer.h"
+#include "support/Wait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 #include <QSet>
 #include <QTest>
 #include <QWidget>
@@ -79,14 +84,21 @@ protected:
         player->setDelegate(&recorder);
     }
 
-    static PlayerOptions options()
+    PlayerOptions options()
     {
         PlayerOptions o;
         o.clockIntervalMs = 100; // reads the second often; reports still come once per second
         o.timeoutMs = kWait;
-        o.engineFactory = [] { return std::make_unique<MpvEngine>(MpvEngine::Options{QStringLiteral("null")}); };
+        o.engineFactory = [this] {
+            auto made = std::make_unique<MpvEngine>(MpvEngine::Options{QStringLiteral("null")});
+            engine = made.get();
+            return std::unique_ptr<MediaEngine>(std::move(made));
+        };
         return o;
     }
+
+    VideoSurface* surface() const { return view->findChild<VideoSurface*>(); }
+    void endInsideEveryReport(bool destroy);
 
     void play(const QString& path)
     {
@@ -100,7 +112,18 @@ protected:
     QWidget* view = nullptr;
     Recorder recorder;
     std::unique_ptr<ReAVPlayer> player;
+    QPointer<MpvEngine> engine;
 };
+
+// Colours seen on a grid over a picture: a test pattern shows many, a blank picture one.
+int colourCount(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 8)
+        for (int x = 0; x < image.width(); x += 8)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
 
 } // namespace
 
@@ -163,7 +186,7 @@ TEST_F(MpvPlayback, BrokenProgrammeIsNotItsEnd)
 
 TEST_F(MpvPlayback, SilentServerTimesOut)
 {
-    player = std::make_unique<ReAVPlayer>(view, [] {
+    player = std::make_unique<ReAVPlayer>(view, [this] {
         PlayerOptions o = options();
         o.timeoutMs = 300;
         return o;
@@ -189,23 +212,123 @@ TEST_F(MpvPlayback, SeekLandsNearItsTarget)
     EXPECT_GE(recorder.times.first(), 4);
 }
 
-TEST_F(MpvPlayback, PictureReachesTheWidget)
+TEST_F(MpvPlayback, SeekBeforeTheFileStartsIsApplied)
+{
+    play("/vod6/index.m3u8");
+    player->seekToTime(4.0); // libmpv has not started the file yet
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.states.count(PlayerStateBufferStart), 2, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.times.isEmpty(), kWait);
+    EXPECT_GE(recorder.times.first(), 4);
+    EXPECT_GE(player->currentTime(), 3.5);
+}
+
+TEST_F(MpvPlayback, PictureReachesTheWidgetAtItsSize)
+{
+    play("/vod6/index.m3u8");
+    QTRY_VERIFY_WITH_TIMEOUT(surface() && surface()->paintedFrames() > 0, kWait);
+    EXPECT_EQ(surface()->frame().size(), QSize(640, 400) * surface()->devicePixelRatioF());
+    const QImage grabbed = view->grab().toImage();
+    EXPECT_GT(colourCount(grabbed), 5) << "the colour bars are drawn, not a blank picture";
+    for (QPoint p : {QPoint(0, 0), QPoint(320, 200), QPoint(639, 399)})
+        EXPECT_EQ(qAlpha(grabbed.pixel(p)), 255);
+
+    // The picture follows the view when the owner moves and resizes it, and
+    // when full screen moves the view to another window and back; paused
+    // too, where no new frame comes to carry the new size.
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        QSize size;
+    };
+    QWidget fullScreen;
+    fullScreen.resize(1024, 768);
+    const QList<Step> steps = {
+        {"small player", [&] { player->setPlayerViewFrame(QRect(25, 10, 635, 385)); }, QSize(635, 385)},
+        {"pause", [&] { player->pause(); }, QSize(635, 385)},
+        {"full screen", [&] {
+             view->setParent(&fullScreen);
+             player->setPlayerViewFrame(QRect(0, 0, 1024, 768));
+             fullScreen.show();
+             view->show();
+         }, QSize(1024, 768)},
+        {"back", [&] {
+             view->setParent(&window);
+             player->setPlayerViewFrame(QRect(25, 10, 635, 385));
+             view->show();
+         }, QSize(635, 385)},
+        {"play on", [&] { player->play(); }, QSize(635, 385)},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(surface()->geometry(), QRect(QPoint(0, 0), step.size)) << step.name;
+        QTRY_COMPARE_WITH_TIMEOUT(surface()->frame().size(), step.size * surface()->devicePixelRatioF(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(view->grab().size(), step.size, kWait);
+        const QImage picture = view->grab().toImage();
+        EXPECT_GT(colourCount(picture), 5) << step.name;
+        EXPECT_EQ(qAlpha(picture.pixel(step.size.width() / 2, step.size.height() / 2)), 255) << step.name;
+    }
+}
+
+TEST_F(MpvPlayback, EveryFrameIsRenderedAndPaintedOnce)
 {
     play("/vod/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(view->findChild<VideoSurface*>() && view->findChild<VideoSurface*>()->paintedFrames() > 0, kWait);
-    const QImage grabbed = view->grab().toImage();
-    QSet<QRgb> colours;
-    for (int y = 0; y < grabbed.height(); y += 8)
-        for (int x = 0; x < grabbed.width(); x += 8)
-            colours.insert(grabbed.pixel(x, y));
-    EXPECT_GT(colours.size(), 5) << "the colour bars are drawn, not a blank picture";
-    EXPECT_EQ(qAlpha(grabbed.pixel(0, 0)), 255);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStateDidEnd), kWait);
+    ASSERT_TRUE(engine && surface());
+    // The last picture is painted after the end is reported.
+    settle(300);
+    // Every frame libmpv shows is rendered once and painted. On a busy
+    // machine libmpv drops late frames, and a UI thread kept waiting for a
+    // processor lets a few pictures be overtaken before they are painted.
+    const int frames = 3 * TestStreams::colourBars().framesPerSegment();
+    const int dropped = engine->propertyText("frame-drop-count").toInt() + engine->propertyText("decoder-frame-drop-count").toInt();
+    const int rendered = engine->renderedFrames();
+    const int painted = surface()->paintedFrames();
+    EXPECT_LE(rendered, frames) << "no frame is rendered twice";
+    EXPECT_GE(rendered + dropped, frames - 1);
+    EXPECT_LE(painted, rendered);
+    EXPECT_GE(painted, rendered * 9 / 10);
 
-    // The picture follows the view when the owner moves and resizes it.
-    player->setPlayerViewFrame(QRect(10, 10, 200, 120));
-    auto* surface = view->findChild<VideoSurface*>();
-    EXPECT_EQ(surface->geometry(), QRect(0, 0, 200, 120));
-    QTRY_COMPARE_WITH_TIMEOUT(surface->frame().size(), QSize(200, 120) * surface->devicePixelRatioF(), kWait);
+    player->close();
+    EXPECT_EQ(MpvRenderThread::runningThreads(), 0) << "no picture is rendered after close";
+    EXPECT_EQ(view->findChild<VideoSurface*>(), nullptr);
+}
+
+TEST_F(MpvPlayback, CloseDestroyAndResizeWhileRendering)
+{
+    // The player is torn down in the middle of playback, with the view
+    // changing size all the time; the sanitizer build checks what is left.
+    enum class End { Close, Destroy, DeleteViewThenClose };
+    for (End end : {End::Close, End::Destroy, End::DeleteViewThenClose}) {
+        if (!player) {
+            player = std::make_unique<ReAVPlayer>(view, options());
+            player->setDelegate(&recorder);
+        }
+        play("/vod6/index.m3u8");
+        QTRY_VERIFY_WITH_TIMEOUT(surface() && surface()->paintedFrames() >= 3, kWait);
+        for (int i = 0; i < 40; ++i) {
+            player->setPlayerViewFrame(QRect(0, 0, 200 + 17 * i, 120 + 9 * i));
+            settle(5);
+        }
+        switch (end) {
+        case End::Close:
+            player->close();
+            break;
+        case End::Destroy:
+            player.reset();
+            break;
+        case End::DeleteViewThenClose:
+            delete view;
+            settle(200); // the player plays on without a view
+            player->close();
+            view = new QWidget(&window);
+            view->setGeometry(0, 0, 640, 400);
+            view->show();
+            break;
+        }
+        EXPECT_EQ(MpvRenderThread::runningThreads(), 0);
+        settle(100);
+        player.reset();
+    }
 }
 
 TEST_F(MpvPlayback, UserConfigurationIsNotRead)
@@ -245,4 +368,183 @@ TEST_F(MpvPlayback, CloseStopsEverything)
     EXPECT_EQ(recorder.states, before);
     EXPECT_EQ(recorder.times.size(), times);
     EXPECT_EQ(server.requestCount(), requests) << "the stream is no longer fetched";
+}
+
+TEST_F(MpvPlayback, EngineRunsHardened)
+{
+    play("/vod/index.m3u8");
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(engine->propertyText("config"), "no");
+    EXPECT_EQ(engine->propertyText("ytdl"), "no");
+    EXPECT_EQ(engine->propertyText("load-scripts"), "no");
+    EXPECT_EQ(engine->propertyText("demuxer-lavf-o"), "protocol_whitelist=http,https,tcp,tls,crypto,httpproxy");
+    // Decoded on the video hardware only with the picture copied back, or in software.
+    const QByteArray hwdec = engine->propertyText("hwdec-current");
+    EXPECT_TRUE(hwdec == "no" || hwdec.endsWith("-copy")) << hwdec.constData();
+}
+
+TEST_F(MpvPlayback, DecodingIsLoggedOnce)
+{
+    QStringList lines;
+    static QStringList* sink = nullptr;
+    sink = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+        if (sink && qstrcmp(context.category, "vexo.player") == 0)
+            sink->append(text);
+    });
+    play("/vod/index.m3u8");
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    play("/vod6/index.m3u8");
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.count(PlayerStatePlaying) == 2, kWait);
+    qInstallMessageHandler(previous);
+    sink = nullptr;
+    ASSERT_EQ(lines.size(), 1) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines.first() == "video decoding: software" || lines.first().startsWith("video decoding: hardware ("))
+        << lines.first().toStdString();
+}
+
+// The bytes a speed text stands for: one eighth of a byte difference.
+double bytesOfSpeedText(const QString& text)
+{
+    const QStringList parts = text.split(' ');
+    if (parts.size() != 2)
+        return -1;
+    const double value = parts[0].toDouble() * 8;
+    if (parts[1] == "B/s")
+        return value;
+    if (parts[1] == "KB/s")
+        return value * 1024;
+    if (parts[1] == "M/s")
+        return value * 1024 * 1024;
+    return -1;
+}
+
+TEST_F(MpvPlayback, SpeedTextFollowsTheBytesServed)
+{
+    // A programme whose segments come at a set pace; the speed is read once a
+    // second, as the live screen does while buffering.
+    qint64 total = 0;
+    for (int i = 0; i < TestStreams::kSegmentCount; ++i)
+        total += QFileInfo(QDir(segments).filePath(TestStreams::segmentName(i))).size();
+    const int pace = int(total / TestStreams::kSegmentCount / 2); // half the stream's rate: it buffers
+    server.route("/paced/index.m3u8", playlistResponse(TestStreams::playlist("/paced/", 0, TestStreams::kSegmentCount, true)));
+    for (int i = 0; i < TestStreams::kSegmentCount; ++i) {
+        QFile file(QDir(segments).filePath(TestStreams::segmentName(i)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        TestHttpServer::Response segment;
+        segment.contentType = "video/mp2t";
+        segment.body = file.readAll();
+        segment.bytesPerSecond = pace;
+        server.route("/paced/" + TestStreams::segmentName(i), segment);
+    }
+    play("/paced/index.m3u8");
+
+    // libmpv measures its input rate over a second or two and reports it
+    // late at first: once a reading comes within a quarter of the bytes
+    // served in its second, it and the next three are compared.
+    QList<double> shown;
+    QList<double> served;
+    qint64 sent = server.bodyBytesSent();
+    QElapsedTimer clock;
+    clock.start();
+    for (int second = 1; second <= 16 && shown.size() < 4; ++second) {
+        while (clock.elapsed() < second * 1000)
+            QTest::qWait(int(second * 1000 - clock.elapsed()));
+        const double text = bytesOfSpeedText(player->getNetworkSpeed());
+        const qint64 now = server.bodyBytesSent();
+        const double bytes = double(now - sent);
+        sent = now;
+        if (!shown.isEmpty() || std::abs(text - bytes) < bytes * 0.25) {
+            shown << text;
+            served << bytes;
+        }
+    }
+    ASSERT_EQ(shown.size(), 4) << "the speed text never came near the bytes served";
+    double shownSum = 0;
+    double servedSum = 0;
+    for (int i = 0; i < shown.size(); ++i) {
+        EXPECT_NEAR(shown[i], served[i], served[i] * 0.4) << "reading " << i;
+        shownSum += shown[i];
+        servedSum += served[i];
+    }
+    EXPECT_NEAR(shownSum, servedSum, servedSum * 0.2);
+}
+
+// For each kind of report, the owner closes the player, or destroys it,
+// from inside that report; nothing more arrives and nothing breaks.
+void MpvPlayback::endInsideEveryReport(bool destroy)
+{
+    struct Case {
+        const char* path;
+        int state;                               // a state code; -1 the clock, -2 the loaded fraction
+        std::function<void(ReAVPlayer&)> ready;  // what the owner does once the item is ready
+    };
+    auto seek = [](ReAVPlayer& p) { p.seekToTime(3); };
+    const QList<Case> cases = {
+        {"/vod/index.m3u8", PlayerStateReadyToPlay, {}},
+        {"/vod/index.m3u8", PlayerStatePlaying, {}},
+        {"/vod/index.m3u8", -1, {}},
+        {"/vod/index.m3u8", -2, {}},
+        {"/vod6/index.m3u8", PlayerStateBufferStart, seek},
+        {"/vod6/index.m3u8", PlayerStateBufferEnd, seek},
+        {"/vod6/index.m3u8", PlayerStatePaused, [](ReAVPlayer& p) { p.pause(); }},
+        {"/vod/index.m3u8", PlayerStateDidEnd, {}},
+        {"/missing/index.m3u8", PlayerStateFailed, {}},
+        {"/drop/index.m3u8", PlayerStateError, {}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.path) + " " + std::to_string(c.state);
+        recorder = Recorder();
+        player = std::make_unique<ReAVPlayer>(view, options());
+        player->setDelegate(&recorder);
+        bool done = false;
+        auto end = [&] {
+            if (std::exchange(done, true))
+                return;
+            if (destroy)
+                player.reset();
+            else
+                player->close();
+        };
+        recorder.onState = [&](int state) {
+            if (state == PlayerStateReadyToPlay && c.ready)
+                QTimer::singleShot(0, player.get(), [&] {
+                    if (!done)
+                        c.ready(*player);
+                });
+            if (state == c.state)
+                end();
+        };
+        recorder.onTime = [&] {
+            if (c.state == -1)
+                end();
+        };
+        recorder.onProgress = [&] {
+            if (c.state == -2)
+                end();
+        };
+        play(c.path);
+        ASSERT_TRUE(waitUntil([&] { return done; }, kWait)) << name;
+        EXPECT_EQ(MpvRenderThread::runningThreads(), 0) << name;
+        EXPECT_EQ(view->findChild<VideoSurface*>(), nullptr) << name;
+        const QList<int> states = recorder.states;
+        const int times = recorder.times.size();
+        const int progress = recorder.progress.size();
+        settle(200);
+        EXPECT_EQ(recorder.states, states) << name;
+        EXPECT_EQ(recorder.times.size(), times) << name;
+        EXPECT_EQ(recorder.progress.size(), progress) << name;
+        player.reset();
+    }
+}
+
+TEST_F(MpvPlayback, CloseInsideEveryReport)
+{
+    endInsideEveryReport(false);
+}
+
+TEST_F(MpvPlayback, DestroyInsideEveryReport)
+{
+    endInsideEveryReport(true);
 }

@@ -121,6 +121,7 @@ TEST_F(PlayerLogic, ItemEventsMapToStates)
         {"live ends", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, kNaN, 50, PlayerStateDidEnd, true},
         {"programme ends", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, 100, 99.5, PlayerStateDidEnd, true},
         {"programme ends within the margin", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, 100, 97.5, PlayerStateDidEnd, true},
+        {"programme ends exactly the margin early", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, 100, 97, PlayerStateError, true},
         {"programme breaks off early", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, 100, 40, PlayerStateError, true},
         {"programme breaks off, no time", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, 100, kNaN, PlayerStateError, true},
         {"fails to play to end", [](FakeMediaEngine& e) { emit e.failedToPlayToEnd(); }, 100, 10, PlayerStateError, true},

@@ -11,6 +11,8 @@ struct RecordingDelegate : PlayerDelegate {
     QList<qint64> times;
     QList<double> progress;
     std::function<void(int)> onState;
+    std::function<void()> onTime;
+    std::function<void()> onProgress;
 
     void showPlayerState(int state) override
     {
@@ -18,6 +20,16 @@ struct RecordingDelegate : PlayerDelegate {
         if (onState)
             onState(state);
     }
-    void videoCurrentPlayTime(qint64 seconds) override { times << seconds; }
-    void videoCurrentProgress(double fraction) override { progress << fraction; }
+    void videoCurrentPlayTime(qint64 seconds) override
+    {
+        times << seconds;
+        if (onTime)
+            onTime();
+    }
+    void videoCurrentProgress(double fraction) override
+    {
+        progress << fraction;
+        if (onProgress)
+            onProgress();
+    }
 };

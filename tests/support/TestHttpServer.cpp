@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -106,7 +108,8 @@ TestHttpServer::Response TestHttpServer::Response::withStatus(int status)
 class TestHttpWorker : public QObject {
 public:
     using Respond = std::function<TestHttpServer::Response(const TestHttpServer::Request&)>;
-    explicit TestHttpWorker(Respond respond) : m_respond(std::move(respond)) {}
+    TestHttpWorker(Respond respond, std::atomic<qint64>* bodyBytes)
+        : m_respond(std::move(respond)), m_bodyBytes(bodyBytes) {}
 
     // The port listened on, 0 on failure.
     quint16 listen(quint16 port);
@@ -118,7 +121,10 @@ private:
     void answer(QTcpSocket* socket, const TestHttpServer::Request& request,
                 const TestHttpServer::Response& response);
 
+    void send(QTcpSocket* socket, const QByteArray& bytes);
+
     Respond m_respond;
+    std::atomic<qint64>* m_bodyBytes;
     QTcpServer* m_server = nullptr;
 };
 
@@ -132,6 +138,7 @@ struct TestHttpServer::Private {
     QMap<QString, Handler> routes;
     QList<QPair<QString, QString>> directories; // prefix, folder
     QList<Request> requests;
+    std::atomic<qint64> bodyBytes{0};
 
     Response respond(const Request& request);
 };
@@ -274,13 +281,39 @@ void TestHttpWorker::answer(QTcpSocket* socket, const TestHttpServer::Request& r
         head += name + ": " + value + "\r\n";
     head += "\r\n";
     socket->write(head);
-    if (request.method != u"HEAD") {
-        if (response.dropAfterBytes >= 0)
-            socket->write(response.body.left(response.dropAfterBytes));
-        else
-            socket->write(response.body);
+    if (request.method == u"HEAD") {
+        socket->disconnectFromHost();
+        return;
     }
-    socket->disconnectFromHost();
+    const QByteArray body = response.dropAfterBytes >= 0 ? response.body.left(response.dropAfterBytes) : response.body;
+    if (response.bytesPerSecond <= 0) {
+        send(socket, body);
+        socket->disconnectFromHost();
+        return;
+    }
+    // Paced: a piece every 50 ms until the body is out.
+    const qsizetype piece = std::max<qsizetype>(1, response.bytesPerSecond / 20);
+    auto* pacer = new QTimer(socket);
+    auto offset = std::make_shared<qsizetype>(0);
+    connect(pacer, &QTimer::timeout, socket, [this, socket, pacer, body, piece, offset] {
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            pacer->stop(); // the client went away
+            return;
+        }
+        send(socket, body.mid(*offset, piece));
+        *offset += piece;
+        if (*offset >= body.size()) {
+            pacer->stop();
+            socket->disconnectFromHost();
+        }
+    });
+    pacer->start(50);
+}
+
+void TestHttpWorker::send(QTcpSocket* socket, const QByteArray& bytes)
+{
+    socket->write(bytes);
+    *m_bodyBytes += bytes.size();
 }
 
 TestHttpServer::TestHttpServer() : d(new Private)
@@ -308,7 +341,7 @@ bool TestHttpServer::listen(quint16 port)
         return false;
     d->thread.start();
     Private* p = d.get();
-    d->worker = new TestHttpWorker([p](const Request& r) { return p->respond(r); });
+    d->worker = new TestHttpWorker([p](const Request& r) { return p->respond(r); }, &p->bodyBytes);
     d->worker->moveToThread(&d->thread);
     quint16 bound = 0;
     TestHttpWorker* worker = d->worker;
@@ -373,6 +406,11 @@ int TestHttpServer::requestCount() const
 {
     QMutexLocker lock(&d->mutex);
     return int(d->requests.size());
+}
+
+qint64 TestHttpServer::bodyBytesSent() const
+{
+    return d->bodyBytes;
 }
 
 void TestHttpServer::clearRequests()

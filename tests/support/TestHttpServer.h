@@ -35,6 +35,7 @@ public:
         bool silent = false;         // never answer (the connection stays open)
         int delayMs = 0;             // answer after this delay
         int dropAfterBytes = -1;     // close the connection after this many body bytes
+        int bytesPerSecond = 0;      // send the body at this pace, a piece every 50 ms (0: at once)
         QList<QPair<QByteArray, QByteArray>> extraHeaders;
 
         static Response json(const QByteArray& body, int status = 200);
@@ -66,6 +67,8 @@ public:
     QList<Request> requests() const;
     QList<Request> requestsForPath(const QString& path) const;
     int requestCount() const;
+    // Body bytes handed to connections so far.
+    qint64 bodyBytesSent() const;
     void clearRequests();
 
 private:

@@ -1,0 +1,91 @@
+// The remote-control screen against two vexo-demo-box processes found by
+// discovery on loopback: keys and a seek reach the chosen box, the slider
+// follows the box's position, and the screenshots of the screen go to the
+// build folder's screenshots/ for a person to look at.
+#include "DemoBoxProcess.h"
+#include "RemoteControlSupport.h"
+#include "UdpTestSupport.h"
+
+#include "support/Wait.h"
+#include "uikit/Control.h"
+#include "uikit/Slider.h"
+#include "uikit/TableView.h"
+#include "uikit/TextField.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Dir = QStringLiteral(VEXO_BUILD_DIR "/screenshots/");
+
+TEST(RemoteControlDemoBox, DrivesTheBoxAndFollowsItsPosition)
+{
+    ASSERT_TRUE(DemoBoxProcess::isBuilt()) << "build the vexo-demo-box target";
+    const quint16 port = udptest::freePortRun(2);
+    ASSERT_NE(port, 0);
+    DemoBoxProcess living, bedroom;
+    ASSERT_TRUE(living.start(port, QStringLiteral("客厅机顶盒"), "02:00:00:00:00:a1")) << living.output().toStdString();
+    ASSERT_TRUE(bedroom.start(port, QStringLiteral("卧室机顶盒"), "02:00:00:00:00:b2")) << bedroom.output().toStdString();
+
+    UIClockScope clock;
+    DiscoveryConfig config;
+    config.basePort = port;
+    RemoteControlStage stage(config);
+    stage.api->open();
+    ASSERT_TRUE(waitUntil([&] { return stage.devices.size() == 2; }, 10000));
+    // The first one heard is offered first.
+    const bool livingFirst = stage.devices.first()->name == QStringLiteral("客厅机顶盒");
+    DemoBoxProcess& first = livingFirst ? living : bedroom;
+    DemoBoxProcess& second = livingFirst ? bedroom : living;
+    const QString firstName = stage.devices.first()->name;
+
+    InteractiveViewController* screen = stage.open();
+    QSignalSpy replies(screen, &InteractiveViewController::playStateReplied);
+    ASSERT_TRUE(waitUntil([&] { return replies.count() == 1; }));
+    Slider* slider = screen->progressSlider();
+    EXPECT_EQ(screen->deviceText()->text(), "   输出盒子: " + firstName);
+    EXPECT_TRUE(slider->isEnabled());
+    EXPECT_EQ(screen->videoDuration(), 3600);
+    EXPECT_NEAR(slider->value(), screen->videoRuntime() / 3600.0, 1e-9);
+    ASSERT_TRUE(UITest::saveScreenshot(stage.window.get(), Dir + "remote-control.png"));
+
+    // Keys: the pad's upper sector, OK, menu and back.
+    UITest::press(screen->controlImageView(), QPoint(134, 50));
+    ASSERT_TRUE(UITest::saveScreenshot(stage.window.get(), Dir + "remote-control-pad-up.png"));
+    UITest::release(screen->controlImageView(), QPoint(134, 50));
+    EXPECT_TRUE(first.waitForLine("key VK_UP")) << first.output().toStdString();
+    UITest::press(screen->okButton());
+    ASSERT_TRUE(UITest::saveScreenshot(stage.window.get(), Dir + "remote-control-pad-ok.png"));
+    UITest::release(screen->okButton());
+    EXPECT_TRUE(first.waitForLine("key VK_ENTER"));
+    UITest::tap(screen->menuButton());
+    EXPECT_TRUE(first.waitForLine("key VK_HOMEPAGE"));
+    UITest::tap(screen->backButton());
+    EXPECT_TRUE(first.waitForLine("key VK_RETURN"));
+
+    // A seek to about two thirds: the box moves there and the slider follows.
+    const int y = slider->height() / 2;
+    UITest::drag(slider, slider->thumbRect().center().toPoint(), QPoint(slider->width() * 2 / 3, y), 6);
+    const int target = screen->videoRuntime();
+    ASSERT_GT(target, 2000);
+    EXPECT_TRUE(first.waitForLine(QStringLiteral("seek %1").arg(target))) << first.output().toStdString();
+    const int before = int(replies.count());
+    clock.advance(InteractiveViewController::PollInterval);
+    ASSERT_TRUE(waitUntil([&] { return replies.count() > before; }));
+    EXPECT_GE(screen->videoRuntime(), target);
+    EXPECT_LT(screen->videoRuntime(), target + 10);
+    EXPECT_NEAR(slider->value(), screen->videoRuntime() / 3600.0, 1e-9);
+
+    // The other box, from the drop-down: the keys go to it from then on.
+    UITest::tap(screen->deviceText());
+    ASSERT_EQ(screen->deviceTable()->numberOfRowsInSection(0), 2);
+    ASSERT_TRUE(UITest::saveScreenshot(stage.window.get(), Dir + "remote-control-devices.png"));
+    UITest::tap(screen->deviceTable(), QPoint(60, InteractiveViewController::ListRowHeight * 3 / 2));
+    EXPECT_EQ(screen->selectedDeviceObj(), stage.devices.at(1));
+    UITest::tap(screen->okButton());
+    EXPECT_TRUE(second.waitForLine("key VK_ENTER")) << second.output().toStdString();
+    EXPECT_EQ(first.linesStartingWith("key ").size(), 4) << "nothing more to the first box";
+}
+
+} // namespace
