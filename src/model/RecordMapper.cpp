@@ -140,7 +140,7 @@ std::optional<QString> positionText(PositionHint& hint, const JsonValue& value)
         return std::nullopt;
     if (hint.hasText && hint.fromNumber == number && (number ? hint.numberSource == n : sameBytes(hint.textSource, s)))
         return hint.text;
-    QString text = number ? QString::number(n) : QString::fromUtf8(s.data(), qsizetype(s.size()));
+    QString text = number ? Json::integerText(n) : QString::fromUtf8(s.data(), qsizetype(s.size()));
     if (hint.hasText)
         ++hint.changes;
     if (hint.changes < ChangesBeforeGivingUp) {

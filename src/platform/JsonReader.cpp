@@ -4,6 +4,7 @@
 
 #include <QVariantList>
 #include <QVariantMap>
+#include <array>
 #include <atomic>
 #include <cmath>
 
@@ -166,12 +167,34 @@ QString realText(double d)
 
 } // namespace
 
+// The digits of 0 to 999, three to a number ("000", "001", ...).
+constexpr int SharedIntegers = 1000;
+constexpr auto SharedDigits = [] {
+    std::array<char16_t, 3 * SharedIntegers> a{};
+    for (int i = 0; i < SharedIntegers; ++i) {
+        a[size_t(3 * i)] = char16_t(u'0' + i / 100);
+        a[size_t(3 * i + 1)] = char16_t(u'0' + i / 10 % 10);
+        a[size_t(3 * i + 2)] = char16_t(u'0' + i % 10);
+    }
+    return a;
+}();
+
+QString integerText(int64_t n)
+{
+    if (n < 0 || n >= SharedIntegers)
+        return QString::number(n);
+    // Raw texts over static digits: no allocation, and copies count no references.
+    const qsizetype length = n < 10 ? 1 : n < 100 ? 2 : 3;
+    const char16_t* end = SharedDigits.data() + 3 * n + 3;
+    return QString::fromRawData(reinterpret_cast<const QChar*>(end - length), length);
+}
+
 QString numberText(const JsonValue& v)
 {
     switch (v.type()) {
     case Type::INT64: {
         const int64_t n = scalar<int64_t>(v);
-        return QString::number(n);
+        return integerText(n);
     }
     case Type::UINT64: {
         // Beyond the signed range the platform's reader gives a real.

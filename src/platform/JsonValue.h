@@ -45,6 +45,9 @@ std::optional<JsonValue> member(const std::optional<JsonValue>& object, std::str
 // The decimal text of a number: 0 gives "0", true gives "1", 2.5 gives "2.5", a
 // whole real below 1e15 its integer digits; empty for any other kind.
 QString numberText(const JsonValue& v);
+// The decimal text of an integer; texts below 1000 (modes, types, indexes) are made
+// once and shared.
+QString integerText(int64_t n);
 
 // The value as a QVariant tree (an object's repeated key keeps its last value).
 QVariant toVariant(const JsonValue& v);

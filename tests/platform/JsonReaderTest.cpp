@@ -108,7 +108,8 @@ TEST(JsonValue, LookupsAndTexts)
 {
     const JsonDocumentPtr doc =
         JsonReader::read(R"({"k": 1, "s": "文字", "k": "last", "r": 2.5, "w": 3.0, "t": true, "u": 18446744073709551615,
-                            "big": 1e20, "o": {"x": null}})")
+                            "big": 1e20, "o": {"x": null}, "i0": 0, "i9": 9, "i10": 10, "i999": 999, "i1000": 1000,
+                            "neg": -7})")
             .document;
     ASSERT_TRUE(doc);
     const JsonValue& root = doc->root();
@@ -123,7 +124,8 @@ TEST(JsonValue, LookupsAndTexts)
     const struct {
         const char* key;
         const char* text;
-    } numbers[] = {{"r", "2.5"}, {"w", "3"}, {"t", "1"}, {"u", "1.84467440737096e+19"}, {"big", "1e+20"}};
+    } numbers[] = {{"r", "2.5"}, {"w", "3"}, {"t", "1"}, {"u", "1.84467440737096e+19"}, {"big", "1e+20"},
+                   {"i0", "0"}, {"i9", "9"}, {"i10", "10"}, {"i999", "999"}, {"i1000", "1000"}, {"neg", "-7"}};
     for (const auto& n : numbers) {
         SCOPED_TRACE(n.key);
         EXPECT_TRUE(Json::isNumber(*Json::member(root, n.key)));
