@@ -15,7 +15,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVEXO_BUILD_FUZZ=ON -DVEXO_BUILD_TESTS=OFF -DVEXO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD_DIR" --target "${TARGETS[@]/#/fuzz_}" --parallel "${VEXO_FUZZ_JOBS:-2}"
+cmake --build "$BUILD_DIR" --target "${TARGETS[@]/#/fuzz_}" --parallel "${VEXO_FUZZ_JOBS:-$(nproc)}"
 
 # Work on copies so the seed corpora in the repository stay as they are.
 work=$(mktemp -d)
