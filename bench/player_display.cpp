@@ -6,25 +6,17 @@
 // format, polled.
 // Each run warms up for 1.5 s and measures the next 8 s.
 #include "BenchMain.h"
-#include "../tests/player/TestStreams.h"
-#include "player/MpvEngine.h"
+#include "PlayerBench.h"
 #include "player/ReAVPlayer.h"
 #include "player/VideoSurface.h"
-#include "support/TestHttpServer.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
 #include <benchmark/benchmark.h>
-#include <clocale>
 #include <cmath>
-#include <condition_variable>
-#include <mpv/client.h>
-#include <mpv/render.h>
-#include <mutex>
 #include <sys/resource.h>
-#include <vector>
 
 namespace {
 
@@ -137,92 +129,29 @@ void playerDisplay(benchmark::State& state)
     }
 }
 
-struct BareWakeup {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool pending = false;
-    static void notify(void* context)
-    {
-        auto* self = static_cast<BareWakeup*>(context);
-        std::lock_guard lock(self->mutex);
-        self->pending = true;
-        self->changed.notify_one();
-    }
-};
-
 void bareLibmpv(benchmark::State& state)
 {
     const int width = int(state.range(0));
     const int height = int(state.range(1));
-    const QByteArray url = streamUrl.toUtf8();
-    const size_t stride = size_t(width) * 4;
-    std::vector<quint32> pixels(size_t(width) * height);
     for (auto _ : state) {
-        std::setlocale(LC_NUMERIC, "C");
-        mpv_handle* mpv = mpv_create();
-        for (const auto& [name, value] : MpvEngine::engineOptions(QStringLiteral("null")))
-            mpv_set_option_string(mpv, name.constData(), value.constData());
-        mpv_initialize(mpv);
-        mpv_render_param create[] = {
-            {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
-        };
-        mpv_render_context* render = nullptr;
-        mpv_render_context_create(&render, mpv, create);
-        BareWakeup wakeup;
-        mpv_render_context_set_update_callback(render, &BareWakeup::notify, &wakeup);
-        const char* load[] = {"loadfile", url.constData(), nullptr};
-        mpv_command(mpv, load);
-        mpv_set_property_string(mpv, "pause", "no");
-
+        BareLibmpv bare(streamUrl);
         int rendered = 0;
-        auto poll = [&](qint64 untilMs, const QElapsedTimer& clock) {
-            while (clock.elapsed() < untilMs) {
-                {
-                    std::unique_lock lock(wakeup.mutex);
-                    wakeup.changed.wait_for(lock, std::chrono::milliseconds(50), [&] { return wakeup.pending; });
-                    wakeup.pending = false;
-                }
-                while (mpv_wait_event(mpv, 0)->event_id != MPV_EVENT_NONE) {
-                }
-                if (mpv_render_context_update(render) & MPV_RENDER_UPDATE_FRAME) {
-                    int size[2] = {width, height};
-                    size_t lineBytes = stride;
-                    char format[] = "bgra"; // as the player asks for
-                    mpv_render_param params[] = {
-                        {MPV_RENDER_PARAM_SW_SIZE, size},
-                        {MPV_RENDER_PARAM_SW_FORMAT, format},
-                        {MPV_RENDER_PARAM_SW_STRIDE, &lineBytes},
-                        {MPV_RENDER_PARAM_SW_POINTER, pixels.data()},
-                        {MPV_RENDER_PARAM_INVALID, nullptr},
-                    };
-                    if (mpv_render_context_render(render, params) >= 0)
-                        ++rendered;
-                }
-            }
-        };
-        auto position = [&] {
-            double t = 0;
-            mpv_get_property(mpv, "time-pos", MPV_FORMAT_DOUBLE, &t);
-            return t;
-        };
-
         QElapsedTimer clock;
         clock.start();
-        poll(kWarmUpMs, clock);
-        const double startTime = position();
+        auto poll = [&](qint64 untilMs) {
+            while (clock.elapsed() < untilMs)
+                rendered += bare.renderNext(width, height) ? 1 : 0;
+        };
+        poll(kWarmUpMs);
+        const double startTime = bare.position();
         const int startRendered = rendered;
         const double startCpu = processCpuSeconds();
         QElapsedTimer wall;
         wall.start();
-        poll(kWarmUpMs + kMeasureMs, clock);
+        poll(kWarmUpMs + kMeasureMs);
         const double seconds = wall.nsecsElapsed() / 1e9;
         const double cpu = processCpuSeconds() - startCpu;
-        const double frames = std::round((position() - startTime) * framesPerSecond);
-
-        mpv_render_context_set_update_callback(render, nullptr, nullptr);
-        mpv_render_context_free(render);
-        mpv_terminate_destroy(mpv);
+        const double frames = std::round((bare.position() - startTime) * framesPerSecond);
         state.SetIterationTime(seconds);
         report(state, rendered - startRendered, -1, frames, cpu, -1);
     }
@@ -241,22 +170,10 @@ int main(int argc, char** argv)
     timedApp = &app;
 
     const TestStreams::Kind kind = TestStreams::fullHd();
-    const QString segments = TestStreams::segmentsDir(QCoreApplication::applicationDirPath() + "/../test-streams", kind);
-    if (segments.isEmpty()) {
-        fprintf(stderr, "ffmpeg could not make the test stream\n");
-        return 1;
-    }
     TestHttpServer http;
-    http.serveDirectory("/media", segments);
-    TestHttpServer::Response playlist;
-    playlist.contentType = "application/vnd.apple.mpegurl";
-    playlist.body = TestStreams::playlist("/media/", 0, kind.segmentCount, true, kind.segmentSeconds);
-    http.route("/vod/index.m3u8", playlist);
-    if (!http.listen()) {
-        fprintf(stderr, "no loopback server\n");
+    streamUrl = serveTestStream(http, kind, kind.segmentCount);
+    if (streamUrl.isEmpty())
         return 1;
-    }
-    streamUrl = http.baseUrl() + "/vod/index.m3u8";
     framesPerSecond = kind.framesPerSecond;
 
     return runBenchmarks(argc, argv);

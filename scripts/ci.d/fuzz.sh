@@ -2,14 +2,15 @@
 # Short bounded libFuzzer runs over the parsers of what comes from outside, in
 # their own clang build (build-fuzz/, only the fuzz targets): the XML parser with
 # the announcement and box-reply handling, the HTTP reply reader, the CMS replies
-# of every request type, the record archives and the user-defaults file.
+# of every request type, the record archives, the user-defaults file and the
+# search history file.
 # VEXO_FUZZ_SECONDS is the time of each target; VEXO_FUZZ_TARGETS picks targets.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 BUILD_DIR=${VEXO_FUZZ_BUILD_DIR:-build-fuzz}
-SECONDS_TO_RUN=${VEXO_FUZZ_SECONDS:-15}
-TARGETS=(${VEXO_FUZZ_TARGETS:-xml_announcement http_reply cms_reply record_archive user_defaults})
+SECONDS_TO_RUN=${VEXO_FUZZ_SECONDS:-12}
+TARGETS=(${VEXO_FUZZ_TARGETS:-xml_announcement http_reply cms_reply record_archive user_defaults search_history})
 
 cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -25,14 +26,16 @@ for target in "${TARGETS[@]}"; do
   corpus="$work/$target"
   mkdir -p "$corpus"
   cp fuzz/corpus/"$target"/* "$corpus"/
+  dict=fuzz/$target.dict
   case $target in
     xml_announcement) max_len=8192 ;;
     http_reply) max_len=4096 ;;
+    search_history) max_len=4096 dict=fuzz/xml_announcement.dict ;; # a property list is XML
     *) max_len=65536 ;; # the seven-day guide is about 30 KB
   esac
   options=(-max_total_time="$SECONDS_TO_RUN" -rss_limit_mb=2048 -timeout=10 -max_len="$max_len"
            -artifact_prefix="$BUILD_DIR/$target-" -print_final_stats=1)
-  [[ -e fuzz/$target.dict ]] && options+=(-dict="fuzz/$target.dict")
+  [[ -e $dict ]] && options+=(-dict="$dict")
   log="$BUILD_DIR/fuzz_$target.log"
   status=0
   "$BUILD_DIR"/fuzz/fuzz_"$target" "${options[@]}" "$corpus" >"$log" 2>&1 || status=$?

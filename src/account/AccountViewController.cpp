@@ -1,8 +1,83 @@
 #include "account/AccountViewController.h"
 
+#include "Common/RemindPage.h"
+#include "Common/ShareMethods.h"
+#include "account/AboutView.h"
+#include "account/CollectEditing.h"
+#include "account/NoCollectView.h"
 #include "account/PersonalInfoView.h"
+#include "live/LiveCell.h"
+#include "live/LiveLogic.h"
+#include "live/LiveSectionHeader.h"
+#include "live/LiveViewController.h"
+#include "model/UserObect.h"
+#include "net/NetRequestClient.h"
+#include "net/NetRequestComData.h"
+#include "platform/NotificationCenter.h"
+#include "uikit/Control.h"
+#include "uikit/Font.h"
+#include "uikit/Geometry.h"
+#include "uikit/NavigationController.h"
+#include "uikit/RefreshControls.h"
+#include "uikit/UIImage.h"
+#include "uikit/View.h"
+#include "uikit/ViewHelpers.h"
 
-AccountViewController::AccountViewController(QObject* parent) : BaseViewController(parent) {}
+#include <QCoreApplication>
+#include <QGraphicsDropShadowEffect>
+
+namespace {
+
+QPixmap placeholderImage()
+{
+    return UIImage::imageNamed(QStringLiteral("channel_placeholder"));
+}
+
+void beginRefreshing(CustomCollectionView* grid)
+{
+    if (RefreshHeader* header = grid ? RefreshHeader::headerOf(grid) : nullptr)
+        header->beginRefreshing();
+}
+
+void endRefreshing(CustomCollectionView* grid)
+{
+    if (RefreshHeader* header = grid ? RefreshHeader::headerOf(grid) : nullptr)
+        header->endRefreshing();
+}
+
+} // namespace
+
+AccountViewController::AccountViewController(NetRequestClient* client, QObject* parent)
+    : BaseViewController(parent)
+    , m_client(client)
+{
+    QPointer<AccountViewController> self(this);
+    NotificationCenter::defaultCenter().addObserver(this, ReloadCollectDataNotification, [self](const QVariant&) {
+        if (self)
+            self->reloadCollectData();
+    });
+}
+
+AccountViewController::~AccountViewController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this, ReloadCollectDataNotification);
+}
+
+NetRequestClient& AccountViewController::client() const
+{
+    return m_client ? *m_client : NetRequestClient::sharedClient();
+}
+
+NetRequestComData& AccountViewController::comData() const
+{
+    return client().comData();
+}
+
+QRect AccountViewController::pageFrame()
+{
+    // Below the status and navigation bars (20 + 44) and above the tab bar (50).
+    return QRect(MenuWidth, 0, LandscapeScreenWidth - MenuWidth, LandscapeScreenHeight - 114);
+}
 
 PersonalInfoView* AccountViewController::personalInfoView() const
 {
@@ -14,8 +89,444 @@ void AccountViewController::setPersonalInfoView(PersonalInfoView* view)
     m_personalInfoView = view;
 }
 
+NoCollectView* AccountViewController::noCollectView() const
+{
+    return static_cast<NoCollectView*>(m_noCollectView.data());
+}
+
+void AccountViewController::showToast(const QString& text)
+{
+    ShareMethods::showToastBy(text, view());
+}
+
+// ---- building
+
+void AccountViewController::viewDidLoad()
+{
+    BaseViewController::viewDidLoad();
+    // No header buttons; this goes first, so that the form below can put its
+    // "退出登录" there for a user who is logged in already.
+    setCustomRightButtonBy(QPixmap());
+    QWidget* root = view();
+
+    buildMenu();
+
+    auto* personal = new PersonalInfoView(pageFrame(), this, root, m_client);
+    personal->setBackgroundColor(Qt::transparent);
+    personal->show();
+    setPersonalInfoView(personal);
+
+    buildCollectPage();
+
+    const bool qrCodeVisible = appServices.qrCodeVisible ? appServices.qrCodeVisible() : true;
+    const QString version =
+        appServices.shortVersion ? appServices.shortVersion() : QCoreApplication::applicationVersion();
+    m_aboutView = new AboutView(pageFrame(), qrCodeVisible, version, root);
+    m_aboutView->hide();
+
+    m_menuContainer->raise();
+}
+
+void AccountViewController::buildMenu()
+{
+    const int height = LandscapeScreenWidth - 118; // the long side: the column runs past the bottom
+    auto* container = new View(view());
+    container->setObjectName(QStringLiteral("menuContainer"));
+    UI::setTag(container, MenuContainerTag);
+    container->setGeometry(0, 0, MenuWidth, height);
+    container->setBackgroundColor(QColor(128, 128, 128));
+    auto* shadow = new QGraphicsDropShadowEffect(container);
+    shadow->setOffset(3, 0);
+    shadow->setBlurRadius(6);
+    shadow->setColor(QColor(192, 192, 192, qRound(0.6 * 255)));
+    container->setGraphicsEffect(shadow);
+    m_menuContainer = container;
+
+    m_menuView = new OtherMenuView(container);
+    m_menuView->setGeometry(0, 0, MenuWidth, height);
+    m_menuView->setOtherMenuDelegate(this);
+    m_menuView->setMenus({QStringLiteral("个人资料"), QStringLiteral("收        藏"), QStringLiteral("反        馈"),
+                          QStringLiteral("关        于")});
+}
+
+void AccountViewController::buildCollectPage()
+{
+    QWidget* root = view();
+    const QRect page = pageFrame();
+
+    CollectionViewFlowLayout layout;
+    layout.itemSize = placeholderImage().size();
+    layout.minimumLineSpacing = 30;
+    layout.headerReferenceSize = QSize(page.width(), 20);
+    auto* grid = new CustomCollectionView(layout, root);
+    grid->setObjectName(QStringLiteral("collectCollectionView"));
+    grid->setGeometry(page);
+    grid->setBackgroundColor(Qt::transparent);
+    grid->setShowsHorizontalScrollIndicator(false);
+    grid->setShowsVerticalScrollIndicator(false);
+    grid->registerCellClass<LiveCell>(LiveCell::ReuseIdentifier);
+    grid->registerSupplementaryClass<LiveSectionHeader>(CollectionView::SectionHeader,
+                                                         LiveSectionHeader::ReuseIdentifier);
+    grid->setDataSource(this);
+    grid->setDelegate(this);
+    grid->setIndexDelegate(this);
+    grid->hide();
+    m_collectCollectionView = grid;
+
+    QPointer<AccountViewController> self(this);
+    RefreshHeader::attach(grid, [self] {
+        if (self)
+            self->requestCollect();
+    });
+    QPointer<CustomCollectionView> weakGrid(grid);
+    RemindPage::setRemindPageClickBlock(grid, [weakGrid] { beginRefreshing(weakGrid); });
+
+    m_headerCollectView = new View(root);
+    m_headerCollectView->setObjectName(QStringLiteral("headerCollectView"));
+    m_headerCollectView->setGeometry(grid->x(), 0, grid->width(), HeaderCollectHeight);
+    m_headerCollectView->setBackgroundColor(Qt::transparent);
+    m_headerCollectView->hide();
+
+    const int bw = grid->width();
+    const QSize clearSize = UIImage::imageNamed(QStringLiteral("del_all_btn")).size();
+    m_clearAllButton = makeBarButton(QStringLiteral("全部清空"), QStringLiteral("del_all_btn"),
+                                     QRect(bw - clearSize.width() - 270, 50 - clearSize.height() / 2,
+                                           clearSize.width() + 160, clearSize.height()));
+    connect(m_clearAllButton, &Control::touchUpInside, this, [self] {
+        if (self)
+            self->clearAllCollects();
+    });
+    const QSize editSize = UIImage::imageNamed(QStringLiteral("edit_btn")).size();
+    m_editButton = makeBarButton(QStringLiteral("编辑"), QStringLiteral("edit_btn"),
+                                 QRect(bw - editSize.width() - 100, 50 - editSize.height() / 2,
+                                       editSize.width() + 100, editSize.height()));
+    QPointer<Button> edit(m_editButton);
+    connect(m_editButton, &Control::touchUpInside, this, [self, edit] {
+        if (self)
+            self->editCollects(edit);
+    });
+}
+
+Button* AccountViewController::makeBarButton(const QString& title, const QString& image, const QRect& frame)
+{
+    auto* button = new Button(m_headerCollectView);
+    button->setGeometry(frame);
+    button->setBackgroundColor(Qt::transparent);
+    button->setTitle(title);
+    button->setTitleColor(Qt::black);
+    button->setTitleFont(Font::system(16));
+    button->setTitleEdgeInsets(QMargins(20, 4, 20, 0));
+    button->setImage(UIImage::imageNamed(image), Control::Normal);
+    const QPixmap on = UIImage::imageNamed(image + QStringLiteral("_on"));
+    button->setImage(on, Control::Selected);
+    button->setImage(on, Control::Highlighted);
+    button->setShowsTouchWhenHighlighted(true);
+    button->setAdjustsImageWhenHighlighted(false);
+    return button;
+}
+
+// ---- pages
+
+void AccountViewController::didMenuItem(int row)
+{
+    UI::endEditing(view());
+    if (QWidget* personal = m_personalInfoView)
+        personal->hide();
+    m_aboutView->hide();
+    m_collectCollectionView->hide();
+    m_collectCollectionView->setShowIndexOrNot(false);
+    if (m_noCollectView)
+        m_noCollectView->hide();
+    m_headerCollectView->hide();
+
+    switch (row) {
+    case PersonalRow:
+        if (QWidget* personal = m_personalInfoView)
+            personal->show();
+        break;
+    case CollectRow:
+        showCollectPage();
+        break;
+    case FeedbackRow: {
+        if (appServices.presentFeedback)
+            appServices.presentFeedback(this);
+        QPointer<AccountViewController> self(this);
+        m_menuView->selectedRows(PersonalRow);
+        if (!self)
+            return;
+        break;
+    }
+    case AboutRow:
+        m_aboutView->show();
+        break;
+    default:
+        break;
+    }
+    placeCollectGrid();
+}
+
+void AccountViewController::showCollectPage()
+{
+    QWidget* root = view();
+    if (!m_noCollectView) {
+        const int menuWidth = m_menuContainer->width();
+        m_noCollectView = new NoCollectView(
+            QRect(menuWidth + 37, 0, root->width() - menuWidth - 74, root->height() - 60), root, m_client);
+    }
+    if (!comData().isLoggedIn()) {
+        noCollectView()->refreshView();
+        return;
+    }
+    CustomCollectionView* grid = m_collectCollectionView;
+    grid->show();
+    grid->setShowIndexOrNot(true);
+    if (LiveLogic::gridHasData(grid)) {
+        m_headerCollectView->show();
+    } else if (!comData().collectsArray().isEmpty()) {
+        fillCollectData();
+        grid->reloadData();
+        m_headerCollectView->show();
+    } else {
+        beginRefreshing(grid);
+    }
+}
+
+void AccountViewController::placeCollectGrid()
+{
+    CustomCollectionView* grid = m_collectCollectionView;
+    const QRect page = pageFrame();
+    const int top = m_headerCollectView->isHidden() ? 0 : HeaderCollectHeight;
+    grid->setGeometry(page.x(), page.y() + top, page.width(), page.height() - top);
+    // The letter strip stands beside the grid where it is now.
+    if (!grid->isHidden()) {
+        grid->setShowIndexOrNot(false);
+        grid->setShowIndexOrNot(true);
+    }
+}
+
 void AccountViewController::userLogin()
 {
     if (PersonalInfoView* view = personalInfoView())
         view->loginSuccess();
+    reloadCollectData();
+}
+
+void AccountViewController::reloadCollectData()
+{
+    if (m_collectCollectionView) {
+        fillCollectData();
+        m_collectCollectionView->reloadData();
+    }
+    if (m_menuView && m_menuView->selectedRow() == CollectRow)
+        didMenuItem(CollectRow);
+}
+
+// ---- favourites
+
+void AccountViewController::fillCollectData()
+{
+    LiveLogic::fillGrid(m_collectCollectionView, CollectEditing::groupCollects(comData().collectsArray()));
+}
+
+void AccountViewController::requestCollect()
+{
+    QPointer<AccountViewController> self(this);
+    const UserObectPtr user = comData().userObject();
+    const QString userId = user ? user->id : QString();
+    client().requestAPIType(
+        RequestAPITypeCollectList, CollectEditing::collectListParameters(),
+        [self, userId](const HttpOperationPtr&, const QVariant&) {
+            if (!self)
+                return;
+            CustomCollectionView* grid = self->m_collectCollectionView;
+            const UserObectPtr now = self->comData().userObject();
+            if (!now || now->id != userId) {
+                // Whoever asked has gone: their list is not kept, and a new user's is asked for.
+                if (!self->comData().isLoggedIn())
+                    self->comData().setCollectsArray(nullptr);
+                endRefreshing(grid);
+                if (self->comData().isLoggedIn())
+                    beginRefreshing(grid);
+                return;
+            }
+            endRefreshing(grid);
+            RemindPage::hiddenAllRemindPage(grid);
+            self->fillCollectData();
+            grid->reloadData();
+            if (self->m_menuView->selectedRow() == CollectRow) {
+                if (NoCollectView* placeholder = self->noCollectView())
+                    placeholder->refreshView();
+                self->m_headerCollectView->setHidden(self->comData().collectsArray().isEmpty());
+                self->placeCollectGrid();
+            }
+        },
+        [self](const HttpOperationPtr&, const NetError&) {
+            if (!self)
+                return;
+            endRefreshing(self->m_collectCollectionView);
+            if (!self->comData().collectsArray().isEmpty()) {
+                self->showToast(CollectFailedToast);
+                return;
+            }
+            if (self->m_noCollectView)
+                self->m_noCollectView->hide();
+            RemindPage::requestFailed(self->m_collectCollectionView);
+        });
+}
+
+void AccountViewController::editCollects(Button* button)
+{
+    m_isEditCollect = !m_isEditCollect;
+    if (button)
+        button->setSelected(!button->isSelected());
+    m_collectCollectionView->reloadData();
+}
+
+void AccountViewController::deleteCollect(const ItemObjectPtr& item)
+{
+    m_delCollectObj = item;
+    auto* alert = new AlertView(CollectEditing::DeleteOneTitle, CollectEditing::DeleteOneMessage, this, QString(),
+                                {QStringLiteral("取消"), QStringLiteral("确定")});
+    alert->setTag(DeleteOneAlertTag);
+    alert->show();
+}
+
+void AccountViewController::clearAllCollects()
+{
+    auto* alert = new AlertView(CollectEditing::ClearAllTitle, CollectEditing::ClearAllMessage, this, QString(),
+                                {QStringLiteral("取消"), QStringLiteral("确定")});
+    alert->setTag(ClearAllAlertTag);
+    alert->show();
+}
+
+void AccountViewController::clickedButtonAtIndex(AlertView* alertView, int buttonIndex)
+{
+    if (alertView->tag() == DeleteOneAlertTag) {
+        if (buttonIndex == 1)
+            sendDeleteCollect();
+        else
+            m_delCollectObj = nullptr;
+    } else if (alertView->tag() == ClearAllAlertTag && buttonIndex == 1) {
+        sendClearAll();
+    }
+}
+
+void AccountViewController::sendDeleteCollect()
+{
+    const ItemObjectPtr item = m_delCollectObj;
+    const QString id = item ? item->id : QString();
+    QPointer<AccountViewController> self(this);
+    CollectEditing::deleteCollects(client(), id, this, [self, id](bool accepted) {
+        if (!accepted) {
+            self->showToast(CollectEditing::DeleteOneFailed);
+            self->m_delCollectObj = nullptr;
+            return;
+        }
+        self->showToast(CollectEditing::DeleteOneDone);
+        ItemList favourites = self->comData().collectsArray();
+        CollectEditing::removeFirstCollect(favourites, id);
+        self->comData().setCollectsArray(&favourites);
+        NotificationCenter::defaultCenter().postNotificationName(ReloadCollectDataNotification);
+        if (self)
+            self->m_delCollectObj = nullptr;
+    });
+}
+
+void AccountViewController::sendClearAll()
+{
+    const QString ids = CollectEditing::joinedCollectIds(comData().collectsArray());
+    if (ids.isEmpty())
+        return;
+    QPointer<AccountViewController> self(this);
+    CollectEditing::deleteCollects(client(), ids, this, [self](bool accepted) {
+        if (!accepted) {
+            self->showToast(CollectEditing::ClearAllFailed);
+            return;
+        }
+        self->showToast(CollectEditing::ClearAllDone);
+        self->comData().setCollectsArray(nullptr);
+        NotificationCenter::defaultCenter().postNotificationName(ReloadCollectDataNotification);
+    });
+}
+
+// ---- the grid
+
+int AccountViewController::numberOfSectionsInCollectionView(CollectionView* view)
+{
+    auto* grid = qobject_cast<CustomCollectionView*>(view);
+    return grid ? int(grid->sectionsArr.size()) : 0;
+}
+
+int AccountViewController::numberOfItemsInSection(CollectionView* view, int section)
+{
+    return LiveLogic::channelCount(qobject_cast<CustomCollectionView*>(view), section);
+}
+
+CollectionReusableView* AccountViewController::viewForSupplementaryElementOfKind(CollectionView* view,
+                                                                                 const QString& kind,
+                                                                                 const IndexPath& indexPath)
+{
+    auto* header = qobject_cast<LiveSectionHeader*>(
+        view->dequeueReusableSupplementaryView(kind, LiveSectionHeader::ReuseIdentifier, indexPath));
+    auto* grid = qobject_cast<CustomCollectionView*>(view);
+    if (header && grid)
+        header->setTitle(grid->sectionsArr.value(indexPath.section));
+    return header;
+}
+
+CollectionViewCell* AccountViewController::cellForItemAtIndexPath(CollectionView* view, const IndexPath& indexPath)
+{
+    auto* cell = qobject_cast<LiveCell*>(view->dequeueReusableCell(LiveCell::ReuseIdentifier, indexPath));
+    const ItemObjectPtr item =
+        LiveLogic::channelAt(qobject_cast<CustomCollectionView*>(view), indexPath.section, indexPath.item);
+    if (!cell)
+        return cell;
+    cell->setImageURLBy(item ? item->video_img_h : QString());
+    cell->setIsEdit(m_isEditCollect);
+    cell->setItemObj(item);
+    QPointer<AccountViewController> self(this);
+    cell->setDelCellBlock([self](const ItemObjectPtr& tapped) {
+        if (self)
+            self->deleteCollect(tapped);
+    });
+    return cell;
+}
+
+std::optional<QMargins> AccountViewController::insetForSectionAtIndex(CollectionView* view, int)
+{
+    // Four columns.
+    const double itemWidth = placeholderImage().width();
+    const double gap = ((view ? view->width() : pageFrame().width()) - 4 * itemWidth) / 5;
+    return QMargins(UI::roundEdge(gap - 5), 28, UI::roundEdge(gap + 15), 28);
+}
+
+QStringList AccountViewController::sectionIndexTitlesForCustomCollectionView(CustomCollectionView* view)
+{
+    return view ? view->sectionsArr : QStringList();
+}
+
+void AccountViewController::didSelectItemAtIndexPath(CollectionView* view, const IndexPath& indexPath)
+{
+    if (m_isEditCollect)
+        return;
+    if (m_nowSelectedItemIndex && *m_nowSelectedItemIndex == indexPath)
+        return;
+    const ItemObjectPtr item =
+        LiveLogic::channelAt(qobject_cast<CustomCollectionView*>(view), indexPath.section, indexPath.item);
+    NavigationController* nav = navigationController();
+    if (!item || !nav)
+        return;
+    auto* live = new LiveViewController(m_client);
+    live->setIsFromOtherVC(true);
+    live->setHidesBottomBarWhenPushed(true);
+    live->setTitle(item->name());
+    live->setPassChannelObj(item);
+    nav->pushViewController(live, true);
+    m_nowSelectedItemIndex = indexPath;
+}
+
+void AccountViewController::viewWillAppear(bool animated)
+{
+    BaseViewController::viewWillAppear(animated);
+    m_nowSelectedItemIndex.reset();
 }

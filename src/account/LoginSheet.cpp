@@ -57,7 +57,7 @@ void LoginSheet::presentFrom(ViewController* presenter)
             return;
         container->setGeometry(0, 0, SheetSize, SheetSize);
         UI::setCenter(container, container->parentWidget()->width() / 2.0,
-                      container->parentWidget()->height() - BottomInset);
+                      container->parentWidget()->height() / 2.0);
     });
 }
 

@@ -17,16 +17,14 @@ class LoginSheet : public ViewController {
 public:
     static constexpr int SheetSize = 600;
     static constexpr int BarHeight = 44;
-    // The sheet's centre from the window's bottom edge (20 + 44 + 25).
-    static constexpr int BottomInset = 89;
 
     // fromVC: the form's fromVC (the screen that presents the sheet); client:
     // the CMS client (the shared one when null).
     explicit LoginSheet(ViewController* fromVC, NetRequestClient* client = nullptr, QObject* parent = nullptr);
 
     // Presents the sheet on presenter (on what it already presents, if anything)
-    // and, once it is up, places it: 600 x 600, centred horizontally, centre
-    // BottomInset above the window's bottom edge.
+    // and, once it is up, places it: 600 x 600, centred in the window, so that
+    // all of it is on the screen.
     void presentFrom(ViewController* presenter);
     // Closes this sheet when it is still presented; nothing otherwise.
     void close();

@@ -139,7 +139,7 @@ void TabBarViewController::buildTabs(const QVariant& result)
         });
     }
 
-    auto* account = new AccountViewController;
+    auto* account = new AccountViewController(m_client);
     m_accountVC = account;
     tabs.append(inNavigation(account, QStringLiteral("账户"),
                              tabbarIconSizeChangedBy(UIImage::imageNamed(QStringLiteral("account_icon")))));

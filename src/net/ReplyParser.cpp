@@ -239,9 +239,12 @@ QVariant parseByType(RequestAPIType type, const JsonValue& reply, ReplySession& 
             return {};
         QVariantMap out;
         out.insert(QStringLiteral("data"), list);
+        // The total comes as text or as a number; either way the result holds its text.
         const Value count = get(reply, "count_num");
         if (isString(count))
             out.insert(QStringLiteral("count_num"), Json::string(*count));
+        else if (isNumber(count))
+            out.insert(QStringLiteral("count_num"), Json::numberText(*count));
         return out;
     }
     case 10:

@@ -13,6 +13,7 @@
 #include "account/PersonalInfoView.h"
 #include "model/ItemObject.h"
 #include "model/UserObect.h"
+#include "platform/NotificationCenter.h"
 #include "support/CmsSession.h"
 #include "support/TestHttpServer.h"
 #include "support/Wait.h"
@@ -79,6 +80,17 @@ protected:
             if (auto* overlay = qobject_cast<LoadingView*>(static_cast<QChildEvent*>(event)->child()))
                 words << overlay->textLabel()->text();
         return false;
+    }
+};
+
+// Counts "ReloadCollectDataNotification" while it lives.
+struct NotificationCount {
+    QObject owner;
+    int count = 0;
+    NotificationCount()
+    {
+        NotificationCenter::defaultCenter().addObserver(&owner, ReloadCollectDataNotification,
+                                                        [this](const QVariant&) { ++count; });
     }
 };
 
@@ -187,7 +199,7 @@ struct Host {
     std::unique_ptr<Window> window = std::make_unique<Window>();
     TabBarController* tabs = new TabBarController;
     BaseViewController* favourites = new BaseViewController;
-    AccountViewController* account = new AccountViewController;
+    AccountViewController* account = nullptr;
     QPointer<PersonalInfoView> form;
     QPointer<NoCollectView> placeholder;
     QPointer<Button> grid; // what lies under the placeholder
@@ -195,6 +207,7 @@ struct Host {
 
     explicit Host(NetRequestClient& client)
     {
+        account = new AccountViewController(&client);
         favourites->setTitle(QStringLiteral("直播"));
         account->setTitle(QStringLiteral("账户"));
         auto* favouritesNav = new NavigationController(favourites);
@@ -207,12 +220,8 @@ struct Host {
         window->makeKeyAndVisible();
         UITest::ensureWindow(window.get());
 
-        QWidget* accountView = account->view();
-        account->setCustomRightButtonBy(QPixmap()); // the account tab has no header buttons
-        form = new PersonalInfoView(QRect(260, 0, LandscapeScreenWidth - 260, LandscapeScreenHeight - 114), account,
-                                    accountView, &client);
-        form->show();
-        account->setPersonalInfoView(form);
+        account->view();
+        form = account->personalInfoView(); // the account tab's own form, in full mode
 
         QWidget* favouritesView = favourites->view();
         grid = new Button(favouritesView);

@@ -13,16 +13,6 @@ namespace {
 
 const QString Phone = QStringLiteral("13800000001");
 
-struct NotificationCount {
-    QObject owner;
-    int count = 0;
-    NotificationCount()
-    {
-        NotificationCenter::defaultCenter().addObserver(&owner, ReloadCollectDataNotification,
-                                                        [this](const QVariant&) { ++count; });
-    }
-};
-
 LoginSheet* presentedSheet(ViewController* presenter)
 {
     return qobject_cast<LoginSheet*>(presenter->presentedViewController());
@@ -89,8 +79,8 @@ TEST(LoginSheet, OpensFromTheRootAsASheetAndGoesBackWithoutAWord)
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(host.placeholder->isPresentLoginVC());
     EXPECT_EQ(sheet->modalPresentationStyle(), ViewController::PresentationStyle::FormSheet);
-    // 600 x 600, centred across, its centre 89 points above the bottom edge.
-    EXPECT_EQ(sheet->presentationContainer()->geometry(), QRect(212, 379, 600, 600));
+    // 600 x 600, centred in the window: all of it on the screen.
+    EXPECT_EQ(sheet->presentationContainer()->geometry(), QRect(212, 84, 600, 600));
 
     PersonalInfoView* form = sheet->form();
     ASSERT_TRUE(form);

@@ -26,17 +26,6 @@ Response emptyBody()
     return Response::json("");
 }
 
-// Counts "ReloadCollectDataNotification" while it lives.
-struct NotificationCount {
-    QObject owner;
-    int count = 0;
-    NotificationCount()
-    {
-        NotificationCenter::defaultCenter().addObserver(&owner, ReloadCollectDataNotification,
-                                                        [this](const QVariant&) { ++count; });
-    }
-};
-
 struct ReplyCase {
     const char* name;
     Response response;

@@ -274,6 +274,20 @@ TEST_F(CmsFunctions, SearchDecodesTheTwiceEscapedKeyAndPages)
     // Characters that the form escapes reach the search intact.
     EXPECT_EQ(search("a&b=c/%", "", 0)["count_num"].toString(), "0");
     EXPECT_EQ(search("足球：联赛精选", "", 0)["item"][0]["text"].toString(), "足球：联赛精选");
+
+    // The media assets and category the client names bound the channels searched.
+    auto scoped = [&](const QString& assetsId) {
+        return call("search_playbill", {{"qvs_search_key", formEscaped("早间新闻")},
+                                        {"qvs_media_assets_id", assetsId},
+                                        {"qvs_category_id", "1000"},
+                                        {"qvs_page_size", "100"}});
+    };
+    for (const auto& [assetsId, prefix] : {std::pair{"mobile_live_v2", "tv"}, std::pair{"radio_live", "fm"}}) {
+        const QJsonArray items = scoped(assetsId)["item"].toArray();
+        EXPECT_FALSE(items.isEmpty()) << assetsId;
+        for (const QJsonValue& item : items)
+            EXPECT_TRUE(item["video_id"].toString().startsWith(prefix)) << assetsId;
+    }
 }
 
 TEST_F(CmsFunctions, BadRequestsAreRefusedWithStateAndReason)
@@ -302,6 +316,7 @@ TEST_F(CmsFunctions, BadRequestsAreRefusedWithStateAndReason)
           {"qvs_begin", "000000"}, {"qvs_time_len", "1800"}}},
         {"search_playbill", {{"qvs_search_key", "x"}, {"qvs_day_begin", "2024-03-01"}}},
         {"search_playbill", {{"qvs_search_key", "x"}, {"qvs_video_id", "nope"}}},
+        {"search_playbill", {{"qvs_search_key", "x"}, {"qvs_media_assets_id", "vod"}, {"qvs_category_id", "1000"}}},
         {"hot_word_list", {{"qvs_page_size", "-1"}}},
         {"get_ad_info_by_ad_pos", {{"qvs_ad_pos_id", "elsewhere"}}},
         {"add_collect", {{"qvs_video_id", "tv001"}}},

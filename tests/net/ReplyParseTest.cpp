@@ -189,14 +189,17 @@ TEST_F(ReplyParseTest, RecordFieldsAfterParse)
     EXPECT_FALSE(parse(10, "[]").isValid());
 }
 
-TEST_F(ReplyParseTest, SearchResultCarriesCountOnlyAsText)
+TEST_F(ReplyParseTest, SearchResultCarriesItsCountAsText)
 {
     QVariantMap withText = parse(9, R"({"item": [{"text": "a"}], "count_num": "12"})").toMap();
     EXPECT_EQ(withText.value("count_num").toString(), "12");
     EXPECT_EQ(withText.value("data").value<RecordList>().size(), 1);
+    // A number reads like its text; other kinds leave the count out.
     QVariantMap withNumber = parse(9, R"({"item": [], "count_num": 12})").toMap();
     EXPECT_TRUE(withNumber.contains("data"));
-    EXPECT_FALSE(withNumber.contains("count_num"));
+    EXPECT_EQ(withNumber.value("count_num"), QVariant(QStringLiteral("12")));
+    EXPECT_FALSE(parse(9, R"({"item": [], "count_num": {"n": 1}})").toMap().contains("count_num"));
+    EXPECT_FALSE(parse(9, R"({"item": [], "count_num": null})").toMap().contains("count_num"));
     EXPECT_FALSE(parse(9, R"({"count_num": "3"})").isValid());
 }
 

@@ -266,12 +266,24 @@ TEST_F(MpvPlayback, PictureReachesTheWidgetAtItsSize)
         const QImage picture = view->grab().toImage();
         EXPECT_GT(colourCount(picture), 5) << step.name;
         EXPECT_EQ(qAlpha(picture.pixel(step.size.width() / 2, step.size.height() / 2)), 255) << step.name;
+        // The blue bar of the pattern is blue: red and blue are not swapped.
+        const QRgb bar = picture.pixel(step.size.width() * 7 / 16, step.size.height() / 4);
+        EXPECT_TRUE(qBlue(bar) > 200 && qRed(bar) < 60 && qGreen(bar) < 60) << step.name << " " << std::hex << bar;
     }
 }
 
 TEST_F(MpvPlayback, EveryFrameIsRenderedAndPaintedOnce)
 {
     play("/vod/index.m3u8");
+    // Pausing and playing on makes libmpv ask for the frame on screen again;
+    // that frame is not drawn a second time.
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    for (int i = 0; i < 3; ++i) {
+        player->pause();
+        settle(100);
+        player->play();
+        settle(100);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStateDidEnd), kWait);
     ASSERT_TRUE(engine && surface());
     // The last picture is painted after the end is reported.
@@ -489,6 +501,7 @@ void MpvPlayback::endInsideEveryReport(bool destroy)
         {"/vod6/index.m3u8", PlayerStateBufferStart, seek},
         {"/vod6/index.m3u8", PlayerStateBufferEnd, seek},
         {"/vod6/index.m3u8", PlayerStatePaused, [](ReAVPlayer& p) { p.pause(); }},
+        {"/vod6/index.m3u8", PlayerStateStopped, [](ReAVPlayer& p) { p.stop(); }},
         {"/vod/index.m3u8", PlayerStateDidEnd, {}},
         {"/missing/index.m3u8", PlayerStateFailed, {}},
         {"/drop/index.m3u8", PlayerStateError, {}},
@@ -548,3 +561,4 @@ TEST_F(MpvPlayback, DestroyInsideEveryReport)
 {
     endInsideEveryReport(true);
 }
+

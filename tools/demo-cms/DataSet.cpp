@@ -233,14 +233,13 @@ bool DataSet::findProgramme(const Channel& channel, const QDate& day, int beginS
 }
 
 QList<DataSet::SearchHit> DataSet::search(const QString& key, const QDate& first, const QDate& last,
-                                          const QString& videoId, const QDateTime& now) const
+                                          const QList<const Channel*>& channels, const QDateTime& now) const
 {
     QList<SearchHit> hits;
     const QString needle = key.trimmed();
     const qint64 current = wallClock(now);
-    for (const Channel& channel : m_channels) {
-        if (!videoId.isEmpty() && channel.videoId != videoId)
-            continue;
+    for (const Channel* c : channels) {
+        const Channel& channel = *c;
         const bool channelMatches = !needle.isEmpty() && channel.name.contains(needle, Qt::CaseInsensitive);
         for (QDate day = first; day.isValid() && day <= last; day = day.addDays(1)) {
             for (const Programme& programme : guide(channel, day)) {

@@ -88,10 +88,10 @@ public:
         const Channel* channel = nullptr;
         Programme programme;
     };
-    // Finished programmes between the two days (inclusive) whose title or channel
-    // name contains the key (case-insensitive), optionally of one channel; newest first.
+    // Finished programmes of the given channels between the two days (inclusive)
+    // whose title or channel name contains the key (case-insensitive); newest first.
     QList<SearchHit> search(const QString& key, const QDate& first, const QDate& last,
-                            const QString& videoId, const QDateTime& now) const;
+                            const QList<const Channel*>& channels, const QDateTime& now) const;
 
 private:
     void addChannels(const Category& category, Genre genre, const QStringList& names, const QString& assetsId,

@@ -829,11 +829,28 @@ QJsonObject DemoCms::searchPlaybill(const HttpRequest& request)
         return failure(StateBadArguments, QStringLiteral("日期参数错误"));
     first = std::max(first, today.addDays(-(GuideDays - 1)));
     last = std::min(last, today);
+    // The channels searched: those of the media assets and category asked for
+    // (every channel when neither is given), or the one channel named.
+    const QString assetsId = request.value(QStringLiteral("qvs_media_assets_id"));
+    const QString categoryId = request.value(QStringLiteral("qvs_category_id"));
+    QList<const Channel*> channels;
+    if (assetsId.isEmpty() && categoryId.isEmpty()) {
+        for (const Channel& channel : m_data.channels())
+            channels.append(&channel);
+    } else if (m_data.knowsCategory(assetsId, categoryId)) {
+        channels = m_data.channelsOf(assetsId, categoryId);
+    } else {
+        return failure(StateNotFound, QStringLiteral("栏目不存在"));
+    }
     const QString videoId = request.value(QStringLiteral("qvs_video_id"));
-    if (!videoId.isEmpty() && !m_data.channel(videoId))
-        return failure(StateNotFound, QStringLiteral("频道不存在"));
+    if (!videoId.isEmpty()) {
+        const Channel* channel = m_data.channel(videoId);
+        if (!channel)
+            return failure(StateNotFound, QStringLiteral("频道不存在"));
+        channels = channels.contains(channel) ? QList<const Channel*>{channel} : QList<const Channel*>{};
+    }
 
-    const QList<DataSet::SearchHit> hits = m_data.search(key, first, last, videoId, now());
+    const QList<DataSet::SearchHit> hits = m_data.search(key, first, last, channels, now());
     QJsonArray items;
     for (qint64 i = qint64(index) * size; i < hits.size() && i < qint64(index + 1) * size; ++i) {
         const DataSet::SearchHit& hit = hits[int(i)];

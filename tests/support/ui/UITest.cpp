@@ -79,7 +79,19 @@ void typeText(QWidget* widget, const QString& text)
     QWidget* focus = QApplication::focusWidget();
     if (!focus)
         focus = widget;
-    QTest::keyClicks(focus, text);
+    // ASCII as key presses; other characters (Chinese, say) as key events carrying their text.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(focus, c.toLatin1());
+            continue;
+        }
+        QString typed(c);
+        if (c.isHighSurrogate() && i + 1 < text.size())
+            typed += text.at(++i);
+        QTest::sendKeyEvent(QTest::Press, focus, Qt::Key_unknown, typed, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, focus, Qt::Key_unknown, typed, Qt::NoModifier);
+    }
 }
 
 QList<QWidget*> findViewsByText(QWidget* root, const QString& text, bool visibleOnly)

@@ -25,7 +25,8 @@ void tap(QWidget* widget, QPoint pos = QPoint(-1, -1));
 // Press at from, move in steps to to, release there. betweenSteps runs after
 // every move (to advance a test clock, say).
 void drag(QWidget* widget, QPoint from, QPoint to, int steps = 10, const std::function<void()>& betweenSteps = {});
-// Taps the widget (to focus it) and types the text into the focused widget.
+// Taps the widget (to focus it) and types the text into the focused widget,
+// Chinese and other non-ASCII characters included.
 void typeText(QWidget* widget, const QString& text);
 
 // Views below root (root included) whose "text" property equals text.

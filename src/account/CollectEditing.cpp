@@ -1,0 +1,80 @@
+#include "account/CollectEditing.h"
+
+#include "Common/Safe.h"
+#include "net/NetRequestClient.h"
+
+#include <QPointer>
+
+namespace CollectEditing {
+
+LiveLogic::LetterGroups groupCollects(const ItemList& favourites)
+{
+    const QStringList& letters = LiveLogic::indexLetters();
+    QList<ItemList> byLetter(letters.size());
+    const qsizetype other = letters.size() - 1; // "#"
+    for (const ItemObjectPtr& item : favourites) {
+        if (!item)
+            continue;
+        const qsizetype slot = letters.indexOf(item->firstLetter);
+        byLetter[slot < 0 ? other : slot].append(item);
+    }
+    LiveLogic::LetterGroups out;
+    for (qsizetype i = 0; i < letters.size(); ++i) {
+        if (byLetter[i].isEmpty())
+            continue;
+        out.letters.append(letters[i]);
+        out.groups.append(byLetter[i]);
+    }
+    return out;
+}
+
+QString joinedCollectIds(const ItemList& favourites)
+{
+    QStringList ids;
+    for (const ItemObjectPtr& item : favourites)
+        ids.append(item ? item->id : QString());
+    return ids.join(QLatin1Char('|'));
+}
+
+bool removeFirstCollect(ItemList& favourites, const QString& id)
+{
+    for (qsizetype i = 0; i < favourites.size(); ++i) {
+        if (favourites[i] && favourites[i]->id == id) {
+            favourites.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QVariantMap collectListParameters()
+{
+    return {
+        {QStringLiteral("qvs_func"), QStringLiteral("get_collect_list")},
+        {QStringLiteral("qvs_page_index"), QStringLiteral("0")},
+        {QStringLiteral("qvs_page_size"), QStringLiteral("1000")},
+        {QStringLiteral("qvs_collect_type"), QStringLiteral("collect")},
+    };
+}
+
+HttpOperationPtr deleteCollects(NetRequestClient& client, const QString& collectIds, QObject* context,
+                                std::function<void(bool accepted)> done)
+{
+    const QVariantMap parameters{
+        {QStringLiteral("qvs_func"), QStringLiteral("delete_collect")},
+        {QStringLiteral("qvs_collect_id"), collectIds},
+    };
+    QPointer<QObject> guard(context);
+    return client.requestAPIType(
+        RequestAPITypeDeleteCollect, parameters,
+        [guard, done](const HttpOperationPtr&, const QVariant& result) {
+            if (guard)
+                done(Safe::integerValue(Safe::objectForKeyInSafe(result, QStringLiteral("code"))) == 200);
+        },
+        [guard, done](const HttpOperationPtr&, const NetError&) {
+            if (guard)
+                done(false);
+        });
+}
+
+} // namespace CollectEditing

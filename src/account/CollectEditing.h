@@ -1,0 +1,47 @@
+// The favourites of a logged-in user as the account tab handles them: the
+// letter groups of the grid, the list request, and deleting one or all of them
+// (one request whose "qvs_collect_id" is the ids joined with "|").
+#pragma once
+
+#include "live/LiveLogic.h"
+#include "platform/HttpClient.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+
+class NetRequestClient;
+
+namespace CollectEditing {
+
+inline const QString DeleteOneTitle = QStringLiteral("删除收藏");
+inline const QString DeleteOneMessage = QStringLiteral("您确定要删除此频道吗？");
+inline const QString DeleteOneDone = QStringLiteral("取消收藏成功");
+inline const QString DeleteOneFailed = QStringLiteral("取消收藏失败，请重试");
+inline const QString ClearAllTitle = QStringLiteral("清空");
+inline const QString ClearAllMessage = QStringLiteral("你确定清空收藏记录吗？");
+inline const QString ClearAllDone = QStringLiteral("清空收藏成功");
+inline const QString ClearAllFailed = QStringLiteral("清空收藏失败，请重试");
+
+// Favourites grouped under "A" to "Z" then "#", each group in list order. A
+// favourite whose firstLetter is none of those 27 goes under "#", so that
+// every favourite is shown and can be deleted.
+LiveLogic::LetterGroups groupCollects(const ItemList& favourites);
+
+// The ids of the favourites in list order, joined with "|".
+QString joinedCollectIds(const ItemList& favourites);
+// Removes the first favourite with the id; whether one was there.
+bool removeFirstCollect(ItemList& favourites, const QString& id);
+
+// The arguments of the favourites list request (the whole list, one page).
+QVariantMap collectListParameters();
+
+// Sends the deletion of collectIds (one id, or several joined with "|").
+// done(true) when the reply's "code" reads as 200 (a number or a text);
+// done(false) for any other reply and for a failed request. done is not called
+// once context is gone.
+HttpOperationPtr deleteCollects(NetRequestClient& client, const QString& collectIds, QObject* context,
+                                std::function<void(bool accepted)> done);
+
+} // namespace CollectEditing
