@@ -79,36 +79,37 @@ public:
         setList("12", listJson({channelJson("s1", "Sport")}));
         setList("1000", RadioList);
         setFavourites(favouritesJson({}));
-        server.routeHandler("/assets", [this](const TestHttpServer::Request& r) {
-            QMutexLocker lock(&mutex);
+        // The handlers share the replies, which live as long as the server (the base's) may call them.
+        server.routeHandler("/assets", [replies = replies](const TestHttpServer::Request& r) {
+            QMutexLocker lock(&replies->mutex);
             if (r.queryValue("qvs_func") == "get_media_assets_info")
-                return categories;
-            return lists.value(r.queryValue("qvs_category_id"), TestHttpServer::Response::withStatus(404));
+                return replies->categories;
+            return replies->lists.value(r.queryValue("qvs_category_id"), TestHttpServer::Response::withStatus(404));
         });
-        server.routeHandler("/favourites", [this](const TestHttpServer::Request&) {
-            QMutexLocker lock(&mutex);
-            return favourites;
+        server.routeHandler("/favourites", [replies = replies](const TestHttpServer::Request&) {
+            QMutexLocker lock(&replies->mutex);
+            return replies->favourites;
         });
     }
 
     void setCategories(const QByteArray& body, int status = 200, int delayMs = 0)
     {
-        QMutexLocker lock(&mutex);
-        categories = TestHttpServer::Response::json(body, status);
-        categories.delayMs = delayMs;
+        QMutexLocker lock(&replies->mutex);
+        replies->categories = TestHttpServer::Response::json(body, status);
+        replies->categories.delayMs = delayMs;
     }
     void setList(const QString& categoryId, const QByteArray& body, int status = 200, int delayMs = 0)
     {
-        QMutexLocker lock(&mutex);
+        QMutexLocker lock(&replies->mutex);
         auto r = TestHttpServer::Response::json(body, status);
         r.delayMs = delayMs;
-        lists.insert(categoryId, r);
+        replies->lists.insert(categoryId, r);
     }
     void setFavourites(const QByteArray& body, int status = 200, int delayMs = 0)
     {
-        QMutexLocker lock(&mutex);
-        favourites = TestHttpServer::Response::json(body, status);
-        favourites.delayMs = delayMs;
+        QMutexLocker lock(&replies->mutex);
+        replies->favourites = TestHttpServer::Response::json(body, status);
+        replies->favourites.delayMs = delayMs;
     }
 
     QList<TestHttpServer::Request> calls(const QString& function) const
@@ -137,10 +138,13 @@ public:
     }
 
 private:
-    mutable QMutex mutex;
-    TestHttpServer::Response categories;
-    QHash<QString, TestHttpServer::Response> lists;
-    TestHttpServer::Response favourites;
+    struct Replies {
+        QMutex mutex;
+        TestHttpServer::Response categories;
+        QHash<QString, TestHttpServer::Response> lists;
+        TestHttpServer::Response favourites;
+    };
+    std::shared_ptr<Replies> replies = std::make_shared<Replies>();
 };
 
 // The screen with its calls into the play flow recorded, each with the number
