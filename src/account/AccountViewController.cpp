@@ -331,19 +331,15 @@ void AccountViewController::fillCollectData()
 void AccountViewController::requestCollect()
 {
     QPointer<AccountViewController> self(this);
-    const UserObectPtr user = comData().userObject();
-    const QString userId = user ? user->id : QString();
+    const QString userId = comData().loggedInUserId();
     client().requestAPIType(
         RequestAPITypeCollectList, CollectEditing::collectListParameters(),
         [self, userId](const HttpOperationPtr&, const QVariant&) {
             if (!self)
                 return;
             CustomCollectionView* grid = self->m_collectCollectionView;
-            const UserObectPtr now = self->comData().userObject();
-            if (!now || now->id != userId) {
+            if (!self->comData().collectsArrivedFor(userId)) {
                 // Whoever asked has gone: their list is not kept, and a new user's is asked for.
-                if (!self->comData().isLoggedIn())
-                    self->comData().setCollectsArray(nullptr);
                 endRefreshing(grid);
                 if (self->comData().isLoggedIn())
                     beginRefreshing(grid);

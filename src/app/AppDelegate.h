@@ -79,7 +79,8 @@ public:
     static QString shortVersion();
 
 private:
-    void customizeAppearance();
+    // The launch look (white bold titles on the bars) is the uikit bars' own
+    // look: the launch has no appearance step.
     void showCheckAppVersion();
     void addAppFunctionsWithOptions(const QVariantMap& launchOptions);
     void showAd();

@@ -166,11 +166,20 @@ void TabBarViewController::buildTabs(const QVariant& result)
 
 void TabBarViewController::requestCollectData()
 {
-    if (!client().comData().isLoggedIn())
+    const QString userId = client().comData().loggedInUserId();
+    if (userId.isEmpty())
         return;
+    QPointer<TabBarViewController> self(this);
     client().requestAPIType(
         RequestAPITypeCollectList, collectListParameters(),
-        [](const HttpOperationPtr&, const QVariant&) {
+        [self, userId](const HttpOperationPtr&, const QVariant&) {
+            if (!self)
+                return;
+            if (!self->client().comData().collectsArrivedFor(userId)) {
+                // Logged out or another user meanwhile: that user's own list, if any.
+                self->requestCollectData();
+                return;
+            }
             NotificationCenter::defaultCenter().postNotificationName(ReloadCollectDataNotification);
         },
         [](const HttpOperationPtr&, const NetError&) {});

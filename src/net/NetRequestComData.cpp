@@ -117,6 +117,22 @@ void NetRequestComData::setUserObject(const UserObectPtr& user)
     d->defaults.synchronize();
 }
 
+QString NetRequestComData::loggedInUserId() const
+{
+    const UserObectPtr user = userObject();
+    return user ? user->id : QString();
+}
+
+bool NetRequestComData::collectsArrivedFor(const QString& userId)
+{
+    const QString now = loggedInUserId();
+    if (!now.isEmpty() && now == userId)
+        return true;
+    if (now.isEmpty())
+        setCollectsArray(nullptr);
+    return false;
+}
+
 bool NetRequestComData::isLoggedIn() const
 {
     const UserObectPtr user = userObject();

@@ -53,6 +53,12 @@ public:
     // Drops from *items itself every item whose video_type is not 1, then stores it.
     // Null removes the stored list.
     void setCollectsArray(ItemList* items);
+    // The id of the logged-in user; empty when nobody is.
+    QString loggedInUserId() const;
+    // A favourites list asked for by userId has arrived and was stored. True when that user
+    // is still the one logged in; otherwise the list is not kept for anybody: after a
+    // logout the stored list is removed again (a new user's own list must be asked for).
+    bool collectsArrivedFor(const QString& userId);
 
     QString identifier();
     QString uuid();

@@ -11,6 +11,8 @@
 #include <QVariantMap>
 #include <QtEndian>
 
+#include <unistd.h>
+
 // File layout: magic, format version, the map as one QDataStream block, and the
 // SHA-256 of that block. Anything that does not check out reads as empty.
 namespace {
@@ -236,7 +238,7 @@ bool UserDefaults::synchronize()
         if (block.status() != QDataStream::Ok)
             return false;
     }
-    QDir().mkpath(QFileInfo(d->path).absolutePath());
+    makePrivateDirectory(QFileInfo(d->path).absolutePath());
     QSaveFile file(d->path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -258,6 +260,37 @@ QString UserDefaults::filePath() const { return d->path; }
 QString libraryDirectory()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(dir);
+    makePrivateDirectory(dir);
     return dir;
+}
+
+QString cacheDirectory()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    makePrivateDirectory(dir);
+    return dir;
+}
+
+bool makePrivateDirectory(const QString& path)
+{
+    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+        | QFileDevice::ExeOwner | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    const QString target = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList missing;
+    for (QString at = target; !QFileInfo::exists(at);) {
+        missing.prepend(at);
+        const QString up = QFileInfo(at).path();
+        if (up == at)
+            break;
+        at = up;
+    }
+    // mkdir with a mode never grants more than the mode, whatever the umask.
+    for (const QString& dir : missing)
+        if (!QDir().mkdir(dir, ownerOnly) && !QFileInfo(dir).isDir())
+            return false;
+    if (!QFileInfo(target).isDir())
+        return false;
+    if (QFileInfo(target).ownerId() == ::getuid())
+        QFile::setPermissions(target, ownerOnly);
+    return true;
 }

@@ -38,3 +38,10 @@ private:
 
 // The library folder (XDG_DATA_HOME/<app>), made when missing.
 QString libraryDirectory();
+// The cache folder (XDG_CACHE_HOME/<app>), made when missing.
+QString cacheDirectory();
+
+// Makes the folder and any missing parent for the owner only (whatever the
+// umask), and narrows the folder itself to its owner when it was there already.
+// Parents that exist are left as they are. False when it is no folder afterwards.
+bool makePrivateDirectory(const QString& path);

@@ -1,15 +1,15 @@
 #include "uikit/ImageView.h"
 
+#include "platform/HttpClient.h"
+#include "platform/UserDefaults.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QImage>
-#include <QNetworkAccessManager>
+#include <QIODevice>
 #include <QNetworkDiskCache>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPainter>
-#include <QStandardPaths>
 #include <QThreadPool>
+#include <memory>
 
 ImageView::ImageView(QWidget* parent)
     : View(parent)
@@ -107,14 +107,13 @@ ImageLoader& ImageLoader::shared()
 }
 
 ImageLoader::ImageLoader()
-    : m_nam(new QNetworkAccessManager(this))
+    : m_http(new HttpClient(ResponseDecoder::Raw, this))
+    , m_disk(new QNetworkDiskCache(this))
     , m_memory(64 * 1024) // kilobytes
 {
-    auto* disk = new QNetworkDiskCache(this);
-    disk->setCacheDirectory(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
-                            + QStringLiteral("/images"));
-    disk->setMaximumCacheSize(100LL * 1024 * 1024);
-    m_nam->setCache(disk);
+    m_http->setMaximumReplyBytes(ReplyLimit::Image);
+    m_disk->setCacheDirectory(cacheDirectory() + QStringLiteral("/images"));
+    m_disk->setMaximumCacheSize(100LL * 1024 * 1024);
 }
 
 bool ImageLoader::isLoadable(const QString& url)
@@ -155,25 +154,38 @@ void ImageLoader::load(const QString& url, QObject* context, Completion done)
     m_waiting[url].append(std::move(w));
     if (running)
         return;
-    QNetworkRequest req{QUrl(url.trimmed())};
-    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    req.setTransferTimeout(60000);
-    ++m_requestsStarted;
-    QNetworkReply* reply = m_nam->get(req);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] { finished(reply, url); });
-}
-
-void ImageLoader::finished(QNetworkReply* reply, const QString& url)
-{
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || (status != 0 && (status < 200 || status > 299))) {
-        deliver(url, QPixmap());
+    // A picture fetched before comes from the disk cache.
+    const QUrl key(url.trimmed());
+    if (const std::unique_ptr<QIODevice> stored{m_disk->data(key)}) {
+        decode(url, stored->readAll());
         return;
     }
-    const QByteArray data = reply->readAll();
-    // Decode on a worker thread, hand the image back to the main thread.
+    ++m_requestsStarted;
+    QPointer<ImageLoader> self(this);
+    m_http->GET(
+        url.trimmed(), {},
+        [self, url, key](const HttpOperationPtr&, const QVariant& body) {
+            if (!self)
+                return;
+            const QByteArray data = body.toByteArray();
+            QNetworkCacheMetaData meta;
+            meta.setUrl(key);
+            meta.setSaveToDisk(true);
+            if (QIODevice* out = self->m_disk->prepare(meta)) {
+                out->write(data);
+                self->m_disk->insert(out);
+            }
+            self->decode(url, data);
+        },
+        [self, url](const HttpOperationPtr&, const NetError&) {
+            if (self)
+                self->deliver(url, QPixmap());
+        });
+}
+
+// Decodes on a worker thread and hands the picture back to the main thread.
+void ImageLoader::decode(const QString& url, const QByteArray& data)
+{
     QPointer<ImageLoader> self(this);
     QThreadPool::globalInstance()->start([self, data, url] {
         QImage img;

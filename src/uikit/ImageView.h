@@ -12,8 +12,8 @@
 #include <QUrl>
 #include <functional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpClient;
+class QNetworkDiskCache;
 
 class ImageView : public View {
     Q_OBJECT
@@ -50,8 +50,9 @@ private:
 };
 
 // Loads pictures over HTTP(S) with a memory cache (decoded pictures) and a disk
-// cache under $XDG_CACHE_HOME. Downloads and decoding run off the main thread;
-// results arrive on the main thread.
+// cache under $XDG_CACHE_HOME. Downloads go through the HTTP client, with its
+// total deadline and the picture size bound; downloads and decoding run off the
+// main thread; results arrive on the main thread.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -71,7 +72,7 @@ public:
 
 private:
     ImageLoader();
-    void finished(QNetworkReply* reply, const QString& url);
+    void decode(const QString& url, const QByteArray& data);
     void deliver(const QString& url, const QPixmap& pixmap);
 
     struct Waiter {
@@ -79,7 +80,8 @@ private:
         Completion done;
         bool hasContext = false;
     };
-    QNetworkAccessManager* m_nam = nullptr;
+    HttpClient* m_http = nullptr;
+    QNetworkDiskCache* m_disk = nullptr;
     mutable QCache<QString, QPixmap> m_memory;
     QHash<QString, QList<Waiter>> m_waiting;
     int m_requestsStarted = 0;

@@ -74,7 +74,9 @@ void RefreshHeader::place()
 
 bool RefreshHeader::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_scroll && event->type() == QEvent::Resize)
+    // The type first: the pointer's check reads the scroll view's type, which a
+    // view that is being destroyed (and still gets events) has lost.
+    if (event->type() == QEvent::Resize && watched == m_scroll)
         place();
     return View::eventFilter(watched, event);
 }

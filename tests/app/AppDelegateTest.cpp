@@ -13,6 +13,7 @@
 #include "uikit/Font.h"
 #include "uikit/ImageView.h"
 #include "uikit/Label.h"
+#include "uikit/NavigationController.h"
 #include "uikit/UIImage.h"
 #include "uikit/ViewHelpers.h"
 
@@ -131,6 +132,15 @@ TEST(AppDelegate, LaunchStartsTheServiceClientsInOrderWithTheirKeysAndMakesTheWi
     EXPECT_EQ(s.opens, 1) << "the window is shown: the listener opens";
     EXPECT_EQ(s.closes, 0);
     ASSERT_TRUE(waitUntil([&] { return s.app->tabBarViewController()->hasTabs(); }));
+
+    // The launch look: white bold navigation titles of 20 points in every tab.
+    for (ViewController* tab : s.app->tabBarViewController()->viewControllers()) {
+        auto* navigation = qobject_cast<NavigationController*>(tab);
+        ASSERT_NE(navigation, nullptr);
+        const Label* title = navigation->navigationBar()->titleLabel();
+        EXPECT_EQ(title->font(), Font::boldSystem(20));
+        EXPECT_EQ(title->textColor(), QColor(Qt::white));
+    }
 }
 
 TEST(AppDelegate, StartupAdShowsTheLaunchImageForFiveSecondsThenFadesAndLetsTouchesThrough)

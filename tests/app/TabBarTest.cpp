@@ -191,6 +191,46 @@ TEST(TabBar, FavouritesAreFetchedOnceForALoggedInUserOnly)
     }
 }
 
+TEST(TabBar, AFavouritesListArrivingAfterItsUserLeftIsNotKept)
+{
+    // Answered late, so that the user can change while the list is on its way.
+    TestHttpServer::Response late =
+        TestHttpServer::Response::json(R"({"collect_list":[{"video_id":"v1","video_name":"CCTV-1","video_type":"1"}]})");
+    late.delayMs = 300;
+    {
+        SCOPED_TRACE("logged out meanwhile");
+        TabStage s;
+        s.cms.server.route("/collect", late);
+        s.logIn();
+        s.start();
+        ASSERT_TRUE(s.waitForTabs());
+        ASSERT_TRUE(waitUntil([&] { return s.cms.collectRequests() == 1; }));
+        s.cms.session->setUserObject(nullptr);
+        settle(late.delayMs + 300);
+        EXPECT_TRUE(s.cms.session->collectsArray().isEmpty());
+        EXPECT_EQ(s.reloads, 0);
+        EXPECT_EQ(s.cms.collectRequests(), 1);
+    }
+    {
+        SCOPED_TRACE("another user meanwhile");
+        TabStage s;
+        s.cms.server.route("/collect", late);
+        s.logIn();
+        s.start();
+        ASSERT_TRUE(s.waitForTabs());
+        ASSERT_TRUE(waitUntil([&] { return s.cms.collectRequests() == 1; }));
+        auto other = std::make_shared<UserObect>();
+        other->id = QStringLiteral("13900000000");
+        other->token = QStringLiteral("0th3r");
+        s.cms.session->setUserObject(other);
+        // The new user's own list is asked for, and only that one is announced.
+        ASSERT_TRUE(waitUntil([&] { return s.reloads == 1; }));
+        const auto requests = s.cms.server.requestsForPath("/collect");
+        ASSERT_EQ(requests.size(), 2);
+        EXPECT_EQ(requests[1].queryValue("qvs_user_id"), "13900000000");
+    }
+}
+
 TEST(TabBar, FailedHomePageShowsTheRetryPageWhoseTapRequestsAgain)
 {
     TabStage s;

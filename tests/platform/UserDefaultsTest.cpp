@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 class UserDefaultsTest : public ::testing::Test {
@@ -204,6 +206,52 @@ TEST(UserDefaultsStandard, LivesUnderTheConfigAndDataFolders)
     const QString library = libraryDirectory();
     EXPECT_TRUE(library.startsWith(data + "/")) << qPrintable(library);
     EXPECT_TRUE(QFileInfo(library).isDir());
+}
+
+// The permission bits of a path.
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return mode_t(-1);
+    return st.st_mode & 07777;
+}
+
+TEST(PrivateFolders, ConfigDataAndCacheFoldersAreTheOwnersOnlyWhateverTheUmask)
+{
+    QTemporaryDir home;
+    const mode_t previous = ::umask(0);
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    const QByteArray savedCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    // A folder an earlier run made for everybody.
+    const QString app = QCoreApplication::applicationName();
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/cache/" + app));
+    ::chmod(QFile::encodeName(home.path() + "/cache/" + app).constData(), 0777);
+
+    UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/user-defaults.dat");
+    defaults.setObject(1, "k");
+    const bool written = defaults.synchronize();
+    const QString library = libraryDirectory();
+    const QString cache = cacheDirectory();
+
+    ::umask(previous);
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+    qputenv("XDG_DATA_HOME", savedData);
+    qputenv("XDG_CACHE_HOME", savedCache);
+
+    EXPECT_TRUE(written);
+    for (const QString& folder : {home.path() + "/config", home.path() + "/config/" + app, home.path() + "/data",
+                                  library, cache}) {
+        EXPECT_EQ(modeOf(folder), mode_t(0700)) << qPrintable(folder);
+    }
+    EXPECT_EQ(modeOf(home.path() + "/config/" + app + "/user-defaults.dat"), mode_t(0600));
+    EXPECT_EQ(library, home.path() + "/data/" + app);
+    EXPECT_EQ(cache, home.path() + "/cache/" + app);
+    EXPECT_EQ(modeOf(home.path() + "/cache"), mode_t(0777)) << "a parent that was there stays as it is";
 }
 
 } // namespace

@@ -270,6 +270,17 @@ TEST_F(MpvPlayback, PictureReachesTheWidgetAtItsSize)
         const QRgb bar = picture.pixel(step.size.width() * 7 / 16, step.size.height() / 4);
         EXPECT_TRUE(qBlue(bar) > 200 && qRed(bar) < 60 && qGreen(bar) < 60) << step.name << " " << std::hex << bar;
     }
+
+    // Once the item is unloaded, a new size has no frame to draw: the picture
+    // is black and opaque, not see-through.
+    ASSERT_TRUE(engine);
+    player->cancel();
+    QTRY_COMPARE_WITH_TIMEOUT(engine->propertyText("vo-configured"), QByteArray("no"), kWait);
+    player->setPlayerViewFrame(QRect(25, 10, 600, 380));
+    QTRY_COMPARE_WITH_TIMEOUT(surface()->frame().size(), QSize(600, 380) * surface()->devicePixelRatioF(), kWait);
+    const QImage blank = view->grab().toImage();
+    for (QPoint p : {QPoint(0, 0), QPoint(300, 190), QPoint(599, 379)})
+        EXPECT_EQ(blank.pixel(p), qRgb(0, 0, 0)) << std::hex << blank.pixel(p);
 }
 
 TEST_F(MpvPlayback, EveryFrameIsRenderedAndPaintedOnce)

@@ -1,4 +1,6 @@
 // Images of the resources, and the image loader over HTTP on 127.0.0.1.
+#include "platform/HttpClient.h"
+#include "support/HostilePeer.h"
 #include "support/ui/UIClockScope.h"
 #include "uikit/ImageView.h"
 #include "uikit/UIImage.h"
@@ -11,6 +13,8 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -115,6 +119,38 @@ TEST(ImageLoader, ALaterURLWinsOverOneStillLoading)
     view.setImageWithURL("not a url", other);
     QTest::qWait(200);
     EXPECT_EQ(view.image().toImage(), other.toImage());
+}
+
+TEST(ImageLoader, PictureFetchedOnceComesFromTheDiskLater)
+{
+    PictureServer server;
+    std::optional<QPixmap> first;
+    ImageLoader::shared().load(server.url("/logo.png"), nullptr, [&](const QPixmap& pm) { first = pm; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value(); }, 5000));
+    EXPECT_EQ(first->size(), QSize(8, 6));
+
+    ImageLoader::shared().clearMemoryCache();
+    std::optional<QPixmap> again;
+    ImageLoader::shared().load(server.url("/logo.png"), nullptr, [&](const QPixmap& pm) { again = pm; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.has_value(); }, 5000));
+    EXPECT_EQ(again->size(), QSize(8, 6));
+    EXPECT_EQ(server.requests, 1);
+}
+
+TEST(ImageLoader, EndlessPictureIsRefusedAtItsBoundAndItsConnectionClosed)
+{
+    HostilePeer peer({"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n\r\n", QByteArray(65536, 'p')});
+    ASSERT_TRUE(peer.listen());
+    std::optional<QPixmap> got;
+    ImageLoader::shared().load(peer.baseUrl() + "/endless.png", nullptr, [&](const QPixmap& pm) { got = pm; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 20000));
+    EXPECT_TRUE(got->isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.closedByClient() == 1; }, 3000));
+    const qint64 sentWhenClosed = peer.bytesSent();
+    QTest::qWait(100);
+    EXPECT_EQ(peer.bytesSent(), sentWhenClosed);
+    // The bound and what the loopback socket buffers took in (they grow to tens of MiB).
+    EXPECT_LT(sentWhenClosed, ReplyLimit::Image + (64 << 20));
 }
 
 } // namespace
