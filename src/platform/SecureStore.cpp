@@ -29,6 +29,7 @@ public:
     }
     void removeSecretForAccount(const QString& account) override { m_secrets.remove(account); }
     bool isPersistent() const override { return false; }
+    bool isEmpty() const { return m_secrets.isEmpty(); }
 
 private:
     QHash<QString, QString> m_secrets;
@@ -55,7 +56,8 @@ QString takeMessage(GError* error)
 }
 
 // Keeps secrets in the Secret Service. A secret it fails to store is kept in
-// memory for the rest of the run, so the session goes on working.
+// memory for the rest of the run, so the session goes on working; while it
+// holds one, the store does not count as persistent.
 class LibsecretSecureStore final : public SecureStore {
 public:
     std::optional<QString> secretForAccount(const QString& account) override
@@ -103,7 +105,7 @@ public:
             qWarning("secure store: remove failed: %s", qPrintable(takeMessage(error)));
     }
 
-    bool isPersistent() const override { return true; }
+    bool isPersistent() const override { return m_unsaved.isEmpty(); }
 
 private:
     MemorySecureStore m_unsaved;

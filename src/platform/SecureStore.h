@@ -19,7 +19,8 @@ public:
     virtual std::optional<QString> secretForAccount(const QString& account) = 0;
     virtual bool setSecret(const QString& secret, const QString& account) = 0;
     virtual void removeSecretForAccount(const QString& account) = 0;
-    // True when secrets outlive the process.
+    // True when secrets outlive the process; false while a secret that could
+    // not be written is kept in memory only.
     virtual bool isPersistent() const = 0;
 };
 
@@ -34,7 +35,9 @@ namespace SecureStoreSelection {
 
 enum class Backend { Memory, Libsecret };
 
-inline constexpr int ProbeTimeoutMs = 300;
+// Long enough for a service that answers on a busy machine (a first answer
+// takes a connection and a session), short enough not to hold up start-up.
+inline constexpr int ProbeTimeoutMs = 2000;
 
 // forced: VEXO_SECURE_STORE ("memory" forces memory). A session bus exists when
 // busAddress (DBUS_SESSION_BUS_ADDRESS) is set or runtimeDir (XDG_RUNTIME_DIR)

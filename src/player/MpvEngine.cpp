@@ -17,11 +17,12 @@ Q_LOGGING_CATEGORY(lcPlayer, "vexo.player")
 
 namespace {
 
-// Replies: to seek commands, ids from kSeekReplyBase up; to reads of the
-// audio device, these two; other commands carry 0.
-constexpr quint64 kAoVolumeReply = 2;
-constexpr quint64 kAoMuteReply = 3;
+// Replies: to seek commands, ids from kSeekReplyBase up; other commands carry
+// 0. Reads of the audio device (the only reads sent) carry their serial, with
+// the lowest bit telling the mute from the volume.
 constexpr quint64 kSeekReplyBase = quint64(1) << 32;
+constexpr quint64 kAoMuteRead = 0;
+constexpr quint64 kAoVolumeRead = 1;
 
 enum Observed : quint64 {
     ObservedTimePos = 1,
@@ -495,6 +496,8 @@ void MpvEngine::setDeviceVolume(double volume, bool muted)
         return;
     m_deviceVolume = std::clamp(std::isnan(volume) ? 0.0 : volume, 0.0, 1.0);
     m_deviceMuted = muted;
+    // Reads sent before this show the device as it was.
+    ++m_deviceSerial;
     double percent = m_deviceVolume * 100.0;
     int flag = muted ? 1 : 0;
     // Muting goes first and unmuting last, so the old volume is never heard.
@@ -507,12 +510,19 @@ void MpvEngine::setDeviceVolume(double volume, bool muted)
 
 void MpvEngine::refreshDeviceVolume()
 {
-    if (!m_mpv || !m_aoOpen)
+    if (!m_mpv || !m_aoOpen || m_deviceReadPending)
         return;
+    readDevice();
+}
+
+void MpvEngine::readDevice()
+{
     // The mute first: a device that opens is reported with its volume, by
     // then with the right mute.
-    mpv_get_property_async(m_mpv, kAoMuteReply, "ao-mute", MPV_FORMAT_FLAG);
-    mpv_get_property_async(m_mpv, kAoVolumeReply, "ao-volume", MPV_FORMAT_DOUBLE);
+    m_deviceReadPending = true;
+    const quint64 tag = m_deviceSerial << 1;
+    mpv_get_property_async(m_mpv, tag | kAoMuteRead, "ao-mute", MPV_FORMAT_FLAG);
+    mpv_get_property_async(m_mpv, tag | kAoVolumeRead, "ao-volume", MPV_FORMAT_DOUBLE);
 }
 
 void MpvEngine::audioOutputChanged(bool open)
@@ -520,9 +530,10 @@ void MpvEngine::audioOutputChanged(bool open)
     if (open == m_aoOpen)
         return;
     m_aoOpen = open;
-    if (open) {
-        refreshDeviceVolume();
-    } else if (m_deviceOpen) {
+    ++m_deviceSerial;
+    if (open && m_mpv) {
+        readDevice();
+    } else if (!open && m_deviceOpen) {
         m_deviceOpen = false;
         emit audioDeviceChanged();
     }
@@ -530,12 +541,16 @@ void MpvEngine::audioOutputChanged(bool open)
 
 void MpvEngine::deviceReply(const mpv_event& event)
 {
-    // A reply that comes after the output closed is stale.
-    if (!m_aoOpen)
+    const bool volumeRead = (event.reply_userdata & 1) == kAoVolumeRead;
+    if (volumeRead)
+        m_deviceReadPending = false;
+    // A reply to a read sent before the latest set or change of output, or
+    // after the output closed, is stale.
+    if (!m_aoOpen || event.reply_userdata >> 1 != m_deviceSerial)
         return;
     const auto* property = static_cast<const mpv_event_property*>(event.data);
     const bool ok = event.error >= 0 && property && property->data;
-    if (event.reply_userdata == kAoMuteReply) {
+    if (!volumeRead) {
         const bool muted = ok && property->format == MPV_FORMAT_FLAG && *static_cast<int*>(property->data) != 0;
         if (muted != m_deviceMuted) {
             m_deviceMuted = muted;
@@ -544,8 +559,6 @@ void MpvEngine::deviceReply(const mpv_event& event)
         }
         return;
     }
-    if (event.reply_userdata != kAoVolumeReply)
-        return;
     // An output without a volume control (the null one) has no device volume.
     if (!ok || property->format != MPV_FORMAT_DOUBLE) {
         if (m_deviceOpen) {

@@ -96,6 +96,7 @@ private:
     void deactivate();
     void addInputRate(double bytesPerSecond);
     void audioOutputChanged(bool open);
+    void readDevice();
     void deviceReply(const mpv_event& event);
 
     mpv_handle* m_mpv = nullptr;
@@ -124,6 +125,11 @@ private:
     bool m_deviceOpen = false;
     double m_deviceVolume = 1.0;
     bool m_deviceMuted = false;
+    // Reads of the device carry the serial they were sent under; a set or a
+    // change of output starts a new one, and replies to older reads are stale.
+    // One read at a time: a slow device never has a queue of them.
+    quint64 m_deviceSerial = 1;
+    bool m_deviceReadPending = false;
 
     // Seeks: calls waiting for the item to load (the latest target wins), and
     // commands sent, in order.

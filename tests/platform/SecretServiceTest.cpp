@@ -18,7 +18,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,13 +122,14 @@ protected:
         return env;
     }
 
-    // Starts the private bus and, withKeyring, the keyring daemon on it. False when
-    // the test ends here (a service could not start, or failed).
-    bool startSession(bool withKeyring = true, bool hangingService = false)
+    // Starts the private bus and, withKeyring, the keyring daemon on it (with an
+    // unlocked login keyring when unlocked). False when the test ends here (a
+    // service could not start, or failed).
+    bool startSession(bool withKeyring = true, bool hangingService = false, bool unlocked = true)
     {
         startBus(hangingService);
         if (withKeyring && !HasFatalFailure() && !IsSkipped())
-            startKeyring();
+            startKeyring(unlocked);
         return !HasFatalFailure() && !IsSkipped();
     }
 
@@ -133,18 +137,22 @@ protected:
     {
         stopKeyring();
         stopBus();
+        releaseHangingService();
     }
 
     // Starts the private bus; hangingService puts a Secret Service on it that is
-    // activated but never answers.
+    // activated but never answers: it waits on a pipe until the session stops,
+    // longer than a client's call to it may last.
     void startBus(bool hangingService = false)
     {
         QDir().mkpath(path("services"));
         QFile::remove(path("services/org.freedesktop.secrets.service"));
         if (hangingService) {
+            const QByteArray fifo = path("hang").toLocal8Bit();
+            ASSERT_TRUE(QFile::exists(path("hang")) || ::mkfifo(fifo.constData(), 0600) == 0);
             QFile service(path("services/org.freedesktop.secrets.service"));
             ASSERT_TRUE(service.open(QIODevice::WriteOnly));
-            service.write("[D-BUS Service]\nName=org.freedesktop.secrets\nExec=/bin/sleep 10\n");
+            service.write("[D-BUS Service]\nName=org.freedesktop.secrets\nExec=/bin/sh -c 'exec cat \"$0\"' " + fifo + "\n");
         }
         QFile conf(path("bus.conf"));
         ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
@@ -193,16 +201,22 @@ protected:
         }
     }
 
-    // Starts gnome-keyring-daemon on the private bus and unlocks (at first: makes)
-    // the login keyring in the temporary data folder.
-    void startKeyring()
+    // Starts gnome-keyring-daemon on the private bus and, when unlocked, unlocks (at
+    // first: makes) the login keyring in the temporary data folder. Without it
+    // the service has no keyring to write into (and no prompt to make one).
+    void startKeyring(bool unlocked = true)
     {
         keyring.setProcessEnvironment(sessionEnvironment());
-        keyring.start("gnome-keyring-daemon", {"--foreground", "--components=secrets", "--unlock"});
+        QStringList args{"--foreground", "--components=secrets"};
+        if (unlocked)
+            args << "--unlock";
+        keyring.start("gnome-keyring-daemon", args);
         ASSERT_TRUE(keyring.waitForStarted(5000)) << qPrintable(keyring.errorString());
         // The keyring's password, on its input; written out before anything waits.
-        keyring.write(KeyringPassword);
-        keyring.waitForBytesWritten(5000);
+        if (unlocked) {
+            keyring.write(KeyringPassword);
+            keyring.waitForBytesWritten(5000);
+        }
         keyring.closeWriteChannel();
         if (client({"wait-service", "15000"}) != Lines{"service: up"}) {
             keyring.waitForFinished(1000);
@@ -219,6 +233,15 @@ protected:
             keyring.kill();
             keyring.waitForFinished(5000);
         }
+    }
+
+    // Lets the hanging service end (it reads its pipe to the end).
+    void releaseHangingService()
+    {
+        const QByteArray fifo = path("hang").toLocal8Bit();
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
     }
 
     // One run of the client; its output lines. A run that fails fails the test.
@@ -332,6 +355,18 @@ TEST_F(SecretServiceSession, StoreKeepsOneSecretPerAccountAcrossRuns)
               Lines({"secret: none", "secret: tok-other"}));
 }
 
+// A service that cannot write (no login keyring, nobody to make one): the
+// secret is kept for that run only, and the store says so.
+TEST_F(SecretServiceSession, FailedWriteIsKeptForTheRunAndNotPersistent)
+{
+    if (!startSession(true, false, false))
+        return;
+    EXPECT_EQ(client({"backend", "set-secret", "13800000000", "tok-1", "backend", "secret", "13800000000"}),
+              Lines({"backend: libsecret", "set: failed", "backend: memory", "secret: tok-1"}));
+    EXPECT_EQ(client({"backend", "secret", "13800000000"}), Lines({"backend: libsecret", "secret: none"}));
+    EXPECT_EQ(filesHolding("tok-1"), Lines());
+}
+
 // A bus without a Secret Service, or with one that never answers: the client
 // does not wait for it, and the token is kept for that run only.
 TEST_F(SecretServiceSession, WithoutAnAnsweringServiceTheTokenLastsOneRun)
@@ -347,8 +382,9 @@ TEST_F(SecretServiceSession, WithoutAnAnsweringServiceTheTokenLastsOneRun)
         took.start();
         EXPECT_EQ(client({"backend", "login", phone, "pw-good", "user"}),
                   Lines({"backend: memory", "login: accepted", ("user: " + phone + " " + tokenFor(phone)).toStdString()}));
-        // The hanging service would take 10 s to fail.
-        EXPECT_LT(took.elapsed(), 8000);
+        // A client that waited for the hanging service would wait for its call to
+        // time out (25 s).
+        EXPECT_LT(took.elapsed(), 20000);
         EXPECT_EQ(filesHolding(tokenFor(phone)), Lines());
 
         EXPECT_EQ(client({"user"}), Lines({"user: none"})) << "logged in after a restart without the token";

@@ -91,4 +91,26 @@ TEST_F(DeviceVolume, FollowsTheMixerAndShowsThereWhenSet)
     EXPECT_NEAR(volume.volume(), 0.6, 0.001);
 }
 
+// Reads of the device are always on their way (polled without pause): one sent
+// before a set, answered after it, shows the old value and must not undo it.
+TEST_F(DeviceVolume, SetIsNotUndoneByReadsSentBeforeIt)
+{
+    engine->open(http.baseUrl() + "/vod/index.m3u8");
+    engine->play();
+    ASSERT_TRUE(waitUntil([&] { return engine->hasAudioDevice(); }, kWait)) << "no audio device opened";
+    volume.setPollInterval(1);
+    QList<double> seen;
+    QObject::connect(&volume, &SystemVolume::volumeChanged, [&](double v) { seen.append(v); });
+
+    const QList<double> levels = {0.3, 0.7, 0.2, 0.9, 0.5};
+    for (double level : levels) {
+        volume.setVolume(level);
+        settle(100);
+    }
+    EXPECT_TRUE(waitUntil([&] { return mixer().contains(" 50% "); }, kWait)) << qPrintable(mixer());
+    settle(300);
+    EXPECT_EQ(seen, levels);
+    EXPECT_NEAR(volume.volume(), 0.5, 0.001);
+}
+
 } // namespace

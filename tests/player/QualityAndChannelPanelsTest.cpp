@@ -57,8 +57,9 @@ TEST(PlayerDefinitionView, ShowsOfferedKeysInFixedOrderAndMarksTheCurrentOne)
         for (Button* b : picker.buttons())
             selected += b->isSelected() ? 1 : 0;
         EXPECT_EQ(selected, r.currentIndex >= 0 ? 1 : 0) << where;
-        if (r.currentIndex >= 0)
+        if (r.currentIndex >= 0) {
             EXPECT_EQ(picker.selectedBtn(), picker.buttons().at(r.currentIndex)) << where;
+        }
     }
 }
 
@@ -161,9 +162,11 @@ TEST(PlayerChannelView, LoadKeepsNamesOnEmptyAndMarksThePlayingRow)
     EXPECT_EQ(rows.value(20), qMakePair(QStringLiteral("正在播放：频道20"), ThemeColor));
     const QRect r = s.panel->rectForRowAtIndexPath(IndexPath::forRow(20, 0));
     EXPECT_NEAR(r.center().y() - s.panel->contentOffset().y(), s.panel->height() / 2.0, 1) << "in the middle";
-    for (auto it = rows.begin(); it != rows.end(); ++it)
-        if (it.key() != 20)
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        if (it.key() != 20) {
             EXPECT_EQ(it.value(), qMakePair(QStringLiteral("频道%1").arg(it.key()), QColor(Qt::white))) << it.key();
+        }
+    }
 
     // An index that is not a row clears the mark: the playing channel is not listed.
     for (int index : {-1, 30, 31}) {
