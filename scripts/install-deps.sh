@@ -9,7 +9,7 @@ PACKAGES=(
   libmpv-dev libicu-dev libsecret-1-dev libsimdjson-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  ffmpeg xvfb xauth dbus gnome-keyring
+  ffmpeg xvfb xauth dbus gnome-keyring libxtst-dev
   pulseaudio pulseaudio-utils
   fonts-noto-cjk
 )

@@ -2,6 +2,7 @@
 // AppDelegate; a URL given on the command line is handed to it as an incoming URL.
 #include "app/AppDelegate.h"
 #include "app/AppSettings.h"
+#include "app/TestProbe.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     parser.process(app);
 
     AppDelegate delegate;
+    startTestProbeFromEnvironment();
     delegate.didFinishLaunchingWithOptions();
     for (const QString& argument : parser.positionalArguments())
         delegate.handleOpenURL(QUrl(argument));
