@@ -183,6 +183,7 @@ void LiveViewController::startAction()
                 m_playingLookBackDayObj->day = m_passProgromObj->day;
                 m_playingProgramObj = m_passProgromObj;
                 m_started_time_len = m_passProgromObj->started_time_len;
+                m_startedTimeProgram = m_passProgromObj;
                 if (LiveLogic::isRadio(m_passChannelObj))
                     idleTimer().setIdleTimerDisabled(true);
             }
@@ -608,8 +609,7 @@ void LiveViewController::didSelectItemAtIndexPath(CollectionView* view, const In
 void LiveViewController::chooseChannel(const ItemObjectPtr& channel)
 {
     ProgressHUD::hideAllHUDsForView(view(), false);
-    m_playingLookBackDayObj = nullptr;
-    m_playingProgramObj = nullptr;
+    setPlaying(nullptr, nullptr);
     m_nowSelectedChannelObj = channel;
     // The player area stands before anything plays, whichever channel comes first.
     addPlayerReloatedViews();
@@ -842,7 +842,8 @@ void LiveViewController::clickLeftButton()
 {
     if (m_player)
         m_player->close();
-    for (const HttpOperationPtr& op : {m_getLiveCategorysRequest, m_getChannelsListRequest})
+    for (const HttpOperationPtr& op : {m_getLiveCategorysRequest, m_getChannelsListRequest, m_getVideoInfoRequest,
+                                       m_getVideoUrlRequest, m_getPlayBillsReqeust})
         if (op && !op->isFinished())
             op->cancel();
     BaseViewController::clickLeftButton();
@@ -861,13 +862,41 @@ void LiveViewController::clickRightButton()
 void LiveViewController::viewWillAppear(bool animated)
 {
     BaseViewController::viewWillAppear(animated);
+    if (m_player) {
+        if (m_playerIsReady)
+            m_player->play();
+        else if (m_videoInfoRequested)
+            requestPlayString();
+        else
+            requestVideoInfo();
+    }
     if (LiveLogic::isRadio(m_nowSelectedChannelObj))
         idleTimer().setIdleTimerDisabled(true);
+}
+
+void LiveViewController::viewDidAppear(bool animated)
+{
+    BaseViewController::viewDidAppear(animated);
+    if (m_isMultiConnected) {
+        // Back from the remote control after a push: full screen again.
+        m_isMultiConnected = false;
+        QPointer<LiveViewController> self(this);
+        UITimer::singleShot(0, this, [self] {
+            if (self)
+                self->delayToShowFullScreen();
+        });
+    }
 }
 
 void LiveViewController::viewWillDisappear(bool animated)
 {
     BaseViewController::viewWillDisappear(animated);
+    if (m_player) {
+        if (m_playerIsReady)
+            m_player->pause();
+        else
+            m_player->cancel();
+    }
     if (LiveLogic::isRadio(m_nowSelectedChannelObj))
         idleTimer().setIdleTimerDisabled(false);
 }

@@ -35,6 +35,7 @@
 #include <memory>
 
 class BasePlayer;
+class UITimer;
 class IdleTimer;
 class NetRequestClient;
 class NetRequestComData;
@@ -131,16 +132,87 @@ public:
     // Sets nowCollectObj and the favourite button from the stored favourites.
     void updateNowCollectStatus();
 
-    // ---- the guide and play flow, filled by the play flow ----
-    virtual void resetLookBackView() {}
-    virtual void requestVideoInfo() {}
-    virtual void requestPlayString() {}
+    // ---- the guide and play flow (LivePlayFlow.cpp) ----
+    // Builds the look-back and radio panels once, then asks for the current
+    // channel's seven-day guide. Virtual so that tests of the grids can record
+    // the screen's calls into the play flow.
+    virtual void resetLookBackView();
+    // Asks for the current channel's video information; its reply (or its
+    // failure) chooses the quality and asks for the play URL.
+    virtual void requestVideoInfo();
+    // Asks for the play URL of the channel live, or of the chosen programme.
+    virtual void requestPlayString();
     // A playable programme of the look-back panel was tapped.
-    virtual void lookbackClicked(const DayProgramsObjectPtr& day, const ProgramObjectPtr& program)
-    {
-        Q_UNUSED(day);
-        Q_UNUSED(program);
-    }
+    void lookbackClicked(const DayProgramsObjectPtr& day, const ProgramObjectPtr& program);
+    // The quality to ask for among the first index's media (null or empty:
+    // mediaType unchanged).
+    void getDefaultMediaId(const QList<IndexMediaObjectPtr>& media);
+    // The common start of every play request: player cancelled, running play
+    // URL request dropped, "即将播放" shown.
+    void cancelPlayerAndCancelReqeustApplyUrlAndSetPlayStatus();
+    // The next playable programme after the one that ended, or live.
+    void autoPlayNextProgram();
+    void startStalledTimer();
+    void destroyStalledTimer();
+    void changeBufferLabel();
+    void delayToShowFullScreen();
+    bool prefersStatusBarHidden() const override;
+
+    // Play state.
+    bool playerIsReady() const { return m_playerIsReady; }
+    bool isPlayError() const { return m_isPlayError; }
+    double beforeNetworkBreakTime() const { return m_beforeNetworkBreakTime; }
+    ProgramObjectPtr beforeNetworkBreakProgram() const { return m_beforeNetworkBreakProgram; }
+    VideoInfoObjectPtr nowVideoInfoObj() const { return m_nowVideoInfoObj; }
+    const QList<DayProgramsObjectPtr>& nowLookBackDayObjsArray() const { return m_nowLookBackDayObjsArray; }
+    bool isStalledTimerActive() const;
+    bool isMultiConnected() const { return m_isMultiConnected; }
+    void setIsMultiConnected(bool on) { m_isMultiConnected = on; }
+
+    // PlayerDelegate
+    void showPlayerState(int state) override;
+    void videoCurrentPlayTime(qint64 seconds) override;
+    void videoCurrentProgress(double fraction) override;
+    // PlayerControlViewDelegate
+    void clickBtnToPlayOrPauseVideoBy(bool play) override;
+    void startSeek() override;
+    void endSeekTo(double fraction) override;
+    void fullScreen(bool full) override;
+    void replay() override;
+    void requestToPlay() override;
+    void channelClickedAt(int row) override;
+    void definitionClickedAt(const QString& key) override;
+    void programClicked(const ProgramObjectPtr& program, const DayProgramsObjectPtr& day) override;
+    // BroadCastInfoViewProtocol
+    void playPauseBtnClicked(Button* button) override;
+
+    // The quality rule: one medium gives its own type; among several, on
+    // Wi-Fi the highest of "low" < "std" < "hd" present (in lower or upper
+    // case), otherwise the lowest; none of them (or no media) keeps current.
+    static QString defaultMediaType(const QList<IndexMediaObjectPtr>& media, bool wifi, const QString& current);
+    // The programme after program in the guide (the next one of its day, else
+    // the first of the next day) with its day, when it can be played; a null
+    // pair means live. Nothing chosen, or a day the guide does not hold, has
+    // no next programme.
+    struct Choice {
+        DayProgramsObjectPtr day;
+        ProgramObjectPtr program;
+    };
+    static Choice nextPlayableProgramme(const QList<DayProgramsObjectPtr>& guide, const DayProgramsObjectPtr& day,
+                                        const ProgramObjectPtr& program);
+    // The play URL request's arguments for what is chosen now.
+    QVariantMap playParameters() const;
+    // The guide days of a type 8 reply: a list of days only, else none.
+    static QList<DayProgramsObjectPtr> guideDaysOf(const QVariant& result);
+
+    static inline const QString PlayErrorText = QStringLiteral("播放错误，请点击重试");
+    static inline const QString PlayFailedText = QStringLiteral("播放失败，请点击重试");
+    static inline const QString LoginText = QStringLiteral("请登录");
+    static inline const QString WatchingChannelToast = QStringLiteral("您正在观看该直播频道");
+    static inline const QString DayMissingToast = QStringLiteral("节目日期配置错误！");
+    static inline const QString BeginMissingToast = QStringLiteral("节目时间点配置错误！");
+    static constexpr double StalledInterval = 1.0;
+
     // ---- actions, filled by the favourite, push and share actions ----
     virtual void addOrRemoveCollect() {}
     virtual void shareToSNS() {}
@@ -175,6 +247,7 @@ protected:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void viewDidAppear(bool animated) override;
 
     NetRequestClient& client() const;
     NetRequestComData& comData() const;
@@ -192,6 +265,9 @@ protected:
     // The overlay's channel panel: the names of allChannelObjsArray, and the chosen channel's mark.
     void loadChannelPanel();
     void markChosenChannelInPanel();
+    // The chosen day and programme (both null: live). A change of programme
+    // drops a start offset that another programme carried.
+    void setPlaying(const DayProgramsObjectPtr& day, const ProgramObjectPtr& program);
 
     // Shared state of the screen (the play flow and the actions use it too).
     bool m_isFromOtherVC = false;
@@ -214,6 +290,23 @@ protected:
     bool m_isMultiConnected = false;
     HttpOperationPtr m_getLiveCategorysRequest;
     HttpOperationPtr m_getChannelsListRequest;
+
+    // Play flow state. Each request kind counts its requests: a reply or a
+    // failure of any but the latest one is dropped.
+    QList<DayProgramsObjectPtr> m_nowLookBackDayObjsArray;
+    ProgramObjectPtr m_startedTimeProgram; // the programme that carried m_started_time_len
+    bool m_playerIsReady = false;
+    bool m_isPlayError = false;
+    double m_beforeNetworkBreakTime = 0;
+    ProgramObjectPtr m_beforeNetworkBreakProgram;
+    bool m_videoInfoRequested = false;
+    HttpOperationPtr m_getVideoInfoRequest;
+    HttpOperationPtr m_getVideoUrlRequest;
+    HttpOperationPtr m_getPlayBillsReqeust;
+    quint64 m_videoInfoGeneration = 0;
+    quint64 m_videoUrlGeneration = 0;
+    quint64 m_playBillsGeneration = 0;
+    QPointer<UITimer> m_stalledTimer;
 
     // Views.
     QPointer<View> m_separator;
@@ -243,6 +336,20 @@ private:
     void requestChannelList(CustomCollectionView* grid, const LiveCategoryObjectPtr& category);
     static void endRefreshing(CustomCollectionView* grid);
     static void beginRefreshing(CustomCollectionView* grid);
+
+    // Play flow helpers (LivePlayFlow.cpp).
+    void guideArrived(const QVariant& result);
+    void guideFailed();
+    void matchPassedProgramme();
+    void markPlayingInPanels();
+    void videoInfoArrived(const QVariant& result);
+    void playUrlArrived(const QVariant& result);
+    void showStatus(int type, const QString& text);
+    bool isRadioPanelShown() const;
+    void setRadioBusy(bool busy);
+    void rememberNetworkBreak(double seconds);
+    void radioPlayFailed(const QString& text);
+    void overlayToast(const QString& text);
 
     NetRequestClient* m_client = nullptr;
     IdleTimer* m_idleTimer = nullptr;

@@ -1,0 +1,706 @@
+// The live screen's play flow: the seven-day guide and the programme another
+// screen passed, the video information and the quality, the play URL, the
+// reactions to the player's states and to the overlay's and radio panel's
+// requests, the next programme, full screen and the player's lifecycle.
+#include "live/LiveViewController.h"
+
+#include "Common/AppConfig.h"
+#include "Common/RemindPage.h"
+#include "Common/ShareMethods.h"
+#include "model/PSMediaObject.h"
+#include "net/NetRequestClient.h"
+#include "net/NetRequestComData.h"
+#include "net/PollingManager.h"
+#include "platform/Settings.h"
+#include "player/BasePlayer.h"
+#include "player/GuideDays.h"
+#include "player/PlayerBufferView.h"
+#include "player/PlayerFullScreen.h"
+#include "player/PlayerTopBar.h"
+#include "uikit/Clock.h"
+#include "uikit/NavigationController.h"
+#include "uikit/Window.h"
+
+#include <QDateTime>
+#include <QUrl>
+#include <cmath>
+
+namespace {
+
+const QRect SmallPlayerFrame(25, 10, 635, 385);
+
+QString valueOr(const QString& value)
+{
+    return value.isNull() ? QString("") : value;
+}
+
+// Play URLs go to the player only as http or https with a host.
+bool isPlayableUrl(const QString& url)
+{
+    const QUrl parsed(url.trimmed(), QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !parsed.host().isEmpty();
+}
+
+bool isRunning(const HttpOperationPtr& operation)
+{
+    return operation && !operation->isFinished();
+}
+
+// The device time zone's offset from GMT in whole hours, truncated toward zero.
+QString timeZoneHours()
+{
+    return QString::number(QDateTime::currentDateTime().offsetFromUtc() / 3600);
+}
+
+} // namespace
+
+// ---- pure rules ----
+
+QString LiveViewController::defaultMediaType(const QList<IndexMediaObjectPtr>& media, bool wifi,
+                                             const QString& current)
+{
+    if (media.isEmpty())
+        return current;
+    if (media.size() == 1)
+        return media.first() ? media.first()->type() : current;
+    static const QStringList rising{QStringLiteral("low"), QStringLiteral("std"), QStringLiteral("hd")};
+    QStringList order = rising;
+    if (wifi)
+        std::reverse(order.begin(), order.end());
+    for (const QString& key : std::as_const(order))
+        for (const IndexMediaObjectPtr& medium : media)
+            if (medium && (medium->type() == key || medium->type() == key.toUpper()))
+                return medium->type();
+    return current;
+}
+
+LiveViewController::Choice LiveViewController::nextPlayableProgramme(const QList<DayProgramsObjectPtr>& guide,
+                                                                     const DayProgramsObjectPtr& day,
+                                                                     const ProgramObjectPtr& program)
+{
+    if (!day || !program)
+        return {};
+    const std::optional<int> d = GuideDays::indexOfRecord(guide, day);
+    const std::optional<int> p = d ? GuideDays::indexOfRecord(day->item(), program) : std::nullopt;
+    if (!p)
+        return {};
+    Choice candidate;
+    if (*p + 1 < day->item().size()) {
+        candidate = {day, day->item().at(*p + 1)};
+    } else if (*d + 1 < guide.size()) {
+        const DayProgramsObjectPtr next = guide.at(*d + 1);
+        if (next)
+            candidate = {next, next->item().value(0)};
+    }
+    if (!candidate.program || !GuideDays::isPlayable(candidate.program.get()))
+        return {};
+    return candidate;
+}
+
+QList<DayProgramsObjectPtr> LiveViewController::guideDaysOf(const QVariant& result)
+{
+    if (result.typeId() != QMetaType::fromType<RecordList>().id())
+        return {};
+    const RecordList& records = *static_cast<const RecordList*>(result.constData());
+    const QList<DayProgramsObjectPtr> days = recordsOf<DayProgramsObject>(result);
+    // A list holding anything but days (a day's programmes, say) is no guide.
+    return days.size() == records.size() ? days : QList<DayProgramsObjectPtr>();
+}
+
+QVariantMap LiveViewController::playParameters() const
+{
+    const ItemObjectPtr channel = m_nowSelectedChannelObj;
+    QVariantMap parameters{
+        {QStringLiteral("qvs_func"), QStringLiteral("apply_play_video")},
+        {QStringLiteral("qvs_video_id"), channel ? valueOr(channel->video_id) : QString("")},
+        {QStringLiteral("qvs_video_type"), QStringLiteral("1")},
+        {QStringLiteral("qvs_video_index"), QStringLiteral("0")},
+        {QStringLiteral("qvs_media_assets_id"), channel ? valueOr(channel->media_assets_id) : QString("")},
+        {QStringLiteral("qvs_category_id"), channel ? valueOr(channel->category_id) : QString("")},
+        {QStringLiteral("qvs_quality"), valueOr(m_mediaType)},
+        // The logged-in user, else the device identifier.
+        {QStringLiteral("qvs_user_id"), valueOr(comData().uuid())},
+    };
+    if (m_playingProgramObj) {
+        parameters.insert(QStringLiteral("qvs_day"),
+                          m_playingLookBackDayObj ? valueOr(m_playingLookBackDayObj->day) : QString(""));
+        parameters.insert(QStringLiteral("qvs_begin"), valueOr(m_playingProgramObj->begin));
+        parameters.insert(QStringLiteral("qvs_time_len"), valueOr(m_playingProgramObj->time_len));
+    }
+    return parameters;
+}
+
+// ---- choosing what plays ----
+
+void LiveViewController::setPlaying(const DayProgramsObjectPtr& day, const ProgramObjectPtr& program)
+{
+    m_playingLookBackDayObj = day;
+    m_playingProgramObj = program;
+    if (program != m_startedTimeProgram) {
+        m_started_time_len = 0;
+        m_startedTimeProgram = nullptr;
+    }
+}
+
+void LiveViewController::markPlayingInPanels()
+{
+    if (m_lookbackView)
+        m_lookbackView->selectedDay(m_playingLookBackDayObj, m_playingProgramObj);
+    if (PlayerTimeShifftView* programmes = m_playerControlView ? m_playerControlView->timeShifftTable() : nullptr)
+        programmes->selectedProgram(m_playingProgramObj, m_playingLookBackDayObj);
+}
+
+void LiveViewController::lookbackClicked(const DayProgramsObjectPtr& day, const ProgramObjectPtr& program)
+{
+    setPlaying(day, program);
+    if (PlayerTimeShifftView* programmes = m_playerControlView ? m_playerControlView->timeShifftTable() : nullptr)
+        programmes->selectedProgram(program, day);
+    requestPlayString();
+}
+
+void LiveViewController::programClicked(const ProgramObjectPtr& program, const DayProgramsObjectPtr& day)
+{
+    setPlaying(day, program);
+    if (m_lookbackView)
+        m_lookbackView->selectedDay(day, program);
+    requestPlayString();
+}
+
+void LiveViewController::channelClickedAt(int row)
+{
+    if (row < 0 || row >= m_allChannelObjsArray.size())
+        return;
+    const ItemObjectPtr channel = m_allChannelObjsArray.at(row);
+    if (!channel)
+        return;
+    if (!m_playingProgramObj && m_nowSelectedChannelObj && channel->video_id == m_nowSelectedChannelObj->video_id) {
+        overlayToast(WatchingChannelToast);
+        return;
+    }
+    setPlaying(nullptr, nullptr);
+    m_nowSelectedChannelObj = channel;
+    resetLookBackView();
+    requestVideoInfo();
+}
+
+void LiveViewController::definitionClickedAt(const QString& key)
+{
+    m_mediaType = key;
+    requestPlayString();
+}
+
+// ---- the guide ----
+
+void LiveViewController::resetLookBackView()
+{
+    createLookBackViews();
+    if (isRunning(m_getPlayBillsReqeust))
+        m_getPlayBillsReqeust->cancel();
+    const quint64 generation = ++m_playBillsGeneration;
+    m_lookbackView->clearViewAndLoading();
+
+    const ItemObjectPtr channel = m_nowSelectedChannelObj;
+    const QVariantMap parameters{
+        {QStringLiteral("qvs_func"), QStringLiteral("get_playbill")},
+        {QStringLiteral("qvs_video_id"), channel ? valueOr(channel->video_id) : QString("")},
+        {QStringLiteral("qvs_video_type"), channel ? valueOr(channel->video_type) : QString("")},
+        {QStringLiteral("qvs_time_zone"), timeZoneHours()},
+        {QStringLiteral("qvs_mode"), QStringLiteral("relative")},
+        {QStringLiteral("qvs_after_day"), QStringLiteral("0")},
+        {QStringLiteral("qvs_before_day"), QStringLiteral("6")},
+    };
+    QPointer<LiveViewController> self(this);
+    m_getPlayBillsReqeust = client().requestAPIType(
+        RequestAPITypePlaybill, parameters,
+        [self, generation](const HttpOperationPtr&, const QVariant& result) {
+            if (self && generation == self->m_playBillsGeneration)
+                self->guideArrived(result);
+        },
+        [self, generation](const HttpOperationPtr&, const NetError& error) {
+            if (self && generation == self->m_playBillsGeneration && !error.isCancelled())
+                self->guideFailed();
+        });
+}
+
+void LiveViewController::guideArrived(const QVariant& result)
+{
+    const QList<DayProgramsObjectPtr> days = guideDaysOf(result);
+    if (result.typeId() == QMetaType::fromType<RecordList>().id())
+        m_nowLookBackDayObjsArray = days;
+    PlayerTimeShifftView* programmes = m_playerControlView ? m_playerControlView->timeShifftTable() : nullptr;
+    if (days.isEmpty()) {
+        guideFailed();
+        return;
+    }
+    if (m_lookbackView)
+        m_lookbackView->resetDataBy(m_nowSelectedChannelObj, days);
+    if (programmes)
+        programmes->addDataWithArrry(days);
+    if (m_passProgromObj)
+        matchPassedProgramme();
+    if (m_lookbackView)
+        RemindPage::hiddenAllRemindPage(m_lookbackView);
+    if (programmes)
+        RemindPage::hiddenAllRemindPage(programmes->lookbackContentScroll());
+}
+
+void LiveViewController::guideFailed()
+{
+    if (m_lookbackView)
+        RemindPage::requestFailed(m_lookbackView);
+    if (PlayerTimeShifftView* programmes = m_playerControlView ? m_playerControlView->timeShifftTable() : nullptr)
+        RemindPage::requestFailed(programmes->lookbackContentScroll());
+}
+
+void LiveViewController::matchPassedProgramme()
+{
+    const ProgramObjectPtr passed = m_passProgromObj;
+    m_playingLookBackDayObj = nullptr;
+    m_playingProgramObj = nullptr;
+    for (const DayProgramsObjectPtr& day : std::as_const(m_nowLookBackDayObjsArray)) {
+        if (day && day->day == passed->day) {
+            m_playingLookBackDayObj = day;
+            break;
+        }
+    }
+    if (m_playingLookBackDayObj) {
+        for (const ProgramObjectPtr& program : m_playingLookBackDayObj->item()) {
+            if (program && program->begin == passed->begin) {
+                m_playingProgramObj = program;
+                break;
+            }
+        }
+    }
+    if (!m_playingLookBackDayObj)
+        showToast(DayMissingToast);
+    else if (!m_playingProgramObj)
+        showToast(BeginMissingToast);
+    // The guide's own record of the passed programme carries its start offset on.
+    if (m_startedTimeProgram == passed && m_playingProgramObj) {
+        m_startedTimeProgram = m_playingProgramObj;
+    } else if (m_startedTimeProgram == passed) {
+        m_started_time_len = 0;
+        m_startedTimeProgram = nullptr;
+    }
+    markPlayingInPanels();
+    m_passProgromObj = nullptr;
+}
+
+// ---- video information and quality ----
+
+void LiveViewController::requestVideoInfo()
+{
+    addPlayerReloatedViews();
+    updateNowCollectStatus();
+    cancelPlayerAndCancelReqeustApplyUrlAndSetPlayStatus();
+    if (isRunning(m_getVideoInfoRequest))
+        m_getVideoInfoRequest->cancel();
+    const quint64 generation = ++m_videoInfoGeneration;
+    m_mediaType = QStringLiteral("std");
+    m_videoInfoRequested = true;
+
+    const ItemObjectPtr channel = m_nowSelectedChannelObj;
+    const QVariantMap parameters{
+        {QStringLiteral("qvs_func"), QStringLiteral("get_video_info")},
+        {QStringLiteral("qvs_video_id"), channel ? valueOr(channel->video_id) : QString("")},
+        {QStringLiteral("qvs_video_type"), QStringLiteral("1")},
+    };
+    QPointer<LiveViewController> self(this);
+    m_getVideoInfoRequest = client().requestAPIType(
+        RequestAPITypeVideoInfo, parameters,
+        [self, generation](const HttpOperationPtr&, const QVariant& result) {
+            if (self && generation == self->m_videoInfoGeneration)
+                self->videoInfoArrived(result);
+        },
+        [self, generation](const HttpOperationPtr&, const NetError& error) {
+            if (!self || generation != self->m_videoInfoGeneration || error.isCancelled())
+                return;
+            self->m_nowVideoInfoObj = nullptr;
+            if (self->m_playerControlView)
+                self->m_playerControlView->createDefinitionButtonWithOtherMedia({self->m_mediaType},
+                                                                                self->m_mediaType);
+            self->requestPlayString();
+        });
+}
+
+void LiveViewController::videoInfoArrived(const QVariant& result)
+{
+    m_nowVideoInfoObj = recordsOf<VideoInfoObject>(result).value(0);
+    QStringList offered;
+    if (m_nowVideoInfoObj && !m_nowVideoInfoObj->indexObjectsArray.isEmpty()) {
+        const VideoIndexObjectPtr first = m_nowVideoInfoObj->indexObjectsArray.first();
+        const QList<IndexMediaObjectPtr> media = first ? first->mediaObjectsArray : QList<IndexMediaObjectPtr>();
+        getDefaultMediaId(media);
+        for (const IndexMediaObjectPtr& medium : media)
+            if (medium)
+                offered << medium->type();
+    } else {
+        offered << m_mediaType;
+    }
+    if (m_playerControlView)
+        m_playerControlView->createDefinitionButtonWithOtherMedia(offered, m_mediaType);
+    requestPlayString();
+}
+
+void LiveViewController::getDefaultMediaId(const QList<IndexMediaObjectPtr>& media)
+{
+    const bool wifi = AppConfig::shareConfig().nowNetworkStatus() == ReachableViaWiFi;
+    m_mediaType = defaultMediaType(media, wifi, m_mediaType);
+}
+
+// ---- the play request ----
+
+void LiveViewController::cancelPlayerAndCancelReqeustApplyUrlAndSetPlayStatus()
+{
+    m_playerIsReady = false;
+    if (m_player)
+        m_player->cancel();
+    if (isRunning(m_getVideoUrlRequest))
+        m_getVideoUrlRequest->cancel();
+    ++m_videoUrlGeneration;
+    const bool live = !m_playingProgramObj;
+    const QString what = live ? (m_nowSelectedChannelObj ? m_nowSelectedChannelObj->name() : QString())
+                              : m_playingProgramObj->text;
+    showStatus(PlayerStatusTypeLoading, QStringLiteral("即将播放：%1").arg(what));
+    if (m_playerControlView) {
+        m_playerControlView->topBar()->setTitle(what);
+        m_playerControlView->bottomBar()->hiddenVideoSliderOrNot(live);
+    }
+}
+
+void LiveViewController::requestPlayString()
+{
+    if (!m_playerControlView)
+        return;
+    cancelPlayerAndCancelReqeustApplyUrlAndSetPlayStatus();
+    const bool radio = LiveLogic::isRadio(m_nowSelectedChannelObj);
+    if (CMSEntranceUrl() == Settings::CMSOutOfNetworkEntranceUrl() && !isLoggedIn()) {
+        showStatus(PlayerStatusTypeLogin, LoginText);
+        if (radio) {
+            if (m_broadCastInfoView)
+                m_broadCastInfoView->noLogin();
+            if (m_broadCastIndicatorView)
+                m_broadCastIndicatorView->stopAnimating();
+        }
+        return;
+    }
+    if (isRadioPanelShown()) {
+        if (m_broadCastIndicatorView)
+            m_broadCastIndicatorView->startAnimating();
+        m_broadCastInfoView->loadingWithBroadCastName(m_nowSelectedChannelObj ? m_nowSelectedChannelObj->name()
+                                                                              : QString());
+    }
+    const quint64 generation = m_videoUrlGeneration;
+    QPointer<LiveViewController> self(this);
+    m_getVideoUrlRequest = client().requestAPIType(
+        RequestAPITypeApplyPlayVideo, playParameters(),
+        [self, generation](const HttpOperationPtr&, const QVariant& result) {
+            if (self && generation == self->m_videoUrlGeneration)
+                self->playUrlArrived(result);
+        },
+        [self, generation](const HttpOperationPtr&, const NetError& error) {
+            if (self && generation == self->m_videoUrlGeneration && !error.isCancelled())
+                self->showStatus(PlayerStatusTypeRetry, PlayErrorText);
+        });
+}
+
+void LiveViewController::playUrlArrived(const QVariant& result)
+{
+    const PSMediaObjectPtr media = recordOf<PSMediaObject>(result);
+    if (!media || !isPlayableUrl(media->url()) || !m_player) {
+        showStatus(PlayerStatusTypeRetry, PlayErrorText);
+        return;
+    }
+    m_player->setPlayUrl(media->url());
+    m_player->play();
+}
+
+void LiveViewController::replay()
+{
+    requestPlayString();
+}
+
+void LiveViewController::requestToPlay()
+{
+    requestPlayString();
+}
+
+// ---- the player's reports ----
+
+void LiveViewController::showPlayerState(int state)
+{
+    if (!m_player || !m_playerControlView)
+        return;
+    const bool radio = isRadioPanelShown();
+    Button* radioButton = radio ? m_broadCastInfoView->playPauseBtn() : nullptr;
+    switch (state) {
+    case PlayerStateReadyToPlay:
+        m_playerIsReady = true;
+        if (m_started_time_len >= 1) {
+            if (m_startedTimeProgram && m_startedTimeProgram == m_playingProgramObj)
+                m_player->seekToTime(double(m_started_time_len));
+            m_started_time_len = 0;
+            m_startedTimeProgram = nullptr;
+        }
+        if (m_beforeNetworkBreakTime > 0) {
+            if (m_playingProgramObj && m_playingProgramObj == m_beforeNetworkBreakProgram)
+                m_player->seekToTime(m_beforeNetworkBreakTime);
+            m_beforeNetworkBreakTime = 0;
+            m_beforeNetworkBreakProgram = nullptr;
+        }
+        m_playerControlView->setIsLive(m_player->isLive());
+        m_playerControlView->setVideoDuration(m_player->duration());
+        m_playerControlView->bottomBar()->hiddenVideoSliderOrNot(m_player->isLive());
+        showStatus(PlayerStatusTypeNone, QString(""));
+        m_playerControlView->showTopAndBottomBar();
+        if (radio) {
+            radioButton->setEnabled(true);
+            setRadioBusy(false);
+        }
+        break;
+    case PlayerStatePlaying:
+        m_playerControlView->bottomBar()->playOrPauseVideoBy(true);
+        if (radio) {
+            radioButton->setEnabled(true);
+            radioButton->setSelected(true);
+            setRadioBusy(false);
+        }
+        if (!isInMyView())
+            m_player->pause();
+        break;
+    case PlayerStatePaused:
+        m_playerControlView->bottomBar()->playOrPauseVideoBy(false);
+        if (radio)
+            radioButton->setSelected(false);
+        break;
+    case PlayerStateStopped:
+        m_playerControlView->bottomBar()->playOrPauseVideoBy(false);
+        break;
+    case PlayerStateBufferStart:
+        if (AppConfig::shareConfig().nowNetworkStatus() == NotReachable) {
+            if (m_playingProgramObj)
+                rememberNetworkBreak(m_player->currentTime());
+            m_player->cancel();
+            showStatus(PlayerStatusTypeRetry, PlayErrorText);
+            break;
+        }
+        m_playerControlView->bufferView()->startBuffer();
+        if (radio) {
+            radioButton->setSelected(false);
+            radioButton->setEnabled(false);
+            setRadioBusy(true);
+        }
+        startStalledTimer();
+        break;
+    case PlayerStateBufferEnd:
+        destroyStalledTimer();
+        m_playerControlView->bufferView()->endBuffer();
+        if (radio) {
+            radioButton->setSelected(true);
+            radioButton->setEnabled(true);
+            setRadioBusy(false);
+        }
+        break;
+    case PlayerStateDidEnd:
+        autoPlayNextProgram();
+        break;
+    case PlayerStateFailed:
+        showStatus(PlayerStatusTypeRetry, PlayFailedText);
+        if (radio)
+            radioPlayFailed(PlayFailedText);
+        break;
+    case PlayerStateError:
+        showStatus(PlayerStatusTypeRetry, PlayErrorText);
+        if (radio)
+            radioPlayFailed(PlayErrorText);
+        break;
+    default:
+        break;
+    }
+}
+
+void LiveViewController::videoCurrentPlayTime(qint64 seconds)
+{
+    if (!m_playerControlView || !m_player)
+        return;
+    if (!m_playerControlView->statuView()->isHidden())
+        showStatus(PlayerStatusTypeNone, QString(""));
+    m_playerControlView->bottomBar()->setVideoCurrentTime(double(seconds), m_player->duration());
+}
+
+void LiveViewController::videoCurrentProgress(double fraction)
+{
+    if (m_playerControlView)
+        m_playerControlView->bottomBar()->updateProgressBy(fraction);
+}
+
+void LiveViewController::rememberNetworkBreak(double seconds)
+{
+    m_beforeNetworkBreakTime = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+    m_beforeNetworkBreakProgram = m_playingProgramObj;
+}
+
+void LiveViewController::radioPlayFailed(const QString& text)
+{
+    m_isPlayError = true;
+    if (Button* button = m_broadCastInfoView ? m_broadCastInfoView->playPauseBtn() : nullptr) {
+        button->setSelected(false);
+        button->setEnabled(true);
+    }
+    setRadioBusy(false);
+    showToast(text);
+}
+
+void LiveViewController::setRadioBusy(bool busy)
+{
+    if (!m_broadCastIndicatorView)
+        return;
+    if (busy)
+        m_broadCastIndicatorView->startAnimating();
+    else
+        m_broadCastIndicatorView->stopAnimating();
+}
+
+bool LiveViewController::isRadioPanelShown() const
+{
+    return m_broadCastInfoView && !m_broadCastInfoView->isHidden();
+}
+
+void LiveViewController::showStatus(int type, const QString& text)
+{
+    if (m_playerControlView)
+        m_playerControlView->statuView()->setStatusBy(type, text);
+}
+
+void LiveViewController::overlayToast(const QString& text)
+{
+    ShareMethods::showToastBy(text, m_playerControlView ? static_cast<QWidget*>(m_playerControlView) : view());
+}
+
+// ---- the buffering timer ----
+
+void LiveViewController::startStalledTimer()
+{
+    destroyStalledTimer();
+    QPointer<LiveViewController> self(this);
+    m_stalledTimer = UITimer::scheduledTimer(StalledInterval, true, this, [self] {
+        if (self)
+            self->changeBufferLabel();
+    });
+    changeBufferLabel();
+}
+
+void LiveViewController::destroyStalledTimer()
+{
+    if (!m_stalledTimer)
+        return;
+    m_stalledTimer->stop();
+    m_stalledTimer->deleteLater();
+    m_stalledTimer = nullptr;
+}
+
+bool LiveViewController::isStalledTimerActive() const
+{
+    return m_stalledTimer && m_stalledTimer->isActive();
+}
+
+void LiveViewController::changeBufferLabel()
+{
+    if (m_player && m_playerControlView)
+        m_playerControlView->bufferView()->setBufferPercent(m_player->getNetworkSpeed());
+}
+
+// ---- the overlay's and the radio panel's requests ----
+
+void LiveViewController::clickBtnToPlayOrPauseVideoBy(bool play)
+{
+    if (!m_player)
+        return;
+    if (play)
+        m_player->play();
+    else
+        m_player->pause();
+}
+
+void LiveViewController::startSeek()
+{
+    if (m_player)
+        m_player->pause();
+}
+
+void LiveViewController::endSeekTo(double fraction)
+{
+    if (!m_player)
+        return;
+    const double target = fraction * m_player->duration();
+    if (m_playingProgramObj && AppConfig::shareConfig().nowNetworkStatus() == NotReachable) {
+        // The target waits for the retry; the cancelled player is not asked to seek.
+        rememberNetworkBreak(target);
+        m_player->cancel();
+        showStatus(PlayerStatusTypeRetry, PlayErrorText);
+        return;
+    }
+    m_player->seekToTime(target);
+}
+
+void LiveViewController::playPauseBtnClicked(Button* button)
+{
+    if (m_isPlayError) {
+        m_isPlayError = false;
+        requestPlayString();
+        return;
+    }
+    if (!m_player || !button)
+        return;
+    if (button->isSelected())
+        m_player->play();
+    else
+        m_player->pause();
+}
+
+// ---- the next programme ----
+
+void LiveViewController::autoPlayNextProgram()
+{
+    const Choice next = nextPlayableProgramme(m_nowLookBackDayObjsArray, m_playingLookBackDayObj, m_playingProgramObj);
+    setPlaying(next.day, next.program);
+    markPlayingInPanels();
+    requestPlayString();
+}
+
+// ---- full screen ----
+
+void LiveViewController::fullScreen(bool full)
+{
+    if (!m_playerControlView)
+        return;
+    if (full) {
+        QWidget* host = nullptr;
+        if (m_isFromSearch && navigationController())
+            host = navigationController()->view();
+        if (!host) {
+            Window* window = Window::keyWindow();
+            ViewController* root = window ? window->rootViewController() : nullptr;
+            host = root ? root->view() : view()->window();
+        }
+        PlayerFullScreen::enter(m_playerControlView, m_playerView, m_player.get(), host);
+    } else {
+        // The radio picture goes back over the overlay while it shows.
+        QList<QWidget*> above;
+        if (m_broadCastImageView && !m_broadCastImageView->isHidden())
+            above << m_broadCastImageView.data();
+        PlayerFullScreen::leave(m_playerControlView, m_playerView, m_player.get(), view(), SmallPlayerFrame, above);
+    }
+}
+
+void LiveViewController::delayToShowFullScreen()
+{
+    fullScreen(true);
+}
+
+bool LiveViewController::prefersStatusBarHidden() const
+{
+    return m_playerControlView && m_playerControlView->isFullScreen();
+}

@@ -1,0 +1,205 @@
+// The live tab playing with real libmpv against the demo CMS on loopback: the
+// first channel's first frame at start, a past programme from the look-back
+// panel and one from the programme list with a seek, and a programme that
+// ends going on to the next one. Screenshots go to <build>/screenshots/.
+#include "DemoCms.h"
+#include "app/TabBarViewController.h"
+#include "live/LiveViewController.h"
+#include "net/PollingManager.h"
+#include "platform/Settings.h"
+#include "player/BasePlayer.h"
+#include "player/PlayerBottomBar.h"
+#include "player/GuideDays.h"
+#include "player/MpvEngine.h"
+#include "player/PlayerManager.h"
+#include "player/VideoSurface.h"
+#include "support/Wait.h"
+#include "support/ui/UIClockScope.h"
+#include "support/ui/UITest.h"
+#include "uikit/NavigationController.h"
+#include "uikit/Window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString ScreenshotDir = QStringLiteral(VEXO_BUILD_DIR "/screenshots/");
+const QString StreamsDir = QStringLiteral(VEXO_BUILD_DIR "/test-streams/demo-cms-4");
+
+// The demo CMS with small stream pools (four segments each, made once per build tree).
+struct DemoPlay {
+    UIClockScope clock;
+    QTemporaryDir scratch;
+    std::unique_ptr<democms::DemoCms> cms;
+    std::unique_ptr<Window> window;
+    QPointer<TabBarViewController> tabs;
+
+    bool start()
+    {
+        democms::CmsOptions options;
+        options.port = 0;
+        options.streamsDir = StreamsDir;
+        options.streamsScript = QDir(scratch.path()).filePath("make.sh");
+        QFile wrapper(options.streamsScript);
+        if (!wrapper.open(QIODevice::WriteOnly))
+            return false;
+        wrapper.write("exec bash '" + QByteArray(VEXO_DEMO_STREAMS_SCRIPT) + "' \"$@\" --segments 4\n");
+        wrapper.close();
+        cms = std::make_unique<democms::DemoCms>(options);
+        QSignalSpy ready(cms.get(), &democms::DemoCms::streamsReady);
+        if (!cms->start())
+            return false;
+        if (cms->isMakingStreams() && !ready.wait(120000))
+            return false;
+        if (!cms->streams().isReady())
+            return false;
+        const QByteArray host = QStringLiteral("127.0.0.1:%1").arg(cms->port()).toUtf8();
+        qputenv("VEXO_CMS_IN_HOST", host);
+        qputenv("VEXO_CMS_OUT_HOST", host);
+        setCMSEntranceUrl(Settings::CMSInNetworkEntranceUrl());
+        PlayerOptions player;
+        player.engineFactory = [] { return std::make_unique<MpvEngine>(MpvEngine::Options{QStringLiteral("null")}); };
+        PlayerManager::manager().setDefaultOptions(player);
+
+        window = std::make_unique<Window>();
+        tabs = new TabBarViewController;
+        window->setRootViewController(tabs);
+        window->makeKeyAndVisible();
+        UITest::ensureWindow(window.get());
+        return waitUntil([this] { return tabs->hasTabs(); }, 10000);
+    }
+
+    ~DemoPlay()
+    {
+        window.reset();
+        UIClockScope::drain();
+        PlayerManager::manager().setDefaultOptions(PlayerOptions());
+        qunsetenv("VEXO_CMS_IN_HOST");
+        qunsetenv("VEXO_CMS_OUT_HOST");
+    }
+
+    LiveViewController* live() const
+    {
+        auto* nav = qobject_cast<NavigationController*>(tabs->viewControllers().value(1));
+        return nav ? qobject_cast<LiveViewController*>(nav->viewControllers().value(0)) : nullptr;
+    }
+
+    VideoSurface* surface() const
+    {
+        return live()->playerView() ? live()->playerView()->findChild<VideoSurface*>() : nullptr;
+    }
+
+    // Waits until a new frame is painted after `before` frames, the curtain is gone and the clock runs.
+    bool picture(int before)
+    {
+        return waitUntil(
+            [&] {
+                VideoSurface* s = surface();
+                return s && s->paintedFrames() > before && live()->playerIsReady()
+                    && live()->playerControlView()->statuView()->isHidden();
+            },
+            20000);
+    }
+    int frames() const { return surface() ? surface()->paintedFrames() : 0; }
+
+    // The bar shows the playing state and a position from the start of what plays.
+    bool playingFromStart()
+    {
+        PlayerBottomBar* bar = live()->playerControlView()->bottomBar();
+        return waitUntil([bar] { return bar->isPlay() && bar->currentTimeLabelStr().startsWith("00:00:"); }, 10000);
+    }
+
+    // The picture in the player shows something other than black.
+    bool pictureHasContent()
+    {
+        const QImage image = live()->playerView()->grab().toImage();
+        int lit = 0;
+        for (int y = 0; y < image.height(); y += 8)
+            for (int x = 0; x < image.width(); x += 8)
+                lit += qGray(image.pixel(x, y)) > 40 ? 1 : 0;
+        return lit > 50;
+    }
+
+    void shoot(const QString& name) { EXPECT_TRUE(UITest::saveScreenshot(window.get(), ScreenshotDir + name)); }
+};
+
+TEST(PlayFlowDemo, TabPlaysTheFirstChannelAndPastProgrammesWithSeekAndNext)
+{
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    DemoPlay demo;
+    ASSERT_TRUE(demo.start());
+    LiveViewController* live = demo.live();
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !live->grids().isEmpty(); }, 10000));
+    demo.clock.advance(LiveViewController::RefreshDelay + 0.05);
+
+    // The first channel of the first category plays at start.
+    ASSERT_TRUE(demo.picture(0)) << "no first frame of the first channel";
+    EXPECT_EQ(live->nowSelectedChannelObj()->name(), "CCTV-1");
+    EXPECT_EQ(live->playingProgramObj(), nullptr);
+    EXPECT_TRUE(live->player()->isLive());
+    ASSERT_TRUE(waitUntil([&] { return live->nowLookBackDayObjsArray().size() == 7; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return demo.pictureHasContent(); }, 10000));
+    EXPECT_TRUE(demo.playingFromStart());
+    demo.shoot("live_play_first_channel.png");
+
+    // Yesterday's first programme, from the look-back panel.
+    const QList<DayProgramsObjectPtr> guide = live->nowLookBackDayObjsArray();
+    const DayProgramsObjectPtr yesterday = guide.at(5);
+    ASSERT_GE(yesterday->item().size(), 3);
+    ASSERT_TRUE(GuideDays::isPlayable(yesterday->item().at(0).get()));
+    LookBackView* lookback = live->lookbackView();
+    UITest::tap(lookback->dayButton(5));
+    demo.clock.advance(0.5);
+    int before = demo.frames();
+    lookback->didSelectItemAtIndexPath(lookback->dayGrid(5), IndexPath::forItem(0, 0));
+    EXPECT_EQ(live->playingProgramObj(), yesterday->item().at(0));
+    ASSERT_TRUE(demo.picture(before)) << "no picture of the past programme";
+    EXPECT_FALSE(live->player()->isLive());
+    const double duration = live->player()->duration();
+    ASSERT_GT(duration, 60);
+
+    // Seek to the middle.
+    live->startSeek();
+    live->endSeekTo(0.5);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const double t = live->player()->currentTime();
+            return live->player()->isPlaying() && t >= duration / 2 - 3 && t <= duration / 2 + 10;
+        },
+        20000))
+        << "at " << live->player()->currentTime() << " of " << duration;
+    demo.clock.advance(0.1);
+    demo.shoot("live_play_lookback_seek.png");
+
+    // Two days back, the second programme, from the overlay's programme list.
+    const DayProgramsObjectPtr dayBefore = guide.at(4);
+    before = demo.frames();
+    PlayerTimeShifftView* list = live->playerControlView()->timeShifftTable();
+    live->fullScreen(true);
+    list->selectedDayBtn(4);
+    list->didSelectRowAtIndexPath(list->dayTable(4), IndexPath::forRow(1, 0));
+    EXPECT_EQ(live->playingProgramObj(), dayBefore->item().at(1));
+    ASSERT_TRUE(demo.picture(before)) << "no picture of the programme from the list";
+    demo.shoot("live_play_full_screen.png");
+    live->fullScreen(false);
+
+    // The end of it goes on to the next programme of that day.
+    const ProgramObjectPtr next = dayBefore->item().at(2);
+    live->startSeek();
+    live->endSeekTo(1.0); // the player stops ten seconds short of the end
+    ASSERT_TRUE(waitUntil([&] { return live->playingProgramObj() == next; }, 30000)) << "no next programme";
+    before = demo.frames();
+    ASSERT_TRUE(demo.picture(before)) << "no picture of the next programme";
+    EXPECT_EQ(live->lookbackView()->nowPlayingProgramObj(), next);
+    EXPECT_TRUE(demo.playingFromStart());
+    demo.shoot("live_play_next_programme.png");
+}
+
+} // namespace

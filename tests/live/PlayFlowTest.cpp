@@ -1,0 +1,969 @@
+// The live screen's play flow against a loopback CMS that can delay or fail
+// each reply, with a scripted media engine under the real player: the guide,
+// video information and play URL of a chosen channel or programme, the
+// quality rule, the login gate, the player's states, the network-break
+// resume, the start offset of a passed programme, the next programme, full
+// screen and the lifecycle.
+#include "app/AppTestSupport.h"
+
+#include "Common/AppConfig.h"
+#include "Common/RemindPage.h"
+#include "live/LiveViewController.h"
+#include "model/UserObect.h"
+#include "platform/IdleTimer.h"
+#include "platform/NotificationCenter.h"
+#include "player/BasePlayer.h"
+#include "player/FakeMediaEngine.h"
+#include "player/PlayerBufferView.h"
+#include "player/PlayerManager.h"
+#include "player/PlayerTopBar.h"
+#include "support/ui/UIClockScope.h"
+#include "support/ui/UITest.h"
+#include "uikit/NavigationController.h"
+#include "uikit/ProgressHUD.h"
+#include "uikit/Slider.h"
+#include "uikit/ViewHelpers.h"
+#include "uikit/Window.h"
+
+#include <QJsonArray>
+#include <QMutex>
+#include <gtest/gtest.h>
+
+using namespace apptest;
+
+namespace {
+
+QJsonObject channelJson(const QString& id, const QString& name, const QString& mode = "0")
+{
+    return QJsonObject{{"video_id", id},          {"id", id},         {"name", name},
+                       {"channel_mode_value", mode}, {"video_type", "1"}, {"media_assets_id", "mobile_live_v2"},
+                       {"category_id", "11"}};
+}
+
+QJsonObject programmeJson(const QString& begin, const QString& text, const QString& canPlay = "1",
+                          const QString& length = "1800")
+{
+    return QJsonObject{{"begin", begin}, {"text", text}, {"can_play", canPlay}, {"time_len", length}};
+}
+
+// Three guide days, oldest first; the last programme of today is still running.
+QByteArray guideJson()
+{
+    const QJsonArray days{
+        QJsonObject{{"day", "20261212"},
+                    {"item", QJsonArray{programmeJson("080000", "Morning"), programmeJson("090000", "News 12")}}},
+        QJsonObject{{"day", "20261213"},
+                    {"item", QJsonArray{programmeJson("080000", "Cartoon"), programmeJson("090000", "News 13")}}},
+        QJsonObject{{"day", "20261214"},
+                    {"item", QJsonArray{programmeJson("100000", "Film"), programmeJson("110000", "Now", "0")}}},
+    };
+    return jsonBytes(QJsonObject{{"day", days}});
+}
+
+QByteArray videoInfoJson(const QStringList& media)
+{
+    QJsonArray list;
+    for (const QString& type : media)
+        list.append(QJsonObject{{"type", type}, {"id", type}});
+    return jsonBytes(QJsonObject{
+        {"id", "info"},
+        {"service_id", "501"},
+        {"index_list", QJsonObject{{"index", QJsonArray{QJsonObject{{"index", "0"}, {"media_list", list}}}}}}});
+}
+
+// A loopback CMS for the play flow: categories and lists under /assets, the
+// guide, video information and play URLs under /cms (by "qvs_func"), each
+// reply settable per channel, with a status and a delay.
+class PlayCms : public LoopbackCms {
+public:
+    PlayCms()
+    {
+        session->n3_a_d = server.baseUrl() + "/assets";
+        session->n3_a_a = server.baseUrl() + "/cms";
+        server.routeHandler("/assets", [this](const TestHttpServer::Request& r) {
+            if (r.queryValue("qvs_func") == "get_media_assets_info")
+                return TestHttpServer::Response::json(
+                    jsonBytes(QJsonObject{{"category", QJsonArray{QJsonObject{{"id", "11"}, {"name", "新闻"}}}}}));
+            if (r.queryValue("qvs_category_id") == "11")
+                return TestHttpServer::Response::json(jsonBytes(QJsonObject{
+                    {"item", QJsonArray{channelJson("a1", "Ace"), channelJson("b1", "Bee"),
+                                        channelJson("r1", "Radio", "2")}}}));
+            return TestHttpServer::Response::json(R"({"item":[]})");
+        });
+        server.routeHandler("/cms", [this](const TestHttpServer::Request& r) {
+            QMutexLocker lock(&mutex);
+            const QString function = r.queryValue("qvs_func");
+            const QString key = function + "/" + r.queryValue("qvs_video_id");
+            if (replies.contains(key))
+                return replies.value(key);
+            if (function == "get_playbill")
+                return TestHttpServer::Response::json(guideJson());
+            if (function == "get_video_info")
+                return TestHttpServer::Response::json(videoInfoJson({"std"}));
+            if (function == "apply_play_video")
+                return TestHttpServer::Response::json(jsonBytes(QJsonObject{{"url", playUrlFor(r)}}));
+            return TestHttpServer::Response::json(R"({"collect_list":[]})");
+        });
+    }
+
+    // The URL the CMS answers names what was asked for.
+    QString playUrlFor(const TestHttpServer::Request& r) const
+    {
+        const QString what = r.hasQueryKey("qvs_day") ? r.queryValue("qvs_day") + "-" + r.queryValue("qvs_begin")
+                                                      : QStringLiteral("live");
+        return server.baseUrl() + "/hls/" + r.queryValue("qvs_video_id") + "/" + what + "/"
+            + r.queryValue("qvs_quality") + ".m3u8";
+    }
+
+    void setReply(const QString& function, const QString& videoId, const QByteArray& body, int status = 200,
+                  int delayMs = 0)
+    {
+        QMutexLocker lock(&mutex);
+        auto response = TestHttpServer::Response::json(body, status);
+        response.delayMs = delayMs;
+        replies.insert(function + "/" + videoId, response);
+    }
+
+    QList<TestHttpServer::Request> calls(const QString& function) const
+    {
+        QList<TestHttpServer::Request> out;
+        for (const auto& r : server.requests())
+            if (r.queryValue("qvs_func") == function)
+                out << r;
+        return out;
+    }
+    int count(const QString& function) const { return int(calls(function).size()); }
+
+private:
+    mutable QMutex mutex;
+    QHash<QString, TestHttpServer::Response> replies;
+};
+
+// The tab with the scripted engine under its player.
+struct PlayStage {
+    UIClockScope clock;
+    PlayCms cms;
+    IdleTimer idle{std::nullopt};
+    std::unique_ptr<Window> window;
+    NavigationController* nav = nullptr;
+    QPointer<LiveViewController> live;
+    QPointer<FakeMediaEngine> engine;
+    NetworkStatus network = ReachableViaWiFi;
+
+    PlayStage()
+    {
+        PlayerOptions options;
+        options.engineFactory = [this] {
+            auto made = std::make_unique<FakeMediaEngine>();
+            engine = made.get();
+            return std::unique_ptr<MediaEngine>(std::move(made));
+        };
+        PlayerManager::manager().setDefaultOptions(options);
+        AppConfig::shareConfig().setNetworkStatusProvider([this] { return network; });
+    }
+
+    ~PlayStage()
+    {
+        window.reset();
+        UIClockScope::drain();
+        PlayerManager::manager().setDefaultOptions(PlayerOptions());
+        AppConfig::shareConfig().setNetworkStatusProvider({});
+    }
+
+    void open(const ItemObjectPtr& channel = nullptr, const ProgramObjectPtr& programme = nullptr)
+    {
+        window = std::make_unique<Window>();
+        live = new LiveViewController(cms.client.get());
+        live->setIdleTimer(&idle);
+        if (channel) {
+            live->setIsFromOtherVC(true);
+            live->setPassChannelObj(channel);
+            live->setPassProgromObj(programme);
+            nav = new NavigationController(new BaseViewController);
+            nav->pushViewController(live, false);
+        } else {
+            nav = new NavigationController(live);
+        }
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        UITest::ensureWindow(window.get());
+    }
+
+    // Opens the tab and waits until the first channel's URL is in the player.
+    bool openTab(int urls = 1)
+    {
+        open();
+        if (!waitUntil([this] { return !live->grids().isEmpty(); }))
+            return false;
+        clock.advance(LiveViewController::RefreshDelay + 0.05);
+        return waitForUrls(urls);
+    }
+
+    bool waitForUrls(int n)
+    {
+        return waitUntil([&] { return engine && engine->opened.size() >= n; });
+    }
+    QString lastUrl() const { return engine && !engine->opened.isEmpty() ? engine->opened.last() : QString(); }
+    QString url(const QString& videoId, const QString& what, const QString& quality = "std") const
+    {
+        return cms.server.baseUrl() + "/hls/" + videoId + "/" + what + "/" + quality + ".m3u8";
+    }
+
+    PlayerStatusView* status() const { return live->playerControlView()->statuView(); }
+    // -1 before the player area stands.
+    int statusType() const
+    {
+        if (!live->playerControlView())
+            return -1;
+        return status()->isHidden() ? 0 : status()->playerStatusType();
+    }
+    QString statusText() const { return status()->showWordLabel()->text(); }
+
+    // The guide of the current channel is shown.
+    bool waitForGuide()
+    {
+        return waitUntil([this] { return live->nowLookBackDayObjsArray().size() == 3; });
+    }
+    DayProgramsObjectPtr day(int d) const { return live->nowLookBackDayObjsArray().value(d); }
+    ProgramObjectPtr programme(int d, int p) const { return day(d)->item().value(p); }
+
+    QStringList toasts(QWidget* in) const
+    {
+        QStringList out;
+        for (ProgressHUD* hud : ProgressHUD::allHUDsForView(in))
+            out << hud->labelText();
+        return out;
+    }
+};
+
+ItemObjectPtr channel(const QString& videoId, const QString& name, const QString& mode = "0")
+{
+    auto c = std::make_shared<ItemObject>();
+    c->video_id = videoId;
+    c->setName(name);
+    c->channel_mode_value = mode;
+    c->media_assets_id = "mobile_live_v2";
+    c->category_id = "11";
+    c->video_type = "1";
+    return c;
+}
+
+QList<IndexMediaObjectPtr> media(const QStringList& types)
+{
+    QList<IndexMediaObjectPtr> out;
+    for (const QString& type : types) {
+        auto m = std::make_shared<IndexMediaObject>();
+        m->setType(type);
+        out << m;
+    }
+    return out;
+}
+
+// ---- the quality rule ----
+
+TEST(PlayFlowQuality, RuleTakesTheHighestOnWiFiAndTheLowestElse)
+{
+    struct Case {
+        QStringList offered;
+        bool wifi;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{"LOW", "std"}, true, "std"},
+        {{"HD", "std"}, false, "std"},
+        {{"low", "std", "hd"}, true, "hd"},
+        {{"hd", "low", "std"}, false, "low"},
+        {{"HD", "LOW"}, true, "HD"}, // the medium's own spelling is sent
+        {{"sd", "4k"}, true, "std"}, // never chosen by the rule
+        {{"Std", "low"}, true, "low"}, // mixed case matches nothing
+        {{"Std", "4k"}, false, "std"},
+        {{"sd"}, false, "sd"}, // a single medium is taken as it is
+        {{"4k"}, true, "4k"},
+        {{}, true, "std"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offered.join(",").toStdString() + (c.wifi ? " wifi" : " cellular"));
+        EXPECT_EQ(LiveViewController::defaultMediaType(media(c.offered), c.wifi, "std"), c.expected);
+    }
+}
+
+TEST(PlayFlowQuality, PlayRequestCarriesTheChosenQualityAndThePickerOffersEveryMedium)
+{
+    struct Case {
+        NetworkStatus network;
+        QByteArray info;
+        int infoStatus;
+        QString quality;
+        QStringList offered;
+    };
+    const Case cases[] = {
+        {ReachableViaWiFi, videoInfoJson({"low", "std", "hd"}), 200, "hd", {"low", "std", "hd"}},
+        {ReachableViaWWAN, videoInfoJson({"low", "std", "hd"}), 200, "low", {"low", "std", "hd"}},
+        {ReachableViaWiFi, videoInfoJson({"sd", "4k"}), 200, "std", {"sd", "4k"}},
+        // The video information fails: "std", and the picture still comes.
+        {ReachableViaWiFi, R"({"error":1})", 500, "std", {"std"}},
+        {ReachableViaWiFi, R"({"id":"no indexes"})", 200, "std", {"std"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quality.toStdString() + " " + c.info.toStdString());
+        PlayStage s;
+        s.network = c.network;
+        s.cms.setReply("get_video_info", "a1", c.info, c.infoStatus);
+        ASSERT_TRUE(s.openTab());
+        EXPECT_EQ(s.lastUrl(), s.url("a1", "live", c.quality));
+        EXPECT_EQ(s.live->mediaType(), c.quality);
+        EXPECT_EQ(s.live->playerControlView()->definitionOtherArray(), c.offered);
+        EXPECT_EQ(s.live->playerControlView()->currentDefinitonStr(), c.quality);
+        EXPECT_EQ(s.engine->playCalls, 1);
+        EXPECT_EQ(s.cms.count("get_video_info"), 1);
+        EXPECT_EQ(s.cms.count("apply_play_video"), 1);
+    }
+}
+
+// ---- the play request ----
+
+TEST(PlayFlowRequest, ArgumentsForLiveAndForAProgramme)
+{
+    struct Case {
+        bool loggedIn;
+        bool programme;
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.loggedIn ? "logged in" : "logged out") + (c.programme ? " programme" : " live"));
+        PlayStage s;
+        if (c.loggedIn) {
+            auto user = std::make_shared<UserObect>();
+            user->id = "13800000000";
+            user->token = "t0k3n";
+            s.cms.session->setUserObject(user);
+        }
+        ASSERT_TRUE(s.openTab());
+        ASSERT_TRUE(s.waitForGuide());
+        if (c.programme) {
+            s.live->lookbackClicked(s.day(1), s.programme(1, 1));
+            ASSERT_TRUE(s.waitForUrls(2));
+        }
+        const TestHttpServer::Request r = s.cms.calls("apply_play_video").last();
+        EXPECT_EQ(r.queryValue("qvs_video_id"), "a1");
+        EXPECT_EQ(r.queryValue("qvs_video_type"), "1");
+        EXPECT_EQ(r.queryValue("qvs_video_index"), "0");
+        EXPECT_EQ(r.queryValue("qvs_media_assets_id"), "mobile_live_v2");
+        EXPECT_EQ(r.queryValue("qvs_category_id"), "11");
+        EXPECT_EQ(r.queryValue("qvs_quality"), "std");
+        // The device identifier stands for a visitor without a token.
+        EXPECT_EQ(r.queryValue("qvs_user_id"),
+                  c.loggedIn ? QString("13800000000") : s.cms.session->identifier());
+        EXPECT_TRUE(r.queryValue("qvs_user_id").startsWith(c.loggedIn ? "138" : "IPAD"));
+        EXPECT_EQ(r.queryValue("qvs_token"), c.loggedIn ? "t0k3n" : "");
+        EXPECT_EQ(r.hasQueryKey("qvs_day"), c.programme);
+        if (c.programme) {
+            EXPECT_EQ(r.queryValue("qvs_day"), "20261213");
+            EXPECT_EQ(r.queryValue("qvs_begin"), "090000");
+            EXPECT_EQ(r.queryValue("qvs_time_len"), "1800");
+            EXPECT_EQ(s.lastUrl(), s.url("a1", "20261213-090000"));
+            EXPECT_EQ(s.statusText(), "即将播放：News 13");
+            EXPECT_EQ(s.live->playerControlView()->topBar()->title(), "News 13");
+        } else {
+            EXPECT_FALSE(r.hasQueryKey("qvs_begin"));
+            EXPECT_FALSE(r.hasQueryKey("qvs_time_len"));
+            EXPECT_EQ(s.statusText(), "即将播放：Ace");
+        }
+    }
+}
+
+TEST(PlayFlowRequest, GuideAndVideoInformationGoTogetherAndThePlayUrlWaitsForTheInformation)
+{
+    PlayStage s;
+    s.cms.setReply("get_video_info", "a1", videoInfoJson({"std"}), 200, 400);
+    s.cms.setReply("get_playbill", "a1", guideJson(), 200, 400);
+    s.open();
+    ASSERT_TRUE(waitUntil([&] { return !s.live->grids().isEmpty(); }));
+    s.clock.advance(LiveViewController::RefreshDelay + 0.05);
+    ASSERT_TRUE(waitUntil([&] { return s.cms.count("get_video_info") == 1 && s.cms.count("get_playbill") == 1; }));
+    EXPECT_EQ(s.cms.count("apply_play_video"), 0) << "the play URL waits for the video information";
+    EXPECT_EQ(s.statusType(), PlayerStatusTypeLoading);
+    ASSERT_TRUE(s.waitForUrls(1));
+    const TestHttpServer::Request guide = s.cms.calls("get_playbill").first();
+    EXPECT_EQ(guide.queryValue("qvs_mode"), "relative");
+    EXPECT_EQ(guide.queryValue("qvs_after_day"), "0");
+    EXPECT_EQ(guide.queryValue("qvs_before_day"), "6");
+    EXPECT_EQ(guide.queryValue("qvs_video_type"), "1");
+    EXPECT_EQ(guide.queryValue("qvs_time_zone"),
+              QString::number(QDateTime::currentDateTime().offsetFromUtc() / 3600));
+    ASSERT_TRUE(s.waitForGuide());
+    EXPECT_EQ(s.live->lookbackView()->nameLabel()->text(), "时移回看：Ace");
+}
+
+TEST(PlayFlowRequest, PlayUrlThatIsNotHttpOrNoMediaShowsThePlayError)
+{
+    const QByteArray replies[] = {
+        R"({"url":"file:///etc/passwd"})",
+        R"({"url":"rtmp://127.0.0.1/live"})",
+        R"({"url":""})",
+        R"(["not", "a", "dictionary"])",
+    };
+    for (const QByteArray& reply : replies) {
+        SCOPED_TRACE(reply.toStdString());
+        PlayStage s;
+        s.cms.setReply("apply_play_video", "a1", reply);
+        s.open();
+        ASSERT_TRUE(waitUntil([&] { return !s.live->grids().isEmpty(); }));
+        s.clock.advance(LiveViewController::RefreshDelay + 0.05);
+        ASSERT_TRUE(waitUntil([&] { return s.statusType() == PlayerStatusTypeRetry; }));
+        EXPECT_EQ(s.statusText(), LiveViewController::PlayErrorText);
+        EXPECT_TRUE(!s.engine || s.engine->opened.isEmpty());
+    }
+}
+
+TEST(PlayFlowRequest, OutOfNetworkEntryWithoutUserAsksForLoginAndSendsNothing)
+{
+    PlayStage s;
+    setCMSEntranceUrl(Settings::CMSOutOfNetworkEntranceUrl());
+    s.open();
+    ASSERT_TRUE(waitUntil([&] { return !s.live->grids().isEmpty(); }));
+    s.clock.advance(LiveViewController::RefreshDelay + 0.05);
+    ASSERT_TRUE(waitUntil([&] { return s.statusType() == PlayerStatusTypeLogin; }));
+    settle(100);
+    EXPECT_EQ(s.cms.count("apply_play_video"), 0);
+    EXPECT_EQ(s.status()->loginBtn()->currentTitle(), LiveViewController::LoginText);
+
+    // Radio asks the same in its panel.
+    s.live->channelClickedAt(2);
+    ASSERT_TRUE(waitUntil([&] { return s.cms.count("get_video_info") == 2; }));
+    settle(100);
+    EXPECT_EQ(s.statusType(), PlayerStatusTypeLogin);
+
+    // Logging in repeats the play request.
+    auto user = std::make_shared<UserObect>();
+    user->id = "13800000000";
+    s.cms.session->setUserObject(user);
+    NotificationCenter::defaultCenter().postNotificationName(ReloadCollectDataNotification);
+    ASSERT_TRUE(s.waitForUrls(1));
+    EXPECT_EQ(s.lastUrl(), s.url("r1", "live"));
+    setCMSEntranceUrl(Settings::CMSInNetworkEntranceUrl());
+}
+
+// ---- replies that are no longer current ----
+
+TEST(PlayFlowGenerations, DelayedPlayUrlOfAnEarlierChannelNeverPlaysAndTheLaterFailureShows)
+{
+    PlayStage s;
+    s.cms.setReply("apply_play_video", "a1", jsonBytes(QJsonObject{{"url", s.url("a1", "live")}}), 200, 1500);
+    s.cms.setReply("apply_play_video", "b1", R"({"error":"down"})", 500);
+    s.open();
+    ASSERT_TRUE(waitUntil([&] { return !s.live->grids().isEmpty(); }));
+    s.clock.advance(LiveViewController::RefreshDelay + 0.05);
+    ASSERT_TRUE(waitUntil([&] { return s.cms.count("apply_play_video") == 1; }));
+
+    s.live->channelClickedAt(1); // Bee, while Ace's URL is on its way
+    ASSERT_TRUE(waitUntil([&] { return s.statusType() == PlayerStatusTypeRetry; }));
+    EXPECT_EQ(s.statusText(), LiveViewController::PlayErrorText) << "the later request's own failure shows";
+    settle(1700); // Ace's reply arrives
+    EXPECT_TRUE(!s.engine || s.engine->opened.isEmpty()) << "an earlier channel's URL never plays";
+    EXPECT_EQ(s.statusType(), PlayerStatusTypeRetry);
+}
+
+TEST(PlayFlowGenerations, GuideAndVideoInformationOfAnEarlierChannelAreDropped)
+{
+    PlayStage s;
+    s.cms.setReply("get_playbill", "a1", guideJson(), 200, 1500);
+    s.cms.setReply("get_video_info", "a1", videoInfoJson({"low", "hd"}), 200, 1500);
+    s.cms.setReply("get_playbill", "b1", R"({"day":[{"day":"20261214","item":[]}]})");
+    s.open();
+    ASSERT_TRUE(waitUntil([&] { return !s.live->grids().isEmpty(); }));
+    s.clock.advance(LiveViewController::RefreshDelay + 0.05);
+    ASSERT_TRUE(waitUntil([&] { return s.cms.count("get_video_info") == 1; }));
+    s.live->channelClickedAt(1);
+    ASSERT_TRUE(s.waitForUrls(1));
+    settle(1700);
+    EXPECT_EQ(s.engine->opened, QStringList{s.url("b1", "live")});
+    EXPECT_EQ(s.live->nowLookBackDayObjsArray().size(), 1) << "Bee's guide stays";
+    EXPECT_EQ(s.live->lookbackView()->nameLabel()->text(), "时移回看：Bee");
+    EXPECT_EQ(s.live->playerControlView()->definitionOtherArray(), QStringList{"std"});
+}
+
+// ---- the guide ----
+
+TEST(PlayFlowGuide, ReplyWithoutDaysShowsTheRetryPagesAndTheirTapAsksAgain)
+{
+    const QByteArray replies[] = {
+        R"({"item":[{"begin":"080000","text":"a programme, not a day"}]})",
+        R"({"day":[]})",
+        R"({"nothing":1})",
+    };
+    for (const QByteArray& reply : replies) {
+        SCOPED_TRACE(reply.toStdString());
+        PlayStage s;
+        s.cms.setReply("get_playbill", "a1", reply);
+        ASSERT_TRUE(s.openTab());
+        PlayerTimeShifftView* programmes = s.live->playerControlView()->timeShifftTable();
+        ASSERT_TRUE(waitUntil([&] { return RemindPage::remindPage(s.live->lookbackView()) != nullptr; }));
+        EXPECT_TRUE(RemindPage::remindPage(s.live->lookbackView())->isVisible());
+        EXPECT_NE(RemindPage::remindPage(programmes->lookbackContentScroll()), nullptr);
+        EXPECT_TRUE(s.live->nowLookBackDayObjsArray().isEmpty());
+
+        s.cms.setReply("get_playbill", "a1", guideJson());
+        RemindPage::remindPageClickBlock(s.live->lookbackView())();
+        ASSERT_TRUE(s.waitForGuide());
+        EXPECT_FALSE(RemindPage::remindPage(s.live->lookbackView())->isVisible());
+    }
+}
+
+TEST(PlayFlowGuide, PassedProgrammeIsMatchedInTheGuideAndItsStartOffsetSeeksOnce)
+{
+    struct Case {
+        QString day, begin;
+        QString toast;
+        bool seeks;
+    };
+    const Case cases[] = {
+        {"20261213", "090000", "", true},
+        {"20261201", "090000", LiveViewController::DayMissingToast, false},
+        {"20261213", "093000", LiveViewController::BeginMissingToast, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.day.toStdString() + " " + c.begin.toStdString());
+        PlayStage s;
+        // The guide comes after the picture is ready.
+        s.cms.setReply("get_playbill", "a1", guideJson(), 200, 1500);
+        auto passed = std::make_shared<ProgramObject>();
+        passed->day = c.day;
+        passed->begin = c.begin;
+        passed->time_len = "1800";
+        passed->text = "Passed";
+        passed->started_time_len = 600;
+        s.open(channel("a1", "Ace"), passed);
+        ASSERT_TRUE(s.waitForUrls(1));
+        EXPECT_EQ(s.cms.calls("apply_play_video").first().queryValue("qvs_day"), c.day);
+        ASSERT_TRUE(s.waitForGuide());
+        EXPECT_EQ(s.toasts(s.live->view()), c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
+        EXPECT_EQ(s.live->passProgromObj(), nullptr);
+        if (c.seeks) {
+            EXPECT_EQ(s.live->playingProgramObj(), s.programme(1, 1)) << "the guide's own record";
+            EXPECT_EQ(s.live->lookbackView()->nowPlayingProgramObj(), s.programme(1, 1));
+        } else {
+            EXPECT_EQ(s.live->playingProgramObj(), nullptr);
+        }
+
+        s.engine->becomeReady(1800);
+        EXPECT_EQ(s.engine->seeks, c.seeks ? QList<double>{600} : QList<double>{});
+        EXPECT_EQ(s.statusType(), 0);
+
+        // Another quality of the same programme starts from its beginning.
+        s.live->definitionClickedAt("hd");
+        ASSERT_TRUE(s.waitForUrls(2));
+        s.engine->becomeReady(1800);
+        EXPECT_EQ(s.engine->seeks.size(), c.seeks ? 1 : 0) << "the offset seeks once";
+    }
+}
+
+TEST(PlayFlowGuide, StartOffsetSeeksOnlyTheProgrammeThatCarriedIt)
+{
+    PlayStage s;
+    auto passed = std::make_shared<ProgramObject>();
+    passed->day = "20261213";
+    passed->begin = "090000";
+    passed->time_len = "1800";
+    passed->started_time_len = 600;
+    // The video information comes late: the user chooses another programme first.
+    s.cms.setReply("get_video_info", "a1", videoInfoJson({"std"}), 200, 2000);
+    s.open(channel("a1", "Ace"), passed);
+    ASSERT_TRUE(s.waitForGuide());
+    ASSERT_EQ(s.cms.count("apply_play_video"), 0);
+    s.live->programClicked(s.programme(0, 0), s.day(0));
+    ASSERT_TRUE(s.waitForUrls(1));
+    // The late video information asks again for what is chosen now.
+    ASSERT_TRUE(waitUntil([&] { return s.engine->opened.size() == 2; }, 8000));
+    EXPECT_EQ(s.engine->opened, QStringList(2, s.url("a1", "20261212-080000")));
+    s.engine->becomeReady(1800);
+    EXPECT_TRUE(s.engine->seeks.isEmpty());
+    EXPECT_EQ(s.live->startedTimeLen(), 0);
+}
+
+// ---- the player's states ----
+
+TEST(PlayFlowStates, EachStateShowsItsReaction)
+{
+    struct Case {
+        int state;
+        bool radio;
+        int status;           // the status view's type afterwards (0 hidden)
+        QString text;
+        bool playing;         // the bottom bar shows the playing state
+        bool buffering;       // the buffering view shows and its timer runs
+        bool radioSelected;
+        bool radioEnabled;
+        bool playError;
+    };
+    const QString none;
+    const Case cases[] = {
+        {PlayerStateReadyToPlay, false, 0, none, false, false, false, false, false},
+        {PlayerStatePlaying, false, 1, none, true, false, false, false, false},
+        {PlayerStatePaused, false, 1, none, false, false, false, false, false},
+        {PlayerStateStopped, false, 1, none, false, false, false, false, false},
+        {PlayerStateBufferStart, false, 1, none, false, true, false, false, false},
+        {PlayerStateFailed, false, 4, LiveViewController::PlayFailedText, false, false, false, false, false},
+        {PlayerStateError, false, 4, LiveViewController::PlayErrorText, false, false, false, false, false},
+        {PlayerStateReadyToPlay, true, 0, none, false, false, false, true, false},
+        {PlayerStatePlaying, true, 1, none, true, false, true, true, false},
+        {PlayerStateBufferStart, true, 1, none, false, true, false, false, false},
+        {PlayerStateFailed, true, 4, LiveViewController::PlayFailedText, false, false, false, true, true},
+        {PlayerStateError, true, 4, LiveViewController::PlayErrorText, false, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.state) + (c.radio ? " radio" : " tv"));
+        PlayStage s;
+        ASSERT_TRUE(s.openTab());
+        if (c.radio) {
+            s.live->gridAt(0)->scrollToItemAtIndexPath({2, 0}, CollectionView::ScrollPosition::Top, false);
+            s.live->didSelectItemAtIndexPath(s.live->gridAt(0), {2, 0}); // Radio, under "R"
+            ASSERT_TRUE(s.waitForUrls(2));
+            ASSERT_TRUE(s.live->broadCastInfoView()->isVisible());
+        }
+        s.live->showPlayerState(c.state);
+        EXPECT_EQ(s.statusType(), c.status);
+        if (!c.text.isNull()) {
+            EXPECT_EQ(s.statusText(), c.text);
+        }
+        EXPECT_EQ(s.live->playerControlView()->bottomBar()->isPlay(), c.playing);
+        EXPECT_EQ(s.live->playerControlView()->bufferView()->isVisible(), c.buffering);
+        EXPECT_EQ(s.live->isStalledTimerActive(), c.buffering);
+        EXPECT_EQ(s.live->playerIsReady(), c.state == PlayerStateReadyToPlay);
+        if (c.radio) {
+            Button* button = s.live->broadCastInfoView()->playPauseBtn();
+            EXPECT_EQ(button->isSelected(), c.radioSelected);
+            EXPECT_EQ(button->isEnabled(), c.radioEnabled);
+            EXPECT_EQ(s.live->isPlayError(), c.playError);
+            if (c.playError) {
+                EXPECT_EQ(s.toasts(s.live->view()), QStringList{c.text});
+            }
+        }
+    }
+}
+
+TEST(PlayFlowStates, BufferingShowsTheSpeedEverySecondUntilItEnds)
+{
+    PlayStage s;
+    ASSERT_TRUE(s.openTab());
+    s.engine->becomeReady(std::nan(""));
+    s.engine->log = {1, 8000};
+    s.live->showPlayerState(PlayerStateBufferStart);
+    PlayerBufferView* buffer = s.live->playerControlView()->bufferView();
+    EXPECT_TRUE(buffer->isVisible());
+    EXPECT_EQ(buffer->percentLabel()->text(), "1.0 KB/s") << "read at once";
+    s.engine->log = {1, 8000 + 16384};
+    s.clock.advance(0.9);
+    EXPECT_EQ(buffer->percentLabel()->text(), "1.0 KB/s");
+    s.clock.advance(0.1);
+    EXPECT_EQ(buffer->percentLabel()->text(), "2.0 KB/s") << "a second later";
+    s.engine->log = {1, 8000 + 16384 + 800};
+    s.clock.advance(1.0);
+    EXPECT_EQ(buffer->percentLabel()->text(), "100.0 B/s");
+    s.live->showPlayerState(PlayerStateBufferEnd);
+    EXPECT_FALSE(buffer->isVisible());
+    EXPECT_FALSE(s.live->isStalledTimerActive());
+}
+
+TEST(PlayFlowStates, ClockTicksHideTheCurtainAndFeedTheBar)
+{
+    PlayStage s;
+    ASSERT_TRUE(s.openTab());
+    ASSERT_TRUE(s.waitForGuide());
+    s.live->lookbackClicked(s.day(0), s.programme(0, 0));
+    ASSERT_TRUE(s.waitForUrls(2));
+    s.engine->becomeReady(1800);
+    EXPECT_TRUE(UI::isUserInteractionEnabled(s.live->playerControlView()->bottomBar()->videoSlider()));
+    EXPECT_FALSE(s.live->playerControlView()->isLive());
+    EXPECT_EQ(s.live->playerControlView()->videoDuration(), 1800);
+    s.live->showPlayerState(PlayerStateFailed);
+    s.live->videoCurrentPlayTime(900);
+    EXPECT_EQ(s.statusType(), 0);
+    EXPECT_EQ(s.live->playerControlView()->bottomBar()->currentTimeLabelStr(), "00:15:00");
+    EXPECT_EQ(s.live->playerControlView()->bottomBar()->totalTimeLabelStr(), "00:30:00");
+}
+
+TEST(PlayFlowStates, PlayingWhileTheScreenIsHiddenPausesAtOnce)
+{
+    PlayStage s;
+    ASSERT_TRUE(s.openTab());
+    s.engine->becomeReady(std::nan(""));
+    s.live->setIsInMyView(false);
+    const int pauses = s.engine->pauseCalls;
+    s.live->showPlayerState(PlayerStatePlaying);
+    EXPECT_EQ(s.engine->pauseCalls, pauses + 1);
+}
+
+// ---- network break ----
+
+TEST(PlayFlowNetwork, BreakWhileBufferingResumesOnceAtTheSavedSecondOfTheSameProgramme)
+{
+    struct Case {
+        bool seekInstead;    // the break is found by a seek, not by buffering
+        bool changeChannel;  // another channel plays in between
+    };
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(std::string(c.seekInstead ? "seek" : "buffering") + (c.changeChannel ? " + channel" : ""));
+        PlayStage s;
+        ASSERT_TRUE(s.openTab());
+        ASSERT_TRUE(s.waitForGuide());
+        s.live->lookbackClicked(s.day(0), s.programme(0, 1));
+        ASSERT_TRUE(s.waitForUrls(2));
+        s.engine->becomeReady(1800);
+        s.engine->time = 300;
+
+        s.network = NotReachable;
+        const int stops = s.engine->stopCalls;
+        if (c.seekInstead) {
+            s.live->startSeek();
+            s.live->endSeekTo(0.5);
+            EXPECT_TRUE(s.engine->seeks.isEmpty()) << "the cancelled player is not asked to seek";
+        } else {
+            s.live->showPlayerState(PlayerStateBufferStart);
+        }
+        EXPECT_EQ(s.engine->stopCalls, stops + 1) << "the player is cancelled";
+        EXPECT_EQ(s.statusType(), PlayerStatusTypeRetry);
+        EXPECT_EQ(s.statusText(), LiveViewController::PlayErrorText);
+        const double saved = c.seekInstead ? 900 : 300;
+        EXPECT_EQ(s.live->beforeNetworkBreakTime(), saved);
+
+        s.network = ReachableViaWiFi;
+        int urls = 3;
+        if (c.changeChannel) {
+            s.live->channelClickedAt(1);
+            ASSERT_TRUE(s.waitForUrls(urls++));
+            s.engine->becomeReady(std::nan(""));
+        }
+        if (c.changeChannel)
+            s.live->requestToPlay(); // the other channel plays: no retry button
+        else
+            UITest::tap(s.status()->replayButton()); // the retry
+        ASSERT_TRUE(s.waitForUrls(urls));
+        s.engine->becomeReady(1800);
+        EXPECT_EQ(s.engine->seeks, c.changeChannel ? QList<double>{} : QList<double>{saved});
+        EXPECT_EQ(s.live->beforeNetworkBreakTime(), 0);
+        s.live->requestToPlay();
+        ASSERT_TRUE(s.waitForUrls(urls + 1));
+        s.engine->becomeReady(1800);
+        EXPECT_EQ(s.engine->seeks.size(), c.changeChannel ? 0 : 1) << "once";
+    }
+}
+
+TEST(PlayFlowNetwork, SeekWithNetworkGoesToTheFractionOfTheDuration)
+{
+    PlayStage s;
+    ASSERT_TRUE(s.openTab());
+    ASSERT_TRUE(s.waitForGuide());
+    s.live->lookbackClicked(s.day(0), s.programme(0, 1));
+    ASSERT_TRUE(s.waitForUrls(2));
+    s.engine->becomeReady(1800);
+    s.live->startSeek();
+    EXPECT_TRUE(s.engine->paused);
+    s.live->endSeekTo(0.25);
+    EXPECT_EQ(s.engine->seeks, QList<double>{450});
+}
+
+// ---- the next programme ----
+
+TEST(PlayFlowNext, NextPlayableProgrammeOrLive)
+{
+    auto day = [](const QString& name, const QStringList& canPlay) {
+        auto d = std::make_shared<DayProgramsObject>();
+        d->day = name;
+        QVariantList items;
+        for (int i = 0; i < canPlay.size(); ++i)
+            items << QVariantMap{{"begin", QStringLiteral("%10000").arg(10 + i)}, {"can_play", canPlay[i]}};
+        d->setItem(items);
+        return d;
+    };
+    const QList<DayProgramsObjectPtr> guide{day("1", {"1", "1", "0"}), day("2", {"1"}), day("3", {})};
+    const auto stray = day("1", {"1", "1"});
+    struct Case {
+        const char* what;
+        DayProgramsObjectPtr day;
+        ProgramObjectPtr program;
+        DayProgramsObjectPtr nextDay;
+        ProgramObjectPtr next;
+    };
+    const Case cases[] = {
+        {"next in the day", guide[0], guide[0]->item()[0], guide[0], guide[0]->item()[1]},
+        {"next cannot play", guide[0], guide[0]->item()[1], nullptr, nullptr},
+        {"first of the next day", guide[0], guide[0]->item()[2], guide[1], guide[1]->item()[0]},
+        {"next day is empty", guide[1], guide[1]->item()[0], nullptr, nullptr},
+        {"nothing chosen", nullptr, nullptr, nullptr, nullptr},
+        {"day not in the guide", stray, stray->item()[0], nullptr, nullptr},
+        {"programme not in its day", guide[0], stray->item()[0], nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LiveViewController::Choice next = LiveViewController::nextPlayableProgramme(guide, c.day, c.program);
+        EXPECT_EQ(next.day, c.nextDay);
+        EXPECT_EQ(next.program, c.next);
+    }
+    const QList<DayProgramsObjectPtr> last{day("9", {"1", "1"})};
+    EXPECT_EQ(LiveViewController::nextPlayableProgramme(last, last[0], last[0]->item()[1]).program, nullptr)
+        << "the last programme of the last day goes live";
+}
+
+TEST(PlayFlowNext, EndOfAProgrammePlaysTheNextAndMarksItInBothPanels)
+{
+    PlayStage s;
+    ASSERT_TRUE(s.openTab());
+    ASSERT_TRUE(s.waitForGuide());
+    s.live->lookbackClicked(s.day(0), s.programme(0, 1));
+    ASSERT_TRUE(s.waitForUrls(2));
+    s.live->showPlayerState(PlayerStateDidEnd);
+    ASSERT_TRUE(s.waitForUrls(3));
+    EXPECT_EQ(s.lastUrl(), s.url("a1", "20261213-080000"));
+    EXPECT_EQ(s.live->playingLookBackDayObj(), s.day(1));
+    EXPECT_EQ(s.live->lookbackView()->nowPlayingProgramObj(), s.programme(1, 0));
+    EXPECT_EQ(s.live->playerControlView()->timeShifftTable()->playingProgramObj(), s.programme(1, 0));
+
+    // Today's last playable programme is followed by one still running: live.
+    s.live->programClicked(s.programme(2, 0), s.day(2));
+    ASSERT_TRUE(s.waitForUrls(4));
+    s.live->showPlayerState(PlayerStateDidEnd);
+    ASSERT_TRUE(s.waitForUrls(5));
+    EXPECT_EQ(s.lastUrl(), s.url("a1", "live"));
+    EXPECT_EQ(s.live->playingProgramObj(), nullptr);
+    EXPECT_EQ(s.live->lookbackView()->nowPlayingProgramObj(), nullptr);
+    EXPECT_FALSE(UI::isUserInteractionEnabled(s.live->playerControlView()->bottomBar()->videoSlider()))
+        << "the slider takes no touches while live";
+
+    // A live stream that ends starts live again.
+    s.live->showPlayerState(PlayerStateDidEnd);
+    ASSERT_TRUE(s.waitForUrls(6));
+    EXPECT_EQ(s.lastUrl(), s.url("a1", "live"));
+}
+
+// ---- the overlay's and the radio panel's requests ----
+
+TEST(PlayFlowRequests, ChannelQualityAndPlayPause)
+{
+    PlayStage s;
+    ASSERT_TRUE(s.openTab());
+    s.engine->becomeReady(std::nan(""));
+
+    // The channel that plays live only says so.
+    s.live->channelClickedAt(0);
+    EXPECT_EQ(s.toasts(s.live->playerControlView()), QStringList{LiveViewController::WatchingChannelToast});
+    settle(50);
+    EXPECT_EQ(s.cms.count("get_video_info"), 1);
+    s.live->channelClickedAt(7); // out of range
+    EXPECT_EQ(s.cms.count("get_video_info"), 1);
+
+    s.live->definitionClickedAt("hd");
+    ASSERT_TRUE(s.waitForUrls(2));
+    EXPECT_EQ(s.lastUrl(), s.url("a1", "live", "hd"));
+
+    s.live->clickBtnToPlayOrPauseVideoBy(false);
+    EXPECT_TRUE(s.engine->paused);
+    s.live->clickBtnToPlayOrPauseVideoBy(true);
+    EXPECT_FALSE(s.engine->paused);
+
+    s.live->channelClickedAt(1);
+    ASSERT_TRUE(s.waitForUrls(3));
+    EXPECT_EQ(s.lastUrl(), s.url("b1", "live"));
+    EXPECT_EQ(s.live->nowSelectedChannelObj()->video_id, "b1");
+    EXPECT_EQ(s.cms.calls("get_playbill").last().queryValue("qvs_video_id"), "b1");
+}
+
+TEST(PlayFlowRequests, RadioButtonAfterAFailureAsksForTheStreamAgain)
+{
+    PlayStage s;
+    ASSERT_TRUE(s.openTab());
+    s.live->didSelectItemAtIndexPath(s.live->gridAt(0), {2, 0});
+    ASSERT_TRUE(s.waitForUrls(2));
+    Button* button = s.live->broadCastInfoView()->playPauseBtn();
+    s.live->showPlayerState(PlayerStateFailed);
+    UITest::tap(button);
+    ASSERT_TRUE(s.waitForUrls(3));
+    EXPECT_FALSE(s.live->isPlayError());
+    s.engine->becomeReady(std::nan(""));
+    s.live->showPlayerState(PlayerStatePlaying);
+    ASSERT_TRUE(button->isSelected());
+    UITest::tap(button); // now the play image: pause
+    EXPECT_TRUE(s.engine->paused);
+    UITest::tap(button);
+    EXPECT_FALSE(s.engine->paused);
+}
+
+// ---- full screen and lifecycle ----
+
+TEST(PlayFlowFullScreen, InAndOut)
+{
+    PlayStage s;
+    ASSERT_TRUE(s.openTab());
+    PlayerControlView* overlay = s.live->playerControlView();
+    s.live->fullScreen(true);
+    EXPECT_TRUE(overlay->isFullScreen());
+    EXPECT_TRUE(s.live->prefersStatusBarHidden());
+    EXPECT_EQ(overlay->parentWidget(), s.nav->view()) << "the window's root view";
+    EXPECT_EQ(overlay->geometry(), QRect(0, 0, 1024, 768));
+    EXPECT_EQ(s.live->playerView()->geometry(), QRect(0, 0, 1024, 768));
+    EXPECT_EQ(s.live->playerView()->parentWidget(), s.nav->view());
+
+    s.live->fullScreen(false);
+    EXPECT_FALSE(overlay->isFullScreen());
+    EXPECT_FALSE(s.live->prefersStatusBarHidden());
+    EXPECT_EQ(overlay->parentWidget(), s.live->view());
+    EXPECT_EQ(overlay->geometry(), QRect(25, 10, 635, 385));
+    EXPECT_EQ(s.live->playerView()->geometry(), QRect(25, 10, 635, 385));
+    EXPECT_TRUE(s.live->broadCastImageView()->isHidden()) << "a TV channel keeps the radio picture hidden";
+
+    // Back from the remote control after a push: full screen in the next pass.
+    s.live->setIsMultiConnected(true);
+    auto* other = new BaseViewController;
+    s.nav->pushViewController(other, false);
+    s.nav->popViewControllerAnimated(false);
+    EXPECT_FALSE(s.live->isMultiConnected());
+    s.clock.advance(0);
+    EXPECT_TRUE(overlay->isFullScreen());
+}
+
+TEST(PlayFlowLifecycle, LeavingAndComingBack)
+{
+    PlayStage s;
+    // The video information is still loading when the screen is left.
+    s.cms.setReply("get_video_info", "a1", videoInfoJson({"std"}), 200, 1000);
+    s.open();
+    ASSERT_TRUE(waitUntil([&] { return !s.live->grids().isEmpty(); }));
+    s.clock.advance(LiveViewController::RefreshDelay + 0.05);
+    ASSERT_TRUE(waitUntil([&] { return s.cms.count("get_video_info") == 1; }));
+    auto* other = new BaseViewController;
+    s.nav->pushViewController(other, false);
+    ASSERT_TRUE(s.waitForUrls(1)); // the URL arrives while hidden
+    s.engine->becomeReady(std::nan(""));
+    s.engine->time = 1;
+    s.live->showPlayerState(PlayerStatePlaying);
+    EXPECT_TRUE(s.engine->paused) << "a stream that starts while hidden is paused";
+    s.live->showPlayerState(PlayerStateBufferStart);
+    s.live->showPlayerState(PlayerStateStopped);
+
+    s.nav->popViewControllerAnimated(false);
+    EXPECT_FALSE(s.engine->paused) << "ready: it plays again";
+    EXPECT_EQ(s.cms.count("get_video_info"), 1);
+
+    // Hidden before the player is ready: cancelled, and asked for anew on return.
+    s.live->definitionClickedAt("std");
+    ASSERT_TRUE(s.waitForUrls(2));
+    const int stops = s.engine->stopCalls;
+    s.nav->pushViewController(new BaseViewController, false);
+    EXPECT_EQ(s.engine->stopCalls, stops + 1);
+    s.nav->popViewControllerAnimated(false);
+    ASSERT_TRUE(s.waitForUrls(3));
+    EXPECT_EQ(s.cms.count("get_video_info"), 1) << "the play request is repeated, not the video information";
+}
+
+TEST(PlayFlowLifecycle, BackClosesThePlayerAndDropsRunningRequests)
+{
+    PlayStage s;
+    s.cms.setReply("apply_play_video", "a1", jsonBytes(QJsonObject{{"url", "http://127.0.0.1:9/x.m3u8"}}), 200, 300);
+    s.open(channel("a1", "Ace"));
+    ASSERT_TRUE(waitUntil([&] { return s.cms.count("apply_play_video") == 1; }));
+    QPointer<PlayerControlView> overlay = s.live->playerControlView();
+    s.live->clickLeftButton();
+    settle(500);
+    EXPECT_TRUE(!s.engine || s.engine->opened.isEmpty());
+}
+
+} // namespace
