@@ -114,7 +114,7 @@ void TabBarViewController::buildTabs(const QVariant& result)
 
     QList<ViewController*> tabs;
 
-    auto* home = new HomeViewController;
+    auto* home = new HomeViewController(m_client);
     home->setRecommendsDataArray(
         recordsOf<FancyItemObject>(Safe::objectForKeyInSafe(result, QStringLiteral("pad_index_recom"))));
     tabs.append(inNavigation(home, QStringLiteral("精选"),
@@ -125,8 +125,10 @@ void TabBarViewController::buildTabs(const QVariant& result)
         ViewController* screen = ScreenRegistry::makeViewController(getViewControllerNameByAction(item->action));
         if (!screen)
             continue;
-        if (auto* discover = qobject_cast<DiscoverViewController*>(screen))
+        if (auto* discover = qobject_cast<DiscoverViewController*>(screen)) {
             discover->setFanDiscoverItemObject(item);
+            discover->setRequestClient(m_client);
+        }
         if (auto* live = qobject_cast<LiveViewController*>(screen))
             live->setRequestClient(m_client);
         NavigationController* nav = inNavigation(screen, item->name, QPixmap());

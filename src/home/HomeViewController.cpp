@@ -1,3 +1,221 @@
 #include "home/HomeViewController.h"
 
-HomeViewController::HomeViewController(QObject* parent) : BaseViewController(parent) {}
+#include "Common/RemindPage.h"
+#include "Common/Safe.h"
+#include "Common/ShareMethods.h"
+#include "home/HomeCell.h"
+#include "live/LiveViewController.h"
+#include "net/NetRequestClient.h"
+#include "search/SearchDataViewController.h"
+#include "uikit/Geometry.h"
+#include "uikit/ImageView.h"
+#include "uikit/Label.h"
+#include "uikit/NavigationController.h"
+#include "uikit/RefreshControls.h"
+#include "uikit/UIImage.h"
+
+namespace {
+// Status bar, navigation bar and tab bar.
+constexpr int BarsHeight = 20 + 44 + 50;
+} // namespace
+
+HomeViewController::HomeViewController(NetRequestClient* client, QObject* parent)
+    : BaseViewController(parent)
+    , m_client(client)
+{
+}
+
+HomeViewController::~HomeViewController() = default;
+
+NetRequestClient& HomeViewController::client() const
+{
+    return m_client ? *m_client : NetRequestClient::sharedClient();
+}
+
+void HomeViewController::viewDidLoad()
+{
+    BaseViewController::viewDidLoad();
+    buildGrid();
+    QPointer<HomeViewController> self(this);
+    RefreshHeader::attach(m_homeCollectionView, [self] {
+        if (self)
+            self->requestData();
+    });
+    if (m_recommends.isEmpty())
+        beginRefreshing();
+    RemindPage::setRemindPageClickBlock(view(), [self] {
+        if (self)
+            self->beginRefreshing();
+    });
+}
+
+void HomeViewController::buildGrid()
+{
+    CollectionViewFlowLayout layout;
+    layout.itemSize = QSize(LandscapeScreenWidth / 2 - 15, CardHeight);
+    layout.minimumLineSpacing = Spacing;
+    layout.sectionInset = QMargins(Spacing, Spacing, Spacing, Spacing);
+    auto* grid = new CollectionView(layout, view());
+    grid->setObjectName(QStringLiteral("homeCollectionView"));
+    UI::setFrame(grid, 0, 0, LandscapeScreenWidth, LandscapeScreenHeight - BarsHeight);
+    grid->setBackgroundColor(Qt::transparent);
+    grid->setShowsHorizontalScrollIndicator(false);
+    grid->setShowsVerticalScrollIndicator(false);
+    grid->registerCellClass<HomeCell>(HomeCell::ReuseIdentifier);
+    grid->setDataSource(this);
+    grid->setDelegate(this);
+    grid->show();
+    m_homeCollectionView = grid;
+}
+
+void HomeViewController::viewWillAppear(bool animated)
+{
+    BaseViewController::viewWillAppear(animated);
+    m_nowItemIndex = -1;
+}
+
+void HomeViewController::beginRefreshing()
+{
+    if (RefreshHeader* header = RefreshHeader::headerOf(m_homeCollectionView))
+        header->beginRefreshing();
+}
+
+void HomeViewController::endRefreshing()
+{
+    if (RefreshHeader* header = RefreshHeader::headerOf(m_homeCollectionView))
+        header->endRefreshing();
+}
+
+void HomeViewController::requestData()
+{
+    QPointer<HomeViewController> self(this);
+    client().requestAPIType(
+        RequestAPITypeHomePage, QVariantMap(),
+        [self](const HttpOperationPtr&, const QVariant& result) {
+            if (!self)
+                return;
+            self->endRefreshing();
+            if (!Safe::isNil(result)) {
+                self->m_recommends = recordsOf<FancyItemObject>(
+                    Safe::objectForKeyInSafe(result, QStringLiteral("pad_index_recom")));
+                if (self->m_homeCollectionView)
+                    self->m_homeCollectionView->reloadData();
+            }
+            if (self->m_recommends.isEmpty())
+                RemindPage::requestFailed(self->view());
+            else
+                RemindPage::hiddenAllRemindPage(self->view());
+        },
+        [self](const HttpOperationPtr&, const NetError&) {
+            if (!self)
+                return;
+            self->endRefreshing();
+            if (!self->m_recommends.isEmpty())
+                ShareMethods::showToastBy(RefreshFailedToast, self->view());
+            else
+                RemindPage::requestFailed(self->view());
+        });
+}
+
+void HomeViewController::setCellDataBy(HomeCell* cell, const FancyItemObjectPtr& card)
+{
+    if (!cell)
+        return;
+    const QPixmap placeholder = UIImage::imageNamed(QStringLiteral("hot_placeholder"));
+    cell->hotImageView()->setImageWithURL(card ? card->default_img : QString(), placeholder);
+    cell->titleLabel()->setText(card ? card->name : QString());
+}
+
+int HomeViewController::numberOfItemsInSection(CollectionView*, int)
+{
+    return int(m_recommends.size());
+}
+
+CollectionViewCell* HomeViewController::cellForItemAtIndexPath(CollectionView* view, const IndexPath& indexPath)
+{
+    auto* cell = static_cast<HomeCell*>(view->dequeueReusableCell(HomeCell::ReuseIdentifier, indexPath));
+    setCellDataBy(cell, m_recommends.value(indexPath.item));
+    return cell;
+}
+
+void HomeViewController::didSelectItemAtIndexPath(CollectionView*, const IndexPath& indexPath)
+{
+    openCardAt(indexPath.item);
+}
+
+HomeViewController::CardTarget HomeViewController::cardTargetOf(const QString& action)
+{
+    static const QStringList live{QStringLiteral("play_playbill"), QStringLiteral("show_live_list"),
+                                  QStringLiteral("show_back_list"), QStringLiteral("show_shift_list")};
+    if (live.contains(action))
+        return CardTarget::LiveScreen;
+    if (action == QLatin1String("show_playbill_search_list"))
+        return CardTarget::SearchResults;
+    return CardTarget::Unsupported;
+}
+
+ItemObjectPtr HomeViewController::channelOfCard(const FancyItemObject& card)
+{
+    auto channel = std::make_shared<ItemObject>();
+    channel->video_id = card.video_id;
+    channel->setName(card.data_name);
+    channel->media_assets_id = card.asset_id;
+    channel->category_id = card.category_id;
+    return channel;
+}
+
+ProgramObjectPtr HomeViewController::programmeOfCard(const FancyItemObject& card)
+{
+    auto programme = std::make_shared<ProgramObject>();
+    programme->day = card.qvs_day;
+    programme->begin = card.begin_time;
+    programme->time_len = card.time_len;
+    programme->text = card.playbill_name;
+    programme->started_time_len = Safe::integerValue(card.started_time_len);
+    return programme;
+}
+
+void HomeViewController::openCardAt(int index)
+{
+    if (index == m_nowItemIndex)
+        return;
+    const FancyItemObjectPtr card = m_recommends.value(index);
+    switch (card ? cardTargetOf(card->action) : CardTarget::Unsupported) {
+    case CardTarget::LiveScreen:
+        pushLiveScreen(*card);
+        break;
+    case CardTarget::SearchResults:
+        pushSearchResults(*card);
+        break;
+    case CardTarget::Unsupported:
+        ShareMethods::showToastBy(UnsupportedToast, view());
+        break;
+    }
+    m_nowItemIndex = index;
+}
+
+void HomeViewController::pushLiveScreen(const FancyItemObject& card)
+{
+    NavigationController* nav = navigationController();
+    if (!nav)
+        return;
+    auto* live = new LiveViewController(m_client);
+    live->setIsFromOtherVC(true);
+    live->setHidesBottomBarWhenPushed(true);
+    live->setTitle(card.name);
+    live->setPassChannelObj(channelOfCard(card));
+    live->setPassProgromObj(programmeOfCard(card));
+    nav->pushViewController(live, true);
+}
+
+void HomeViewController::pushSearchResults(const FancyItemObject& card)
+{
+    NavigationController* nav = navigationController();
+    if (!nav)
+        return;
+    auto* results = new SearchDataViewController(m_client);
+    results->setVideo_id(card.video_id);
+    results->setSearch_key(card.search_key);
+    results->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(results, true);
+}

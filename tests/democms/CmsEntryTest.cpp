@@ -3,6 +3,8 @@
 
 #include <QImage>
 #include <QJsonArray>
+#include <QRegularExpression>
+#include <QSet>
 #include <QXmlStreamReader>
 
 using namespace democms;
@@ -109,17 +111,34 @@ TEST_F(CmsEntry, HomePageHasRecommendationsAndMenu)
     }
 
     const QJsonArray cards = itemsOf(groupNamed(home, "pad_index_recom"));
+    QSet<QString> actions;
     int programmes = 0;
     for (const QJsonValue& card : cards) {
+        SCOPED_TRACE(card["name"].toString().toStdString());
         for (const char* key : FancyKeys)
             EXPECT_TRUE(card[key].isString()) << key;
-        if (card["action"].toString() != "play_playbill")
+        const QString action = card["action"].toString();
+        actions.insert(action);
+        // Every card has a picture of its own size.
+        const Reply image = get(card["default_img"].toString());
+        EXPECT_EQ(QImage::fromData(image.body).size(), QSize(497, 245));
+        if (action == "show_playbill_search_list") {
+            EXPECT_FALSE(card["search_key"].toString().isEmpty());
+            const QJsonObject found =
+                call("search_playbill", {{"qvs_search_key", formEscaped(card["search_key"].toString())},
+                                         {"qvs_video_id", card["video_id"].toString()},
+                                         {"qvs_day_begin", clockNow.date().addDays(-6).toString("yyyyMMdd")},
+                                         {"qvs_day_end", clockNow.date().toString("yyyyMMdd")}});
+            EXPECT_FALSE(found["item"].toArray().isEmpty()) << "the search finds programmes";
+        }
+        if (card["begin_time"].toString().isEmpty())
             continue;
         ++programmes;
-        // A card's programme is a finished one of today or yesterday in its channel's guide.
+        // A card's programme is a finished one of the last three days in its channel's guide.
         const QString day = card["qvs_day"].toString();
-        EXPECT_TRUE(day == clockNow.date().toString("yyyyMMdd")
-                    || day == clockNow.date().addDays(-1).toString("yyyyMMdd")) << day.toStdString();
+        EXPECT_GE(QDate::fromString(day, "yyyyMMdd").daysTo(clockNow.date()), 0);
+        EXPECT_LE(QDate::fromString(day, "yyyyMMdd").daysTo(clockNow.date()), 2);
+        EXPECT_LT(card["started_time_len"].toString().toInt(), card["time_len"].toString().toInt());
         const QJsonObject guide = call("get_playbill", {{"qvs_video_id", card["video_id"].toString()}});
         bool found = false;
         for (const QJsonValue& guideDay : guide["day"].toArray()) {
@@ -134,11 +153,71 @@ TEST_F(CmsEntry, HomePageHasRecommendationsAndMenu)
                 }
             }
         }
-        EXPECT_TRUE(found) << card["name"].toString().toStdString();
-        const Reply image = get(card["default_img"].toString());
-        EXPECT_FALSE(QImage::fromData(image.body).isNull());
+        EXPECT_TRUE(found);
     }
-    EXPECT_GE(programmes, 3);
+    EXPECT_GE(programmes, 5);
+    for (const char* action : {"play_playbill", "show_live_list", "show_back_list", "show_shift_list",
+                               "show_playbill_search_list", "show_asset_search_list"})
+        EXPECT_TRUE(actions.contains(action)) << action;
+}
+
+TEST_F(CmsEntry, OperatorSiteLinksResolveAndGreetOnlyASignedInUser)
+{
+    const QJsonObject home = get(script("n3_a_3"), {{"qvs_output_type", "json"}}).json();
+    const QString start = itemsOf(groupNamed(home, "pad_index_menu")).at(1)["url"].toString();
+    ASSERT_TRUE(start.startsWith(base()));
+
+    // Every link and picture of every page answers; every linked page links back.
+    static const QRegularExpression reference(R"re((href|src)="([^"]+)")re");
+    QSet<QString> pages{start};
+    QList<QString> queue{start};
+    while (!queue.isEmpty()) {
+        const QString url = queue.takeFirst();
+        SCOPED_TRACE(url.toStdString());
+        const Reply page = get(url);
+        ASSERT_EQ(page.status, 200);
+        ASSERT_TRUE(page.contentType.startsWith("text/html"));
+        const QString html = QString::fromUtf8(page.body);
+        if (url != start) {
+            EXPECT_TRUE(html.contains("href=\"index.html\"")) << "a way back";
+        }
+        auto it = reference.globalMatch(html);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            const QString target = QUrl(url).resolved(QUrl(m.captured(2))).toString();
+            if (m.captured(1) == "src") {
+                const Reply image = get(target);
+                EXPECT_EQ(image.contentType, "image/png") << target.toStdString();
+                EXPECT_FALSE(QImage::fromData(image.body).isNull()) << target.toStdString();
+            } else if (!pages.contains(target)) {
+                pages.insert(target);
+                queue.append(target);
+            }
+        }
+    }
+    EXPECT_EQ(pages.size(), 4) << "the start page and three linked pages";
+
+    // The start page greets the user its id and token name, with the name escaped.
+    QString codeId, code, token;
+    ASSERT_TRUE(cms->accounts().requestSmsCode("13800138000", "user_registe", &codeId, &code).ok());
+    ASSERT_TRUE(cms->accounts().registerUser("<b>观众</b>", "13800138000", "secret123", code, codeId, &token).ok());
+    struct Case {
+        const char* name;
+        Args args;
+        const char* expected;
+    } const cases[] = {
+        {"nobody", {{"qvs_user_id", ""}, {"qvs_token", ""}}, "您还没有登录"},
+        {"signed in", {{"qvs_user_id", "13800138000"}, {"qvs_token", token}}, "您好，&lt;b&gt;观众&lt;/b&gt;（138****8000）"},
+        {"a wrong token", {{"qvs_user_id", "13800138000"}, {"qvs_token", token + "x"}}, "您还没有登录"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString html = QString::fromUtf8(get(start, c.args).body);
+        EXPECT_TRUE(html.contains(QString::fromUtf8(c.expected))) << html.toStdString();
+        EXPECT_FALSE(html.contains("<b>"));
+    }
+    EXPECT_EQ(get("/web/nothing.html").status, 404);
+    EXPECT_EQ(get("/web/img/none.png").status, 404);
 }
 
 TEST_F(CmsEntry, HomeCardsStayPlayableEarlyInTheDay)
@@ -146,7 +225,7 @@ TEST_F(CmsEntry, HomeCardsStayPlayableEarlyInTheDay)
     clockNow = QDateTime(QDate(2024, 3, 15), QTime(0, 5, 0));
     const QJsonArray cards = itemsOf(groupNamed(get(script("n3_a_3")).json(), "pad_index_recom"));
     for (const QJsonValue& card : cards) {
-        if (card["action"].toString() != "play_playbill")
+        if (card["begin_time"].toString().isEmpty())
             continue;
         const QJsonObject play = call("apply_play_video", {{"qvs_video_id", card["video_id"].toString()},
                                                            {"qvs_quality", "std"},

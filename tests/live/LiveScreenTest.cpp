@@ -33,6 +33,7 @@
 #include <QJsonArray>
 #include <QMutex>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace apptest;
 
@@ -79,14 +80,14 @@ public:
         setList("12", listJson({channelJson("s1", "Sport")}));
         setList("1000", RadioList);
         setFavourites(favouritesJson({}));
-        // The handlers share the replies, which live as long as the server (the base's) may call them.
-        server.routeHandler("/assets", [replies = replies](const TestHttpServer::Request& r) {
+        // The server's thread may still answer while this object goes: the handlers share the replies.
+        server.routeHandler("/assets", [replies = m_replies](const TestHttpServer::Request& r) {
             QMutexLocker lock(&replies->mutex);
             if (r.queryValue("qvs_func") == "get_media_assets_info")
                 return replies->categories;
             return replies->lists.value(r.queryValue("qvs_category_id"), TestHttpServer::Response::withStatus(404));
         });
-        server.routeHandler("/favourites", [replies = replies](const TestHttpServer::Request&) {
+        server.routeHandler("/favourites", [replies = m_replies](const TestHttpServer::Request&) {
             QMutexLocker lock(&replies->mutex);
             return replies->favourites;
         });
@@ -94,22 +95,22 @@ public:
 
     void setCategories(const QByteArray& body, int status = 200, int delayMs = 0)
     {
-        QMutexLocker lock(&replies->mutex);
-        replies->categories = TestHttpServer::Response::json(body, status);
-        replies->categories.delayMs = delayMs;
+        QMutexLocker lock(&m_replies->mutex);
+        m_replies->categories = TestHttpServer::Response::json(body, status);
+        m_replies->categories.delayMs = delayMs;
     }
     void setList(const QString& categoryId, const QByteArray& body, int status = 200, int delayMs = 0)
     {
-        QMutexLocker lock(&replies->mutex);
+        QMutexLocker lock(&m_replies->mutex);
         auto r = TestHttpServer::Response::json(body, status);
         r.delayMs = delayMs;
-        replies->lists.insert(categoryId, r);
+        m_replies->lists.insert(categoryId, r);
     }
     void setFavourites(const QByteArray& body, int status = 200, int delayMs = 0)
     {
-        QMutexLocker lock(&replies->mutex);
-        replies->favourites = TestHttpServer::Response::json(body, status);
-        replies->favourites.delayMs = delayMs;
+        QMutexLocker lock(&m_replies->mutex);
+        m_replies->favourites = TestHttpServer::Response::json(body, status);
+        m_replies->favourites.delayMs = delayMs;
     }
 
     QList<TestHttpServer::Request> calls(const QString& function) const
@@ -144,7 +145,7 @@ private:
         QHash<QString, TestHttpServer::Response> lists;
         TestHttpServer::Response favourites;
     };
-    std::shared_ptr<Replies> replies = std::make_shared<Replies>();
+    std::shared_ptr<Replies> m_replies = std::make_shared<Replies>();
 };
 
 // The screen with its calls into the play flow recorded, each with the number

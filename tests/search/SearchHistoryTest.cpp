@@ -100,8 +100,9 @@ TEST(SearchHistory, SequencesOfSearchesAndClearings)
         EXPECT_EQ(history.read(), c.after);
         EXPECT_EQ(history.exists(), c.fileAfter);
         // What is written is always a well-formed list that reads back the same.
-        if (history.exists() && !c.before)
+        if (history.exists() && !c.before) {
             EXPECT_TRUE(SearchHistory::fromPropertyList(readBytes(history.path()), nullptr));
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QMutex>
+#include <memory>
 
 namespace searchtest {
 
@@ -52,37 +53,41 @@ public:
         session->hotWordUrl = server.baseUrl() + "/hot";
         session->n3_a_a = server.baseUrl() + "/search";
         setHotWords(hotWords({"新闻", "天气预报", "足球", "电视剧", "纪录片", "综艺", "CCTV", "音乐"}));
-        server.routeHandler("/hot", [this](const TestHttpServer::Request&) {
-            QMutexLocker lock(&mutex);
-            return hot;
+        // The server's thread may still answer while this object goes: the handlers share the replies.
+        server.routeHandler("/hot", [replies = m_replies](const TestHttpServer::Request&) {
+            QMutexLocker lock(&replies->mutex);
+            return replies->hot;
         });
-        server.routeHandler("/search", [this](const TestHttpServer::Request& r) {
-            QMutexLocker lock(&mutex);
-            return pages.value(r.queryValue("qvs_page_index").toInt(),
+        server.routeHandler("/search", [replies = m_replies](const TestHttpServer::Request& r) {
+            QMutexLocker lock(&replies->mutex);
+            return replies->pages.value(r.queryValue("qvs_page_index").toInt(),
                                TestHttpServer::Response::json(resultPage(0, 0, "0")));
         });
     }
 
     void setHotWords(const QByteArray& body, int status = 200)
     {
-        QMutexLocker lock(&mutex);
-        hot = TestHttpServer::Response::json(body, status);
+        QMutexLocker lock(&m_replies->mutex);
+        m_replies->hot = TestHttpServer::Response::json(body, status);
     }
     void setPage(int page, const QByteArray& body, int status = 200, int delayMs = 0)
     {
-        QMutexLocker lock(&mutex);
+        QMutexLocker lock(&m_replies->mutex);
         auto r = TestHttpServer::Response::json(body, status);
         r.delayMs = delayMs;
-        pages.insert(page, r);
+        m_replies->pages.insert(page, r);
     }
 
     QList<TestHttpServer::Request> searches() const { return server.requestsForPath("/search"); }
     int hotWordRequests() const { return int(server.requestsForPath("/hot").size()); }
 
 private:
-    QMutex mutex;
-    TestHttpServer::Response hot;
-    QHash<int, TestHttpServer::Response> pages;
+    struct Replies {
+        QMutex mutex;
+        TestHttpServer::Response hot;
+        QHash<int, TestHttpServer::Response> pages;
+    };
+    std::shared_ptr<Replies> m_replies = std::make_shared<Replies>();
 };
 
 // A window on the stopped UI clock over the loopback CMS.

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 #ifndef VEXO_DEMO_STREAMS_SCRIPT
@@ -171,6 +173,7 @@ DemoCms::DemoCms(CmsOptions options, QObject* parent)
         m_options.clock = [] { return QDateTime::currentDateTime(); };
     m_liveStart = now().addSecs(-LiveHeadStartSeconds);
     m_images = std::make_unique<Images>(m_data);
+    m_site = std::make_unique<WebSite>(m_data, m_accounts);
     m_server = std::make_unique<HttpServer>([this](const HttpRequest& request) { return handle(request); });
     connect(m_server.get(), &HttpServer::served, this, &DemoCms::served);
     connect(m_server.get(), &HttpServer::served, this, [this](const HttpRequest& request, int status) {
@@ -298,8 +301,8 @@ HttpResponse DemoCms::handle(const HttpRequest& request)
         const QByteArray bytes = m_images->find(path.mid(5), &type);
         return bytes.isEmpty() ? HttpResponse::text(404, "Not Found\n") : HttpResponse::bytes(type, bytes);
     }
-    if (path == QLatin1String("/web/") || path == QLatin1String("/web/index.html"))
-        return webPage();
+    if (path.startsWith(QLatin1String(WebSite::Root)))
+        return m_site->serve(request);
     if (path.startsWith(QLatin1String("/hls/")))
         return hls(path);
     if (path == QLatin1String("/"))
@@ -366,54 +369,81 @@ QJsonObject DemoCms::homePage(const QString& network) const
         return false;
     };
 
+    // One card or more for every action a card can have; each programme is a
+    // finished one of the channel's guide, so the live screen can play it.
     QJsonArray cards;
+    auto channelCard = [&](const Channel& channel, const QString& action, const QString& kind, const QString& name,
+                           const Programme* programme, int startedSeconds) {
+        QJsonObject values{{"name", name},
+                           {"action", action},
+                           {"default_img", imageUrl(QStringLiteral("card/%1/%2.png").arg(kind, channel.videoId))},
+                           {"asset_id", channel.mediaAssetsId},
+                           {"category_id", channel.categoryId},
+                           {"video_id", channel.videoId},
+                           {"video_type", "1"},
+                           {"video_index", "0"},
+                           {"data_name", channel.name},
+                           {"order", str(cards.size() + 1)}};
+        if (programme) {
+            values.insert("qvs_day", programme->dayText());
+            values.insert("playbill_name", programme->text);
+            values.insert("begin_time", programme->beginText());
+            values.insert("time_len", str(programme->lengthSeconds));
+            values.insert("started_time_len", str(startedSeconds));
+        }
+        cards.append(fancy(values));
+    };
     struct Choice {
         QString channel;
+        QString action;
         int daysBack;
         int fromHour; // 24: the latest finished programme
     };
-    const Choice choices[] = {{"CCTV-1", 0, 24}, {"湖南卫视", 1, 20}, {"CCTV-5+", 1, 15}, {"重庆卫视", 0, 24}};
-    for (const Choice& choice : choices) {
+    const Choice programmes[] = {{"CCTV-1", "play_playbill", 0, 24},    {"湖南卫视", "play_playbill", 1, 20},
+                                 {"CCTV-5+", "play_playbill", 1, 15},   {"重庆卫视", "play_playbill", 0, 24},
+                                 {"东方卫视", "show_back_list", 2, 19}, {"CCTV-5", "show_shift_list", 0, 24}};
+    auto programmeCard = [&](const Choice& choice) {
         const Channel* channel = m_data.channelNamed(choice.channel);
         Programme programme;
         if (!channel || !pick(*channel, today.addDays(-choice.daysBack), choice.fromHour, &programme))
-            continue;
-        cards.append(fancy({{"name", QStringLiteral("%1 · %2").arg(channel->name, programme.text)},
-                            {"action", "play_playbill"},
-                            {"default_img", imageUrl(QStringLiteral("card/%1.png").arg(channel->videoId))},
-                            {"asset_id", channel->mediaAssetsId},
-                            {"category_id", channel->categoryId},
-                            {"video_id", channel->videoId},
-                            {"video_type", "1"},
-                            {"video_index", "0"},
-                            {"qvs_day", programme.dayText()},
-                            {"playbill_name", programme.text},
-                            {"data_name", channel->name},
-                            {"begin_time", programme.beginText()},
-                            {"time_len", str(programme.lengthSeconds)},
-                            {"order", str(cards.size() + 1)},
-                            {"started_time_len", "0"}}));
-    }
-    if (const Channel* news = m_data.channelNamed(QStringLiteral("CCTV-13"))) {
-        cards.append(fancy({{"name", QStringLiteral("%1 · 直播中").arg(news->name)},
-                            {"action", "show_live_list"},
-                            {"default_img", imageUrl(QStringLiteral("card/%1.png").arg(news->videoId))},
-                            {"asset_id", news->mediaAssetsId},
-                            {"category_id", news->categoryId},
-                            {"video_id", news->videoId},
-                            {"video_type", "1"},
-                            {"data_name", news->name},
-                            {"order", str(cards.size() + 1)}}));
-    }
+            return;
+        if (choice.action == QLatin1String("show_shift_list")) {
+            // Goes on from a point inside the programme.
+            const int started = std::min(600, programme.lengthSeconds / 2);
+            channelCard(*channel, choice.action, QStringLiteral("shift"),
+                        QStringLiteral("%1 · %2（从第 %3 分钟续看）").arg(channel->name, programme.text).arg(started / 60),
+                        &programme, started);
+            return;
+        }
+        const bool back = choice.action == QLatin1String("show_back_list");
+        channelCard(*channel, choice.action, back ? QStringLiteral("back") : QStringLiteral("programme"),
+                    QStringLiteral("%1 · %2").arg(channel->name, programme.text), &programme, 0);
+    };
+    programmeCard(programmes[0]);
+    programmeCard(programmes[1]);
+    if (const Channel* news = m_data.channelNamed(QStringLiteral("CCTV-13")))
+        channelCard(*news, QStringLiteral("show_live_list"), QStringLiteral("live"),
+                    QStringLiteral("%1 · 直播中").arg(news->name), nullptr, 0);
     if (const Channel* first = m_data.channelNamed(QStringLiteral("CCTV-1"))) {
         cards.append(fancy({{"name", QStringLiteral("一周新闻联播")},
                             {"action", "show_playbill_search_list"},
-                            {"default_img", imageUrl(QStringLiteral("card/%1.png").arg(first->videoId))},
+                            {"default_img", imageUrl(QStringLiteral("card/search/%1.png").arg(first->videoId))},
                             {"video_id", first->videoId},
                             {"search_key", QStringLiteral("新闻联播")},
                             {"data_name", first->name},
                             {"order", str(cards.size() + 1)}}));
     }
+    for (int i = 2; i < int(std::size(programmes)); ++i)
+        programmeCard(programmes[i]);
+    if (const Channel* radio = m_data.channelNamed(QStringLiteral("中国之声")))
+        channelCard(*radio, QStringLiteral("show_live_list"), QStringLiteral("live"),
+                    QStringLiteral("%1 · 正在播出").arg(radio->name), nullptr, 0);
+    // A film collection: a kind of card this client does not open.
+    cards.append(fancy({{"name", QStringLiteral("热门电影合集")},
+                        {"action", "show_asset_search_list"},
+                        {"default_img", imageUrl(QStringLiteral("card/films.png"))},
+                        {"search_key", QStringLiteral("电影")},
+                        {"order", str(cards.size() + 1)}}));
 
     const QJsonArray menu{
         fancy({{"name", QStringLiteral("直播")},
@@ -425,7 +455,7 @@ QJsonObject DemoCms::homePage(const QString& network) const
                {"action", "go_std_web"},
                {"default_img", imageUrl(QStringLiteral("menu/discover.png"))},
                {"selected_img", imageUrl(QStringLiteral("menu/discover_on.png"))},
-               {"url", baseUrl() + QStringLiteral("/web/index.html")},
+               {"url", baseUrl() + QLatin1String(WebSite::StartPage)},
                {"order", "2"}}),
     };
 
@@ -985,25 +1015,6 @@ QJsonObject DemoCms::modifyUserInfo(const HttpRequest& request)
         request.value(QStringLiteral("qvs_user_id")), request.value(QStringLiteral("qvs_token")),
         request.value(QStringLiteral("qvs_phone_number")), request.value(QStringLiteral("qvs_user_name")));
     return outcomeReply(outcome.state, outcome.message);
-}
-
-HttpResponse DemoCms::webPage() const
-{
-    QString list;
-    for (const Category& category : m_data.tvCategories())
-        list += QStringLiteral("<li>%1：%2 个频道</li>")
-                    .arg(category.name)
-                    .arg(m_data.channelsOf(QLatin1String(TvAssetsId), category.id).size());
-    list += QStringLiteral("<li>广播：%1 个频道</li>")
-                .arg(m_data.channelsOf(QLatin1String(RadioAssetsId), QLatin1String(AllCategoryId)).size());
-    const QString html = QStringLiteral(
-        "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>发现</title>"
-        "<style>body{font-family:sans-serif;margin:40px;color:#222}h1{color:#025585}"
-        "li{margin:6px 0}</style></head><body><h1>发现</h1>"
-        "<p>这是演示服务器提供的网页。直播频道一览：</p><ul>%1</ul>"
-        "<p>每个频道提供最近七天的节目单与回看。</p></body></html>\n")
-                             .arg(list);
-    return HttpResponse::bytes("text/html; charset=utf-8", html.toUtf8());
 }
 
 HttpResponse DemoCms::hls(const QString& path)

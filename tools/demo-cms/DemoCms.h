@@ -8,6 +8,7 @@
 #include "HttpServer.h"
 #include "Images.h"
 #include "StreamPool.h"
+#include "WebSite.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -72,7 +73,6 @@ private:
     QJsonObject entryList(const QString& network) const;
     QJsonObject homePage(const QString& network) const;
     QJsonObject dispatch(const QString& function, const HttpRequest& request);
-    HttpResponse webPage() const;
     HttpResponse hls(const QString& path);
     void startMakingStreams();
 
@@ -104,6 +104,7 @@ private:
     Accounts m_accounts;
     StreamPool m_streams;
     std::unique_ptr<Images> m_images;
+    std::unique_ptr<WebSite> m_site;
     std::unique_ptr<HttpServer> m_server;
     QProcess* m_maker = nullptr;
     QDateTime m_liveStart;

@@ -99,6 +99,32 @@ QImage tile(const Channel& channel, const QSize& size, const QString& subtitle)
     return image;
 }
 
+// A card for a film collection: a strip of film over a dark red ground.
+QImage filmsCard()
+{
+    QImage image(497, 245, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient gradient(0, 0, 497, 245);
+    gradient.setColorAt(0, QColor(150, 40, 50));
+    gradient.setColorAt(1, QColor(60, 10, 20));
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(20, 20, 20));
+    painter.drawRect(QRectF(0, 60, 497, 90));
+    painter.setBrush(QColor(235, 235, 235));
+    for (int x = 10; x < 497; x += 28) {
+        painter.drawRoundedRect(QRectF(x, 66, 14, 10), 2, 2);
+        painter.drawRoundedRect(QRectF(x, 134, 14, 10), 2, 2);
+    }
+    painter.setBrush(QColor(255, 255, 255, 60));
+    for (int x = 20; x < 497; x += 96)
+        painter.drawRect(QRectF(x, 82, 80, 46));
+    painter.setPen(Qt::white);
+    fitText(painter, QRect(24, 160, 449, 50), QStringLiteral("热门电影"), 36, Qt::AlignCenter);
+    return image;
+}
+
 QImage advertisement()
 {
     QImage image(1024, 768, QImage::Format_RGB32);
@@ -159,18 +185,33 @@ QByteArray Images::draw(const QString& name, QByteArray* contentType) const
         *contentType = "image/jpeg";
         return encode(advertisement(), "JPG");
     }
+    if (name == QLatin1String("card/films.png"))
+        return encode(filmsCard(), "PNG");
     const bool isTile = name.startsWith(QLatin1String("channel/"));
     const bool isCard = name.startsWith(QLatin1String("card/"));
     if ((isTile || isCard) && name.endsWith(QLatin1String(".png"))) {
-        const QString videoId = name.section(QLatin1Char('/'), 1).chopped(4);
-        const Channel* channel = m_data.channel(videoId);
+        // "channel/<id>.png", "card/<id>.png" or "card/<kind>/<id>.png".
+        const QStringList parts = name.chopped(4).split(QLatin1Char('/'));
+        if (parts.size() > (isCard ? 3 : 2))
+            return QByteArray();
+        const Channel* channel = m_data.channel(parts.last());
         if (!channel)
             return QByteArray();
         if (isTile)
             return encode(tile(*channel, QSize(150, 100), channel->categoryName), "PNG");
-        return encode(tile(*channel, QSize(497, 245), channel->isRadio() ? QStringLiteral("广播 · 回听")
-                                                                            : QStringLiteral("直播 · 回看")),
-                      "PNG");
+        const QString kind = parts.size() == 3 ? parts[1] : QString();
+        static const QHash<QString, QString> subtitles = {
+            {"programme", "精选节目"}, {"live", "正在直播"},      {"back", "七天回看"},
+            {"shift", "时移 · 续看"},  {"search", "节目搜索"},
+        };
+        QString subtitle = subtitles.value(kind);
+        if (kind.isEmpty())
+            subtitle = channel->isRadio() ? QStringLiteral("广播 · 回听") : QStringLiteral("直播 · 回看");
+        if (subtitle.isEmpty())
+            return QByteArray();
+        if (channel->isRadio() && kind == QLatin1String("live"))
+            subtitle = QStringLiteral("广播 · 正在播出");
+        return encode(tile(*channel, QSize(497, 245), subtitle), "PNG");
     }
     return QByteArray();
 }

@@ -1,0 +1,312 @@
+// The home and web tabs in the application's tab bar against the demo CMS on
+// loopback: the home cards with their pictures, a card opening its programme
+// on the live screen, a card opening the search results, an unsupported card's toast; the web tab in Chromium
+// (offscreen, loopback only) greeting the logged-in user, following a link,
+// showing the back button and going back. Screenshots go to <build>/screenshots/.
+#include "DemoCms.h"
+#include "Common/AppConfig.h"
+#include "Common/LoadingView.h"
+#include "app/TabBarViewController.h"
+#include "home/DiscoverViewController.h"
+#include "home/HomeCell.h"
+#include "home/HomeViewController.h"
+#include "home/WebEngineWebView.h"
+#include "live/LiveViewController.h"
+#include "model/UserObect.h"
+#include "net/NetRequestComData.h"
+#include "net/PollingManager.h"
+#include "platform/Settings.h"
+#include "search/SearchDataViewController.h"
+#include "support/Wait.h"
+#include "support/ui/UIClockScope.h"
+#include "support/ui/UITest.h"
+#include "uikit/ImageView.h"
+#include "uikit/NavigationController.h"
+#include "uikit/ProgressHUD.h"
+#include "uikit/ViewHelpers.h"
+#include "uikit/Window.h"
+
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString ScreenshotDir = QStringLiteral(VEXO_BUILD_DIR "/screenshots/");
+
+// Chromium reaches nothing but loopback: every other address goes to a closed
+// proxy port (loopback never goes through a proxy).
+void keepChromiumOnLoopback()
+{
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--proxy-server=http://127.0.0.1:1");
+}
+
+struct DemoTabs {
+    UIClockScope clock{1.0};
+    std::unique_ptr<democms::DemoCms> cms;
+    std::unique_ptr<Window> window;
+    QPointer<TabBarViewController> tabs;
+
+    DemoTabs()
+    {
+        democms::CmsOptions options;
+        options.port = 0;
+        options.makeMissingStreams = false;
+        cms = std::make_unique<democms::DemoCms>(options);
+        EXPECT_TRUE(cms->start()) << cms->errorString().toStdString();
+        const QByteArray host = QStringLiteral("127.0.0.1:%1").arg(cms->port()).toUtf8();
+        qputenv("VEXO_CMS_IN_HOST", host);
+        qputenv("VEXO_CMS_OUT_HOST", host);
+        setCMSEntranceUrl(Settings::CMSInNetworkEntranceUrl());
+    }
+
+    ~DemoTabs()
+    {
+        window.reset();
+        UIClockScope::drain();
+        NetRequestComData& session = NetRequestComData::shareComData();
+        session.setUserObject(std::make_shared<UserObect>());
+        // The next test's CMS has another port: the URLs learnt from this one go.
+        for (QString* url : {&session.homePageOrCategoryUrl, &session.EPGEntranceUrl, &session.collectAndHistroyUrl,
+                             &session.zanVideoUrl, &session.hotWordUrl, &session.checkUpdateUrl, &session.checkValidUrl,
+                             &session.adValidUrl, &session.n50, &session.n3_a_a, &session.n3_a_d, &session.n3_a_g})
+            url->clear();
+        qunsetenv("VEXO_CMS_IN_HOST");
+        qunsetenv("VEXO_CMS_OUT_HOST");
+    }
+
+    void start()
+    {
+        window = std::make_unique<Window>();
+        tabs = new TabBarViewController;
+        window->setRootViewController(tabs);
+        window->makeKeyAndVisible();
+        UITest::ensureWindow(window.get());
+        ASSERT_TRUE(waitUntil([this] { return tabs->hasTabs(); }, 10000));
+    }
+
+    NavigationController* tab(int index) const
+    {
+        return qobject_cast<NavigationController*>(tabs->viewControllers().value(index));
+    }
+
+    // Lets animations (pushes, header reveals) run on the test clock.
+    void run(double seconds)
+    {
+        for (double t = 0; t < seconds; t += 0.05) {
+            clock.advance(0.05);
+            settle(10);
+        }
+    }
+
+    void shoot(const QString& name) { EXPECT_TRUE(UITest::saveScreenshot(window.get(), ScreenshotDir + name)); }
+
+    // Registers a demo account and logs the client's session in as it.
+    void logIn()
+    {
+        democms::Accounts& accounts = cms->accounts();
+        const QString phone = QStringLiteral("13800138000");
+        QString codeId, code, token;
+        ASSERT_TRUE(accounts.requestSmsCode(phone, "user_registe", &codeId, &code).ok());
+        ASSERT_TRUE(accounts.registerUser("观众", phone, "secret123", code, codeId, &token).ok());
+        auto user = std::make_shared<UserObect>();
+        user->id = phone;
+        user->name = QStringLiteral("观众");
+        user->token = token;
+        NetRequestComData::shareComData().setUserObject(user);
+    }
+};
+
+bool picturesShown(CollectionView* grid)
+{
+    const QList<CollectionViewCell*> cells = grid->visibleCells();
+    for (CollectionViewCell* c : cells) {
+        auto* cell = qobject_cast<HomeCell*>(c);
+        if (!cell || ImageLoader::shared().cachedImage(cell->hotImageView()->imageURL()).isNull())
+            return false;
+    }
+    return !cells.isEmpty();
+}
+
+TEST(HomeDemo, HomeCardsOpenTheirProgrammeOnTheLiveScreen)
+{
+    DemoTabs demo;
+    ASSERT_NO_FATAL_FAILURE(demo.start());
+    demo.tabs->setSelectedIndex(0);
+    auto* home = qobject_cast<HomeViewController*>(demo.tab(0)->viewControllers().value(0));
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->title(), "精选");
+    CollectionView* grid = home->homeCollectionView();
+    ASSERT_NE(grid, nullptr);
+
+    // The tab bar's cards, one or more for every action.
+    QStringList actions;
+    for (const FancyItemObjectPtr& card : home->recommendsDataArray())
+        actions << card->action;
+    for (const char* action : {"play_playbill", "show_live_list", "show_back_list", "show_shift_list",
+                               "show_playbill_search_list", "show_asset_search_list"})
+        EXPECT_TRUE(actions.contains(action)) << action;
+    EXPECT_EQ(grid->numberOfItemsInSection(0), actions.size());
+    ASSERT_TRUE(waitUntil([&] { return picturesShown(grid); }, 10000));
+    demo.shoot("home_tab.png");
+
+    // The last card is a film collection: not something this client opens.
+    const int last = int(actions.size()) - 1;
+    ASSERT_EQ(actions[last], "show_asset_search_list");
+    grid->scrollToItemAtIndexPath({0, last}, CollectionView::ScrollPosition::Bottom, false);
+    ASSERT_TRUE(waitUntil([&] { return picturesShown(grid); }, 10000));
+    UITest::tap(grid, grid->frameForItem({0, last}).center() - grid->contentOffset().toPoint());
+    QStringList toasts;
+    for (ProgressHUD* hud : ProgressHUD::allHUDsForView(home->view()))
+        toasts << hud->labelText();
+    EXPECT_EQ(toasts, QStringList{HomeViewController::UnsupportedToast});
+    demo.run(0.4);
+    demo.shoot("home_unsupported_card.png");
+    demo.run(2.0);
+
+    // The first card: a finished programme of CCTV-1 on the live screen.
+    grid->scrollToItemAtIndexPath({0, 0}, CollectionView::ScrollPosition::Top, false);
+    const FancyItemObjectPtr first = home->recommendsDataArray().value(0);
+    ASSERT_EQ(first->action, "play_playbill");
+    UITest::tap(grid, grid->frameForItem({0, 0}).center() - grid->contentOffset().toPoint());
+    demo.run(0.5);
+    auto* live = qobject_cast<LiveViewController*>(demo.tab(0)->topViewController());
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->title(), first->name);
+    EXPECT_TRUE(demo.tabs->tabBar()->isHidden());
+    ASSERT_TRUE(waitUntil([&] { return !live->grids().isEmpty(); }, 10000));
+    ASSERT_NE(live->nowSelectedChannelObj(), nullptr);
+    EXPECT_EQ(live->nowSelectedChannelObj()->video_id, first->video_id);
+    EXPECT_EQ(live->nowSelectedChannelObj()->name(), "CCTV-1");
+    ASSERT_NE(live->playingProgramObj(), nullptr);
+    EXPECT_EQ(live->playingProgramObj()->day, first->qvs_day);
+    EXPECT_EQ(live->playingProgramObj()->begin, first->begin_time);
+    EXPECT_EQ(live->playingProgramObj()->text, first->playbill_name);
+    demo.run(1.0);
+    demo.shoot("home_card_live.png");
+
+    // Back on the home tab, the same card opens again.
+    demo.tab(0)->popViewControllerAnimated(false);
+    UIClockScope::drain();
+    EXPECT_EQ(home->nowItemIndex(), -1);
+
+    // The programme-search card: the week's evening news of its one channel.
+    const int searchIndex = int(actions.indexOf("show_playbill_search_list"));
+    const FancyItemObjectPtr searchCard = home->recommendsDataArray().value(searchIndex);
+    grid->scrollToItemAtIndexPath({0, searchIndex}, CollectionView::ScrollPosition::Top, false);
+    UITest::tap(grid, grid->frameForItem({0, searchIndex}).center() - grid->contentOffset().toPoint());
+    demo.run(0.5);
+    auto* results = qobject_cast<SearchDataViewController*>(demo.tab(0)->topViewController());
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(demo.tabs->tabBar()->isHidden());
+    ASSERT_TRUE(waitUntil([&] { return !results->resultDataArr().isEmpty(); }, 10000));
+    EXPECT_EQ(results->headerLabel()->text(), QStringLiteral("共搜索到%1条结果").arg(results->resultDataArr().size()));
+    for (const ProgramObjectPtr& p : results->resultDataArr()) {
+        EXPECT_EQ(p->video_id, searchCard->video_id);
+        EXPECT_EQ(p->text, searchCard->search_key);
+    }
+    demo.run(1.0);
+    demo.shoot("home_card_search.png");
+}
+
+TEST(HomeDemo, WebTabInChromiumFollowsALinkShowsTheBackButtonAndGoesBack)
+{
+    keepChromiumOnLoopback();
+    DemoTabs demo;
+    ASSERT_NO_FATAL_FAILURE(demo.logIn());
+    ASSERT_NO_FATAL_FAILURE(demo.start());
+    ASSERT_EQ(demo.tabs->viewControllers().size(), 4);
+    demo.tabs->setSelectedIndex(2);
+    auto* web = qobject_cast<DiscoverViewController*>(demo.tab(2)->viewControllers().value(0));
+    ASSERT_NE(web, nullptr);
+    EXPECT_EQ(web->title(), "发现");
+
+    auto engine = [&]() -> QWebEngineView* {
+        auto* view = qobject_cast<WebEngineWebView*>(web->requestWebView());
+        return view ? view->engineView() : nullptr;
+    };
+    auto leftItem = [&] {
+        const auto items = web->navigationItem()->leftBarButtonItems();
+        return items.isEmpty() ? QString() : items.last()->view()->objectName();
+    };
+    auto loading = [&] {
+        auto* overlay = qobject_cast<LoadingView*>(UI::viewWithTag(web->view(), AppConfig::LoadingViewTag));
+        return overlay && overlay->isShow();
+    };
+    auto script = [&](const QString& code) {
+        QVariant result;
+        bool done = false;
+        engine()->page()->runJavaScript(code, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return done; }, 10000)) << code.toStdString();
+        return result;
+    };
+    // Waits for a page with the title, loaded and painted.
+    auto shown = [&](const QString& title, const QString& left) {
+        return waitUntil([&] { return engine() && engine()->title() == title && !loading() && leftItem() == left; },
+                         30000)
+            && waitUntil([&] { return script("document.readyState").toString() == "complete"; }) && (settle(800), true);
+    };
+
+    ASSERT_TRUE(shown("发现", "logo"));
+    EXPECT_EQ(web->requestWebView()->geometry(), QRect(0, 0, 1024, 654));
+    EXPECT_TRUE(script("document.querySelector('.hello').textContent").toString().startsWith("您好，观众"))
+        << "the page knows the user from the appended id and token";
+    demo.shoot("web_tab.png");
+
+    // Follow a link with the mouse.
+    const QVariantList box =
+        script("(() => { const r = document.querySelector('a[href=\"channels.html\"]').getBoundingClientRect();"
+               " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+            .toList();
+    ASSERT_EQ(box.size(), 2);
+    const QPoint link(box[0].toInt(), box[1].toInt());
+    UITest::tap(engine(), link);
+    ASSERT_TRUE(shown("频道一览", "back"));
+    EXPECT_TRUE(engine()->history()->canGoBack());
+    demo.shoot("web_tab_link.png");
+
+    // The back button goes back to the first page, and the logo returns.
+    UITest::tap(web->navigationItem()->leftBarButtonItems().last()->view());
+    ASSERT_TRUE(shown("发现", "logo"));
+    EXPECT_EQ(demo.tab(2)->viewControllers().size(), 1);
+
+    // A drag down at the page's top loads it afresh in a new web view, without history.
+    QPointer<WebView> before = web->requestWebView();
+    UITest::drag(engine(), QPoint(500, 120), QPoint(500, 450), 12, [&] { demo.clock.advance(0.02); });
+    demo.run(0.5);
+    ASSERT_NE(web->requestWebView(), before.data()) << "a new web view";
+    UIClockScope::drain();
+    EXPECT_TRUE(before.isNull()) << "the old one is gone";
+    ASSERT_TRUE(shown("发现", "logo"));
+    EXPECT_FALSE(engine()->history()->canGoBack());
+}
+
+TEST(WebEngine, ChromiumSandboxIsOffOnlyForRoot)
+{
+    const QByteArray saved = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const bool wasSet = qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
+    struct Case {
+        bool root;
+        const char* before; // null: unset
+        bool sandboxed;
+    } const cases[] = {{true, nullptr, false}, {true, "0", false}, {false, "1", true}, {false, nullptr, true}};
+    for (const Case& c : cases) {
+        if (c.before)
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", c.before);
+        else
+            qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        EXPECT_EQ(WebEngineWebView::prepareSandbox(c.root), c.sandboxed);
+        EXPECT_EQ(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), c.root ? QByteArray("1") : QByteArray());
+        EXPECT_EQ(qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"), c.root);
+    }
+    if (wasSet)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", saved);
+    else
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+}
+
+} // namespace
