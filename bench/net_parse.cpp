@@ -1,6 +1,8 @@
-// Reply decoding and parsing (as the client does it: JSON text to a value tree,
-// then records) against a bare QJsonDocument parse of the same bytes: a channel
-// list of 1000 channels (type 12) and a seven-day guide of 40 programmes a day (type 8).
+// Reply decoding and parsing as the client does it (JSON text to simdjson's document,
+// then straight into records, index letters included) against a bare QJsonDocument
+// parse of the same bytes: a channel list of 1000 channels (type 12) and a seven-day
+// guide of 40 programmes a day (type 8). Also the document alone, and a QVariant tree
+// made from it (what the plain JSON decoder of the HTTP client delivers).
 #include "BenchMain.h"
 #include "model/Pinyin.h"
 #include "net/NetRequestClient.h"
@@ -81,28 +83,38 @@ void fullParse(benchmark::State& state, const QByteArray& bytes, RequestAPIType 
 {
     Env& e = env();
     for (auto _ : state) {
-        const QVariant decoded = JsonReader::parse(bytes);
-        benchmark::DoNotOptimize(e.client.getObjectsResultByRequestAPIType(type, decoded));
+        const JsonReader::Result read = JsonReader::read(bytes);
+        benchmark::DoNotOptimize(e.client.getObjectsResultByRequestAPIType(type, *read.document));
     }
 }
 
-void decodeOnly(benchmark::State& state, const QByteArray& bytes)
+void documentOnly(benchmark::State& state, const QByteArray& bytes)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(JsonReader::read(bytes));
+}
+
+void treeOnly(benchmark::State& state, const QByteArray& bytes)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(JsonReader::parse(bytes));
 }
-void BM_ChannelsDecoded(benchmark::State& s) { decodeOnly(s, channelList(1000)); }
-BENCHMARK(BM_ChannelsDecoded)->Unit(benchmark::kMicrosecond);
 
 void BM_ChannelsBare(benchmark::State& s) { bareParse(s, channelList(1000)); }
 void BM_ChannelsParsed(benchmark::State& s) { fullParse(s, channelList(1000), 12); }
+void BM_ChannelsDocument(benchmark::State& s) { documentOnly(s, channelList(1000)); }
+void BM_ChannelsTree(benchmark::State& s) { treeOnly(s, channelList(1000)); }
 void BM_GuideBare(benchmark::State& s) { bareParse(s, guide(7, 40)); }
 void BM_GuideParsed(benchmark::State& s) { fullParse(s, guide(7, 40), 8); }
+void BM_GuideDocument(benchmark::State& s) { documentOnly(s, guide(7, 40)); }
 
 BENCHMARK(BM_ChannelsBare)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChannelsParsed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChannelsDocument)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChannelsTree)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GuideBare)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GuideParsed)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GuideDocument)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

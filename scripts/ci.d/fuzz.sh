@@ -1,43 +1,48 @@
 #!/usr/bin/env bash
-# Short bounded libFuzzer runs over the parsers of what comes from outside (the
-# XML parser with the announcement and reply handling, the HTTP reply reader,
-# the search history reader),
-# in their own clang build (build-fuzz/, only the fuzz targets).
+# Short bounded libFuzzer runs over the parsers of what comes from outside, in
+# their own clang build (build-fuzz/, only the fuzz targets): the XML parser with
+# the announcement and box-reply handling, the HTTP reply reader, the CMS replies
+# of every request type, the record archives, the user-defaults file and the
+# search history file.
+# VEXO_FUZZ_SECONDS is the time of each target; VEXO_FUZZ_TARGETS picks targets.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 BUILD_DIR=${VEXO_FUZZ_BUILD_DIR:-build-fuzz}
-SECONDS_TO_RUN=${VEXO_FUZZ_SECONDS:-20}
+SECONDS_TO_RUN=${VEXO_FUZZ_SECONDS:-12}
+TARGETS=(${VEXO_FUZZ_TARGETS:-xml_announcement http_reply cms_reply record_archive user_defaults search_history})
 
 cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVEXO_BUILD_FUZZ=ON -DVEXO_BUILD_TESTS=OFF -DVEXO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD_DIR" --target fuzz_xml_announcement fuzz_http_reply fuzz_search_history --parallel "${VEXO_FUZZ_JOBS:-2}"
+cmake --build "$BUILD_DIR" --target "${TARGETS[@]/#/fuzz_}" --parallel "${VEXO_FUZZ_JOBS:-$(nproc)}"
 
-# run_target NAME CORPUS [libFuzzer options...]
-run_target() {
-  local name=$1 seeds=$2
-  shift 2
-  # Work on a copy so the seed corpus in the repository stays as it is.
-  local corpus
-  corpus=$(mktemp -d)
-  cp "$seeds"/* "$corpus"/
-  local log="$BUILD_DIR/$name.log" status=0
-  "$BUILD_DIR/fuzz/$name" \
-    -max_total_time="$SECONDS_TO_RUN" -rss_limit_mb=2048 -timeout=10 \
-    -artifact_prefix="$BUILD_DIR/" -print_final_stats=1 "$@" \
-    "$corpus" >"$log" 2>&1 || status=$?
-  rm -rf "$corpus"
+# Work on copies so the seed corpora in the repository stay as they are.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+for target in "${TARGETS[@]}"; do
+  corpus="$work/$target"
+  mkdir -p "$corpus"
+  cp fuzz/corpus/"$target"/* "$corpus"/
+  dict=fuzz/$target.dict
+  case $target in
+    xml_announcement) max_len=8192 ;;
+    http_reply) max_len=4096 ;;
+    search_history) max_len=4096 dict=fuzz/xml_announcement.dict ;; # a property list is XML
+    *) max_len=65536 ;; # the seven-day guide is about 30 KB
+  esac
+  options=(-max_total_time="$SECONDS_TO_RUN" -rss_limit_mb=2048 -timeout=10 -max_len="$max_len"
+           -artifact_prefix="$BUILD_DIR/$target-" -print_final_stats=1)
+  [[ -e $dict ]] && options+=(-dict="$dict")
+  log="$BUILD_DIR/fuzz_$target.log"
+  status=0
+  "$BUILD_DIR"/fuzz/fuzz_"$target" "${options[@]}" "$corpus" >"$log" 2>&1 || status=$?
   if ((status != 0)); then
     tail -n 60 "$log"
-    echo "fuzz: $name failed (status $status); the input is saved under $BUILD_DIR/"
+    echo "fuzz $target: failed (status $status); the input is saved under $BUILD_DIR/"
     exit "$status"
   fi
-  grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log"
-  echo "fuzz: $name: no failure in ${SECONDS_TO_RUN}s"
-}
-
-run_target fuzz_xml_announcement fuzz/corpus/xml_announcement -max_len=8192 -dict=fuzz/xml.dict
-run_target fuzz_http_reply fuzz/corpus/http_reply -max_len=4096
-run_target fuzz_search_history fuzz/corpus/search_history -max_len=4096 -dict=fuzz/xml.dict
+  echo "fuzz $target: $(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs, no failure in ${SECONDS_TO_RUN}s"
+done

@@ -20,12 +20,25 @@ RecordMeta::RecordMeta(QString className_, std::function<BaseObjectPtr()> make_,
         if (target != m_index.cend())
             m_index.insert(it.key(), target.value());
     }
+    m_utf8Index.reserve(m_index.size());
+    for (auto it = m_index.cbegin(); it != m_index.cend(); ++it)
+        m_utf8Index.insert(it.key().toUtf8(), {it.value(), lateKeys.contains(it.key())});
 }
 
 const FieldInfo* RecordMeta::field(const QString& key) const
 {
     const auto it = m_index.constFind(key);
     return it == m_index.cend() ? nullptr : &fields.at(it.value());
+}
+
+const FieldInfo* RecordMeta::field(std::string_view key, bool* late) const
+{
+    const auto it = m_utf8Index.constFind(QByteArray::fromRawData(key.data(), qsizetype(key.size())));
+    if (it == m_utf8Index.cend())
+        return nullptr;
+    if (late)
+        *late = it->late;
+    return &fields.at(it->index);
 }
 
 QVariant BaseObject::keyValueRule(const QVariant& value)

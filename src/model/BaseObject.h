@@ -6,8 +6,11 @@
 // members; a field whose setter derives another field is private behind
 // name() / setName(). Filling by key goes through setValue(), which applies the
 // key-value rule (null becomes "", a number its decimal text) and then the
-// field's setter.
+// field's setter. The record mapper also fills records straight from a parsed
+// JSON document (platform/JsonReader.h), by the same rules.
 #pragma once
+
+#include "platform/JsonReader.h"
 
 #include <QHash>
 #include <QList>
@@ -17,6 +20,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 class BaseObject;
 struct RecordMeta;
@@ -41,6 +45,11 @@ struct FieldInfo {
     std::function<QVariant(const BaseObject&)> get;
     // Stores a value as it is, deriving nothing (archives give every field back its own value).
     std::function<void(BaseObject&, const QVariant&)> store;
+    // String fields: the setter given the text itself (set() without the QVariant around it).
+    std::function<void(BaseObject&, QString&&)> setText;
+    // Takes an array or object of a parsed document straight into records; without it
+    // such a value reaches set() as a tree.
+    std::function<void(BaseObject&, const JsonValue&)> setJson;
     // Record: the nested record's class; List: the class of its records, when it holds records.
     const RecordMeta* recordMeta = nullptr;
 };
@@ -61,9 +70,16 @@ struct RecordMeta {
 
     // The field a key names: a declared field, or one the record takes under another key.
     const FieldInfo* field(const QString& key) const;
+    // The same for a key in UTF-8; *late tells whether the key is one of lateKeys.
+    const FieldInfo* field(std::string_view key, bool* late) const;
 
 private:
+    struct Utf8Entry {
+        qsizetype index;
+        bool late;
+    };
     QHash<QString, qsizetype> m_index;
+    QHash<QByteArray, Utf8Entry> m_utf8Index;
 };
 
 class BaseObject {
@@ -81,6 +97,10 @@ public:
     void applyValue(const FieldInfo& field, const QVariant& value);
     // The key-value rule alone: null -> "", number -> its decimal text, anything else unchanged.
     static QVariant keyValueRule(const QVariant& value);
+
+    // False for a record whose setting differs for every key (setField() overridden):
+    // the mapper then hands it trees only.
+    virtual bool takesDocumentValues() const { return true; }
 
 protected:
     // Stores a value that went through the key-value rule; a record whose setting

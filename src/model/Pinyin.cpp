@@ -305,13 +305,14 @@ QString pinyin(QStringView text)
 
 QString firstLetter(QStringView name)
 {
-    static const std::array<QString, 27> letters = [] {
-        std::array<QString, 27> a;
-        for (int i = 0; i < 26; ++i)
-            a[i] = QString(QChar(u'A' + i));
-        a[26] = QStringLiteral("#");
-        return a;
-    }();
+    // Literals: copies of them share static text without counting references.
+    static const std::array<QString, 27> letters{
+        QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E"),
+        QStringLiteral("F"), QStringLiteral("G"), QStringLiteral("H"), QStringLiteral("I"), QStringLiteral("J"),
+        QStringLiteral("K"), QStringLiteral("L"), QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("O"),
+        QStringLiteral("P"), QStringLiteral("Q"), QStringLiteral("R"), QStringLiteral("S"), QStringLiteral("T"),
+        QStringLiteral("U"), QStringLiteral("V"), QStringLiteral("W"), QStringLiteral("X"), QStringLiteral("Y"),
+        QStringLiteral("Z"), QStringLiteral("#")};
     if (name.isEmpty())
         return QStringLiteral("");
 

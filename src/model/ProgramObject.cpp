@@ -18,7 +18,8 @@ const RecordMeta& DayProgramsObject::staticMeta()
     using Self = DayProgramsObject;
     // "day" goes first so that every programme of the day carries it.
     static const RecordMeta meta = recordMeta<Self>(
-        "DayProgramsObject", {VEXO_FIELD(day), VEXO_FIELD_SET(item, setItem)}, {},
+        "DayProgramsObject",
+        {VEXO_FIELD(day), field::withJson(VEXO_FIELD_SET(item, setItem), &Self::setItemFromDocument)}, {},
         {QStringLiteral("item")});
     return meta;
 }
@@ -27,6 +28,15 @@ void DayProgramsObject::setItem(const QVariant& dictionaries)
 {
     item_ = fieldvalue::expectList(dictionaries, "guide day \"item\"")
         ? fieldvalue::Conv<QList<ProgramObjectPtr>>::from(dictionaries)
+        : QList<ProgramObjectPtr>();
+    for (const ProgramObjectPtr& program : item_)
+        program->day = day;
+}
+
+void DayProgramsObject::setItemFromDocument(const JsonValue& dictionaries)
+{
+    item_ = fieldvalue::expectList(dictionaries, "guide day \"item\"")
+        ? RecordMapper::map<ProgramObject>(dictionaries)
         : QList<ProgramObjectPtr>();
     for (const ProgramObjectPtr& program : item_)
         program->day = day;

@@ -28,6 +28,8 @@ public:
     // (a null or a number arrives as one) throws ParseError.
     const QList<ProgramObjectPtr>& item() const { return item_; }
     void setItem(const QVariant& dictionaries);
+    // The same from an array or object of a parsed document.
+    void setItemFromDocument(const JsonValue& dictionaries);
 
 private:
     QList<ProgramObjectPtr> item_;

@@ -3,6 +3,7 @@
 #include "model/RecordFields.h"
 
 #include <QDataStream>
+#include <QtEndian>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -82,6 +83,22 @@ QByteArray writeArchive(Payload payload, const std::function<void(QDataStream&)>
 
 BaseObjectPtr readRecord(QDataStream& in, const RecordMeta* meta, int depth, bool* ok);
 
+// A string or byte block whose length prefix claims more than the data left is
+// refused before the stream allocates room for it.
+template <class T>
+QDataStream& readBlock(QDataStream& in, T& out)
+{
+    const QByteArray prefix = in.device()->peek(4);
+    if (prefix.size() == 4) {
+        const quint32 length = qFromBigEndian<quint32>(prefix.constData());
+        if (length != 0xFFFFFFFFu && qint64(length) > in.device()->bytesAvailable() - 4) {
+            in.setStatus(QDataStream::ReadCorruptData);
+            return in;
+        }
+    }
+    return in >> out;
+}
+
 // Reads one value; nested records of an unknown class are read and dropped.
 QVariant readValue(QDataStream& in, const RecordMeta* nestedMeta, int depth, bool* ok)
 {
@@ -92,7 +109,7 @@ QVariant readValue(QDataStream& in, const RecordMeta* nestedMeta, int depth, boo
         return {};
     case Text: {
         QString s;
-        in >> s;
+        readBlock(in, s);
         return s;
     }
     case Integer: {
@@ -107,7 +124,7 @@ QVariant readValue(QDataStream& in, const RecordMeta* nestedMeta, int depth, boo
     }
     case Json: {
         QByteArray json;
-        in >> json;
+        readBlock(in, json);
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
         if (error.error != QJsonParseError::NoError) {
@@ -147,7 +164,7 @@ BaseObjectPtr readRecord(QDataStream& in, const RecordMeta* meta, int depth, boo
     }
     QString className;
     quint32 count = 0;
-    in >> className >> count;
+    readBlock(in, className) >> count;
     if (in.status() != QDataStream::Ok || count > MaxFields || (meta && className != meta->className)) {
         *ok = false;
         return nullptr;
@@ -155,7 +172,7 @@ BaseObjectPtr readRecord(QDataStream& in, const RecordMeta* meta, int depth, boo
     BaseObjectPtr record = meta ? meta->make() : nullptr;
     for (quint32 i = 0; i < count; ++i) {
         QString key;
-        in >> key;
+        readBlock(in, key);
         const FieldInfo* f = meta ? meta->field(key) : nullptr;
         if (f && f->name != key)
             f = nullptr; // archives name fields, not the keys a record takes under another name

@@ -1,5 +1,7 @@
 #include "model/RecordFields.h"
 
+#include "platform/JsonValue.h"
+
 namespace fieldvalue {
 
 QString elementText(const QVariant& v)
@@ -31,6 +33,43 @@ QString text(const QVariant& v)
     }
     // Nil, and values a string cannot hold (a dictionary, a record).
     return QString();
+}
+
+QString text(const JsonValue& v)
+{
+    switch (v.type()) {
+    case Json::Type::STRING:
+        return Json::string(v);
+    case Json::Type::NULL_VALUE:
+        return QStringLiteral("");
+    case Json::Type::ARRAY: {
+        QString joined = QStringLiteral("");
+        bool first = true;
+        for (const JsonValue element : simdjson::dom::array(v)) {
+            if (!first)
+                joined += u',';
+            first = false;
+            if (Json::isString(element))
+                joined += Json::string(element);
+            else if (Json::isNumber(element))
+                joined += Json::numberText(element);
+        }
+        return joined;
+    }
+    case Json::Type::OBJECT:
+        return QString();
+    default:
+        return Json::numberText(v);
+    }
+}
+
+bool expectList(const JsonValue& v, const char* what)
+{
+    if (Json::isArray(v))
+        return true;
+    if (Json::isObject(v))
+        return false;
+    throw ParseError(std::string(what) + " is not a list");
 }
 
 bool expectList(const QVariant& v, const char* what)

@@ -8,7 +8,9 @@
 // A value reaches a field after the key-value rule and is converted to the member's
 // type: a string field joins a list with "," and cannot hold a dictionary (it
 // becomes a null string); a record field makes a record of a dictionary; a record
-// list maps a list of dictionaries.
+// list maps a list of dictionaries. Record and record-list members take arrays and
+// objects of a parsed document straight in; a deriving setter does when its field
+// is declared with field::withJson().
 #pragma once
 
 #include "Common/Safe.h"
@@ -25,10 +27,18 @@ QString text(const QVariant& v);
 // The decimal or string text of a value inside a list or dictionary ("" for null).
 QString elementText(const QVariant& v);
 
+// The text a string field takes from a value of a parsed document, by the same
+// rules: null "", a number its decimal text, an array its elements' texts joined
+// with ",", an object a null string.
+QString text(const JsonValue& v);
+
 // For a setter that needs a list: true for a list (or a record list), false for nil
 // or a single dictionary (which give no records); ParseError for anything else (a
 // null or a number arrives as a string), which ends the parse of the whole reply.
 bool expectList(const QVariant& v, const char* what);
+// The same for a value of a parsed document: true for an array, false for an
+// object, ParseError for a scalar.
+bool expectList(const JsonValue& v, const char* what);
 // The same for a setter that needs a dictionary: true for one, false for nil.
 bool expectDictionary(const QVariant& v, const char* what);
 
@@ -96,6 +106,7 @@ struct Conv<std::shared_ptr<R>> {
             return RecordMapper::make<R>(*static_cast<const QVariantMap*>(v.constData()));
         return recordOf<R>(v);
     }
+    static std::shared_ptr<R> fromJson(const JsonValue& v) { return RecordMapper::make<R>(v); }
     static QVariant to(const std::shared_ptr<R>& r) { return r ? recordVariant(r) : QVariant(); }
     static const RecordMeta* meta() { return &R::staticMeta(); }
 };
@@ -109,6 +120,7 @@ struct Conv<QList<std::shared_ptr<R>>> {
             return RecordMapper::map<R>(v);
         return recordsOf<R>(v);
     }
+    static QList<std::shared_ptr<R>> fromJson(const JsonValue& v) { return RecordMapper::map<R>(v); }
     static QVariant to(const QList<std::shared_ptr<R>>& l) { return recordListVariant(l); }
     static const RecordMeta* meta() { return &R::staticMeta(); }
 };
@@ -144,6 +156,10 @@ FieldInfo make(const char* name, M T::*member)
     f.set = [member](BaseObject& o, const QVariant& v) { static_cast<T&>(o).*member = C::from(v); };
     f.get = [member](const BaseObject& o) { return C::to(static_cast<const T&>(o).*member); };
     f.store = f.set;
+    if constexpr (std::is_same_v<M, QString>)
+        f.setText = [member](BaseObject& o, QString&& s) { static_cast<T&>(o).*member = std::move(s); };
+    if constexpr (requires(const JsonValue& j) { C::fromJson(j); })
+        f.setJson = [member](BaseObject& o, const JsonValue& v) { static_cast<T&>(o).*member = C::fromJson(v); };
     return f;
 }
 
@@ -160,6 +176,16 @@ FieldInfo make(const char* name, M T::*storage, void (T::*setter)(P))
     f.set = [setter](BaseObject& o, const QVariant& v) { (static_cast<T&>(o).*setter)(A::from(v)); };
     f.get = [storage](const BaseObject& o) { return C::to(static_cast<const T&>(o).*storage); };
     f.store = [storage](BaseObject& o, const QVariant& v) { static_cast<T&>(o).*storage = C::from(v); };
+    if constexpr (std::is_same_v<std::remove_cvref_t<P>, QString>)
+        f.setText = [setter](BaseObject& o, QString&& s) { (static_cast<T&>(o).*setter)(std::move(s)); };
+    return f;
+}
+
+// A field whose setter also takes arrays and objects of a parsed document itself.
+template <class T>
+FieldInfo withJson(FieldInfo f, void (T::*setter)(const JsonValue&))
+{
+    f.setJson = [setter](BaseObject& o, const JsonValue& v) { (static_cast<T&>(o).*setter)(v); };
     return f;
 }
 

@@ -16,3 +16,7 @@
 #include "model/UnusedRecords.h"
 #include "model/UserObect.h"
 #include "model/VideoInfoObject.h"
+
+// The meta of every record class that replies or archives make: the CMS records and
+// the set-top box's DeviceObject (not MultiObject, a live list entry with its timer).
+const QList<const RecordMeta*>& allRecordMetas();

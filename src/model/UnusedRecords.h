@@ -47,6 +47,8 @@ public:
 
     ScoreArgsObjectPtr argObject;
 
+    bool takesDocumentValues() const override { return false; }
+
 protected:
     void setField(const FieldInfo& field, const QVariant& value) override;
 

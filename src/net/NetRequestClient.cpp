@@ -47,8 +47,10 @@ NetRequestClient& NetRequestClient::sharedClient()
     return *client;
 }
 
+// The JSON decoder hands over the parsed document, which the parse reads straight into records.
 NetRequestClient::NetRequestClient(NetRequestComData& comData, ResponseDecoder decoder, QObject* parent)
-    : QObject(parent), m_comData(comData), m_http(decoder)
+    : QObject(parent), m_comData(comData),
+      m_http(decoder == ResponseDecoder::Json ? ResponseDecoder::JsonDocument : decoder)
 {
     m_http.setMaximumReplyBytes(ReplyLimit::Cms);
     m_comData.adoptRequestClient(this);
@@ -127,6 +129,11 @@ HttpOperationPtr NetRequestClient::send(RequestAPIType type, QString url, const 
         [self, type, success](const HttpOperationPtr& operation, const QVariant& decoded) {
             if (!decoded.isValid() || !self) {
                 success(operation, QVariant());
+                return;
+            }
+            if (decoded.metaType() == QMetaType::fromType<JsonDocumentPtr>()) {
+                const JsonDocumentPtr document = decoded.value<JsonDocumentPtr>();
+                success(operation, self->getObjectsResultByRequestAPIType(type, *document));
                 return;
             }
             success(operation, self->getObjectsResultByRequestAPIType(type, decoded));

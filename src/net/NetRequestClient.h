@@ -7,6 +7,7 @@
 
 #include "net/RequestAPIType.h"
 #include "platform/HttpClient.h"
+#include "platform/JsonReader.h"
 
 #include <QObject>
 #include <QVariant>
@@ -35,8 +36,10 @@ public:
     HttpOperationPtr requestAPIType(RequestAPIType type, const QVariantMap& parameters,
                                     RequestSuccessBlock success, RequestFailureBlock failure);
 
-    // The per-type parse of a decoded reply; records what the reply teaches the session.
-    // Never throws: a reply of the wrong shape yields nil (or the raw reply, per type).
+    // The per-type parse of a reply (net/ReplyParser.h); records what the reply teaches
+    // the session. Never throws: a reply of the wrong shape yields nil (or the reply
+    // itself, per type). A reply decoded into a tree takes the same road.
+    QVariant getObjectsResultByRequestAPIType(RequestAPIType type, const JsonDocument& reply);
     QVariant getObjectsResultByRequestAPIType(RequestAPIType type, const QVariant& reply);
 
     // The common arguments made from the stored user at the moment of sending.
@@ -48,7 +51,6 @@ public:
 private:
     HttpOperationPtr send(RequestAPIType type, QString url, const QVariantMap& arguments,
                           RequestSuccessBlock success, RequestFailureBlock failure);
-    QVariant parse(RequestAPIType type, const QVariant& reply);
 
     NetRequestComData& m_comData;
     HttpClient m_http;

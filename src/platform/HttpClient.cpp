@@ -92,16 +92,21 @@ struct Decoded {
     NetError error;
 };
 
-Decoded decodeJson(QByteArray body, const QString& where)
+// A tree, or with ResponseDecoder::JsonDocument the parsed document itself.
+Decoded decodeJson(const QByteArray& body, ResponseDecoder decoder, const QString& where)
 {
-    if (body.startsWith("\xEF\xBB\xBF"))
-        body.remove(0, 3);
-    if (body.trimmed().isEmpty())
+    JsonReader::Result read = JsonReader::read(body);
+    switch (read.outcome) {
+    case JsonReader::Outcome::Blank:
         return {true, QVariant(), {}};
-    QVariant value = JsonReader::parse(body);
-    if (!value.isValid())
+    case JsonReader::Outcome::Invalid:
         return {false, {}, makeError(NetError::BadBody, where, QStringLiteral("reply is not JSON"))};
-    return {true, std::move(value), {}};
+    case JsonReader::Outcome::Document:
+        break;
+    }
+    if (decoder == ResponseDecoder::JsonDocument)
+        return {true, QVariant::fromValue(std::move(read.document)), {}};
+    return {true, JsonReader::toVariant(*read.document), {}};
 }
 
 } // namespace
@@ -285,6 +290,7 @@ QStringList HttpClient::acceptedContentTypes(ResponseDecoder decoder)
 {
     switch (decoder) {
     case ResponseDecoder::Json:
+    case ResponseDecoder::JsonDocument:
         return {QStringLiteral("application/json"), QStringLiteral("text/json"),
                 QStringLiteral("text/javascript"), QStringLiteral("text/html")};
     case ResponseDecoder::Xml:
@@ -364,7 +370,7 @@ HttpOperationPtr HttpClient::GET(const QString& url, const QVariantMap& paramete
                                         QStringLiteral("unexpected content type \"%1\"").arg(mediaType(r.contentType))));
             return;
         }
-        if (decoder != ResponseDecoder::Json) {
+        if (decoder != ResponseDecoder::Json && decoder != ResponseDecoder::JsonDocument) {
             o->deliverSuccess(QVariant(r.body));
             return;
         }
@@ -375,11 +381,11 @@ HttpOperationPtr HttpClient::GET(const QString& url, const QVariantMap& paramete
                 o->deliverFailure(decoded.error);
         };
         if (r.body.size() < OffThreadDecodeBytes) {
-            finish(decodeJson(r.body, where));
+            finish(decodeJson(r.body, decoder, where));
             return;
         }
-        QThreadPool::globalInstance()->start([finish, body = r.body, where] {
-            const Decoded decoded = decodeJson(body, where);
+        QThreadPool::globalInstance()->start([finish, body = r.body, decoder, where] {
+            const Decoded decoded = decodeJson(body, decoder, where);
             queueOnMain([finish, decoded] { finish(decoded); });
         });
     });

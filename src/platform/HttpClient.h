@@ -63,6 +63,8 @@ enum class ResponseDecoder {
     Json,   // content types "application/json", "text/json", "text/javascript", "text/html";
             // an empty (or blank) body decodes to nil (an invalid QVariant); JSON null
             // becomes QVariant::fromValue(nullptr), integers qlonglong
+    JsonDocument, // as Json, but the value holds the parsed document (a JsonDocumentPtr,
+                  // platform/JsonReader.h) instead of a tree
     Xml,    // content types "application/xml", "text/xml"; the body as QByteArray
     Raw,    // any content type; the body as QByteArray
 };

@@ -1,331 +1,258 @@
 #include "platform/JsonReader.h"
 
+#include "platform/JsonValue.h"
+
 #include <QVariantList>
 #include <QVariantMap>
-#include <charconv>
+#include <array>
+#include <atomic>
 #include <cmath>
-
-namespace JsonReader {
 
 namespace {
 
-constexpr int MaxDepth = 512;
+using namespace simdjson;
 
-class Reader {
-public:
-    Reader(const char* begin, const char* end) : p(begin), end(end) {}
+// Parsers keep their buffers between documents; one per thread, since replies are
+// decoded on pool threads too. A parser grown by a very large text is dropped.
+constexpr size_t KeptParserCapacity = 4 * 1024 * 1024;
 
-    bool document(QVariant& out)
-    {
-        skipSpace();
-        // Like the platform's reader without fragments: the text is an object or an array.
-        if (p >= end || (*p != '{' && *p != '['))
-            return fail("expected an object or an array");
-        if (!value(out, 0))
-            return false;
-        skipSpace();
-        if (p != end)
-            return fail("text after the value");
-        return true;
+dom::parser& threadParser()
+{
+    thread_local std::unique_ptr<dom::parser> parser;
+    if (!parser || parser->capacity() > KeptParserCapacity) {
+        parser = std::make_unique<dom::parser>();
+        // Sets the depth limit, which later growth keeps.
+        const error_code allocated = parser->allocate(64 * 1024, JsonReader::MaxDepth);
+        Q_UNUSED(allocated);
     }
+    return *parser;
+}
 
-    QString error;
+bool isJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-private:
-    const char* p;
-    const char* end;
-
-    bool fail(const char* what)
-    {
-        if (error.isEmpty())
-            error = QString::fromLatin1(what);
-        return false;
+QString errorText(error_code code)
+{
+    switch (code) {
+    case DEPTH_ERROR:
+        return QStringLiteral("nesting too deep");
+    case UTF8_ERROR:
+        return QStringLiteral("invalid UTF-8");
+    case NUMBER_ERROR:
+        return QStringLiteral("bad number");
+    case STRING_ERROR:
+    case UNCLOSED_STRING:
+    case UNESCAPED_CHARS:
+        return QStringLiteral("bad string");
+    case T_ATOM_ERROR:
+    case F_ATOM_ERROR:
+    case N_ATOM_ERROR:
+        return QStringLiteral("unknown literal");
+    case CAPACITY:
+    case MEMALLOC:
+        return QStringLiteral("text too large");
+    default:
+        return QStringLiteral("malformed JSON");
     }
-
-    void skipSpace()
-    {
-        while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
-            ++p;
-    }
-
-    bool literal(const char* word, size_t n)
-    {
-        if (size_t(end - p) < n || memcmp(p, word, n) != 0)
-            return fail("unknown literal");
-        p += n;
-        return true;
-    }
-
-    bool value(QVariant& out, int depth)
-    {
-        if (p >= end)
-            return fail("unexpected end");
-        switch (*p) {
-        case '{':
-            return object(out, depth + 1);
-        case '[':
-            return array(out, depth + 1);
-        case '"': {
-            QString s;
-            if (!string(s))
-                return false;
-            out = std::move(s);
-            return true;
-        }
-        case 't':
-            if (!literal("true", 4))
-                return false;
-            out = true;
-            return true;
-        case 'f':
-            if (!literal("false", 5))
-                return false;
-            out = false;
-            return true;
-        case 'n':
-            if (!literal("null", 4))
-                return false;
-            out = QVariant::fromValue(nullptr);
-            return true;
-        default:
-            return number(out);
-        }
-    }
-
-    bool object(QVariant& out, int depth)
-    {
-        if (depth > MaxDepth)
-            return fail("nesting too deep");
-        ++p; // {
-        QVariantMap map;
-        skipSpace();
-        if (p < end && *p == '}') {
-            ++p;
-            out = std::move(map);
-            return true;
-        }
-        for (;;) {
-            skipSpace();
-            if (p >= end || *p != '"')
-                return fail("expected a key");
-            QString key;
-            if (!string(key))
-                return false;
-            skipSpace();
-            if (p >= end || *p != ':')
-                return fail("expected ':'");
-            ++p;
-            skipSpace();
-            QVariant v;
-            if (!value(v, depth))
-                return false;
-            map.insert(key, std::move(v));
-            skipSpace();
-            if (p < end && *p == ',') {
-                ++p;
-                continue;
-            }
-            if (p < end && *p == '}') {
-                ++p;
-                out = std::move(map);
-                return true;
-            }
-            return fail("expected ',' or '}'");
-        }
-    }
-
-    bool array(QVariant& out, int depth)
-    {
-        if (depth > MaxDepth)
-            return fail("nesting too deep");
-        ++p; // [
-        QVariantList list;
-        skipSpace();
-        if (p < end && *p == ']') {
-            ++p;
-            out = std::move(list);
-            return true;
-        }
-        for (;;) {
-            skipSpace();
-            QVariant v;
-            if (!value(v, depth))
-                return false;
-            list.append(std::move(v));
-            skipSpace();
-            if (p < end && *p == ',') {
-                ++p;
-                continue;
-            }
-            if (p < end && *p == ']') {
-                ++p;
-                out = std::move(list);
-                return true;
-            }
-            return fail("expected ',' or ']'");
-        }
-    }
-
-    static int hexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
-    bool hex4(char16_t& unit)
-    {
-        if (end - p < 4)
-            return fail("short \\u escape");
-        unit = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int h = hexValue(p[i]);
-            if (h < 0)
-                return fail("bad \\u escape");
-            unit = char16_t(unit * 16 + h);
-        }
-        p += 4;
-        return true;
-    }
-
-    bool string(QString& out)
-    {
-        ++p; // opening quote
-        const char* start = p;
-        // Fast path: no escapes.
-        while (p < end && *p != '"' && *p != '\\') {
-            if (static_cast<unsigned char>(*p) < 0x20)
-                return fail("control character in a string");
-            ++p;
-        }
-        if (p >= end)
-            return fail("unterminated string");
-        if (*p == '"') {
-            out = QString::fromUtf8(start, p - start);
-            ++p;
-            return true;
-        }
-        QByteArray utf8(start, p - start);
-        QString result;
-        while (p < end && *p != '"') {
-            if (static_cast<unsigned char>(*p) < 0x20)
-                return fail("control character in a string");
-            if (*p != '\\') {
-                utf8.append(*p++);
-                continue;
-            }
-            ++p;
-            if (p >= end)
-                return fail("unterminated escape");
-            const char c = *p++;
-            switch (c) {
-            case '"': utf8.append('"'); break;
-            case '\\': utf8.append('\\'); break;
-            case '/': utf8.append('/'); break;
-            case 'b': utf8.append('\b'); break;
-            case 'f': utf8.append('\f'); break;
-            case 'n': utf8.append('\n'); break;
-            case 'r': utf8.append('\r'); break;
-            case 't': utf8.append('\t'); break;
-            case 'u': {
-                char16_t unit;
-                if (!hex4(unit))
-                    return false;
-                char32_t code = unit;
-                if (QChar::isHighSurrogate(unit) && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
-                    const char* save = p;
-                    p += 2;
-                    char16_t low;
-                    if (hex4(low) && QChar::isLowSurrogate(low))
-                        code = QChar::surrogateToUcs4(unit, low);
-                    else
-                        p = save;
-                    error.clear();
-                }
-                if (QChar::isSurrogate(code))
-                    code = QChar::ReplacementCharacter;
-                utf8.append(QString::fromUcs4(&code, 1).toUtf8());
-                break;
-            }
-            default:
-                return fail("unknown escape");
-            }
-        }
-        if (p >= end)
-            return fail("unterminated string");
-        ++p;
-        out = QString::fromUtf8(utf8);
-        return true;
-    }
-
-    bool number(QVariant& out)
-    {
-        const char* start = p;
-        if (p < end && *p == '-')
-            ++p;
-        if (p >= end || !(*p >= '0' && *p <= '9'))
-            return fail("unexpected character");
-        if (*p == '0')
-            ++p;
-        else
-            while (p < end && *p >= '0' && *p <= '9')
-                ++p;
-        bool integral = true;
-        if (p < end && *p == '.') {
-            integral = false;
-            ++p;
-            if (p >= end || !(*p >= '0' && *p <= '9'))
-                return fail("bad number");
-            while (p < end && *p >= '0' && *p <= '9')
-                ++p;
-        }
-        if (p < end && (*p == 'e' || *p == 'E')) {
-            integral = false;
-            ++p;
-            if (p < end && (*p == '+' || *p == '-'))
-                ++p;
-            if (p >= end || !(*p >= '0' && *p <= '9'))
-                return fail("bad number");
-            while (p < end && *p >= '0' && *p <= '9')
-                ++p;
-        }
-        if (integral) {
-            qlonglong v = 0;
-            const auto r = std::from_chars(start, p, v);
-            if (r.ec == std::errc() && r.ptr == p) {
-                out = v;
-                return true;
-            }
-        }
-        double d = 0;
-        const auto r = std::from_chars(start, p, d);
-        if (r.ptr != p && r.ec != std::errc::result_out_of_range)
-            return fail("bad number");
-        out = d;
-        return true;
-    }
-};
+}
 
 } // namespace
 
+// The buffers of the last document that went away wait for the next one: a large
+// reply then needs no large allocation (which also sets the allocator sorting its
+// small free blocks). Only documents up to KeptDocumentCapacity wait.
+constexpr size_t KeptDocumentCapacity = 1024 * 1024;
+std::atomic<dom::document*> spareDocument{nullptr};
+
+struct JsonDocument::Private {
+    std::unique_ptr<dom::document> document;
+    dom::element root;
+
+    Private() : document(spareDocument.exchange(nullptr))
+    {
+        if (!document)
+            document = std::make_unique<dom::document>();
+    }
+    ~Private()
+    {
+        if (document->capacity() <= KeptDocumentCapacity)
+            delete spareDocument.exchange(document.release());
+    }
+};
+
+JsonDocument::JsonDocument() : d(new Private) {}
+JsonDocument::~JsonDocument() = default;
+
+const JsonValue& JsonDocument::root() const { return d->root; }
+
+struct JsonDocumentMaker {
+    static JsonReader::Result read(const QByteArray& text)
+    {
+        using JsonReader::Outcome;
+        const char* begin = text.constData();
+        const char* end = begin + text.size();
+        if (end - begin >= 3 && memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
+            begin += 3;
+        const char* first = begin;
+        while (first < end && isJsonSpace(*first))
+            ++first;
+        if (first == end)
+            return {Outcome::Blank, nullptr, {}};
+        // Like the platform's reader without fragments: the text is an object or an array.
+        if (*first != '{' && *first != '[')
+            return {Outcome::Invalid, nullptr, QStringLiteral("expected an object or an array")};
+
+        std::shared_ptr<JsonDocument> doc(new JsonDocument);
+        dom::element root;
+        const error_code error =
+            threadParser().parse_into_document(*doc->d->document, begin, size_t(end - begin)).get(root);
+        if (error != SUCCESS)
+            return {Outcome::Invalid, nullptr, errorText(error)};
+        doc->d->root = root;
+        return {Outcome::Document, std::move(doc), {}};
+    }
+};
+
+namespace JsonReader {
+
+Result read(const QByteArray& text) { return JsonDocumentMaker::read(text); }
+
+QVariant toVariant(const JsonDocument& document) { return Json::toVariant(document.root()); }
+
 QVariant parse(const QByteArray& text, QString* error)
 {
-    const char* begin = text.constData();
-    const char* end = begin + text.size();
-    if (end - begin >= 3 && memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
-        begin += 3;
-    Reader reader(begin, end);
-    QVariant out;
-    if (!reader.document(out)) {
-        if (error)
-            *error = reader.error;
-        return {};
-    }
-    return out;
+    const Result result = read(text);
+    if (result.outcome == Outcome::Document)
+        return Json::toVariant(result.document->root());
+    if (error)
+        *error = result.outcome == Outcome::Blank ? QStringLiteral("expected an object or an array") : result.error;
+    return {};
 }
 
 } // namespace JsonReader
+
+namespace Json {
+
+std::optional<JsonValue> member(const JsonValue& object, std::string_view key)
+{
+    dom::object members;
+    if (object.get_object().get(members) != SUCCESS)
+        return std::nullopt;
+    std::optional<JsonValue> found;
+    for (const dom::key_value_pair& field : members)
+        if (field.key == key)
+            found = field.value;
+    return found;
+}
+
+std::optional<JsonValue> member(const std::optional<JsonValue>& object, std::string_view key)
+{
+    return object ? member(*object, key) : std::nullopt;
+}
+
+namespace {
+
+template <class T>
+T scalar(const JsonValue& v)
+{
+    T out{};
+    return v.get<T>().get(out) == SUCCESS ? out : T{};
+}
+
+QString realText(double d)
+{
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+        return QString::number(static_cast<qint64>(d));
+    return QString::number(d, 'g', 15); // "2.5", "0.1"
+}
+
+} // namespace
+
+// The digits of 0 to 999, three to a number ("000", "001", ...).
+constexpr int SharedIntegers = 1000;
+constexpr auto SharedDigits = [] {
+    std::array<char16_t, 3 * SharedIntegers> a{};
+    for (int i = 0; i < SharedIntegers; ++i) {
+        a[size_t(3 * i)] = char16_t(u'0' + i / 100);
+        a[size_t(3 * i + 1)] = char16_t(u'0' + i / 10 % 10);
+        a[size_t(3 * i + 2)] = char16_t(u'0' + i % 10);
+    }
+    return a;
+}();
+
+QString integerText(int64_t n)
+{
+    if (n < 0 || n >= SharedIntegers)
+        return QString::number(n);
+    // Raw texts over static digits: no allocation, and copies count no references.
+    const qsizetype length = n < 10 ? 1 : n < 100 ? 2 : 3;
+    const char16_t* end = SharedDigits.data() + 3 * n + 3;
+    return QString::fromRawData(reinterpret_cast<const QChar*>(end - length), length);
+}
+
+QString numberText(const JsonValue& v)
+{
+    switch (v.type()) {
+    case Type::INT64: {
+        const int64_t n = scalar<int64_t>(v);
+        return integerText(n);
+    }
+    case Type::UINT64: {
+        // Beyond the signed range the platform's reader gives a real.
+        const uint64_t n = scalar<uint64_t>(v);
+        return realText(double(n));
+    }
+    case Type::DOUBLE: {
+        const double d = scalar<double>(v);
+        return realText(d);
+    }
+    case Type::BOOL: {
+        const bool b = scalar<bool>(v);
+        return b ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    default:
+        return QString();
+    }
+}
+
+QVariant toVariant(const JsonValue& v)
+{
+    switch (v.type()) {
+    case Type::OBJECT: {
+        QVariantMap map;
+        for (const dom::key_value_pair& field : dom::object(v))
+            map.insert(QString::fromUtf8(field.key.data(), qsizetype(field.key.size())), toVariant(field.value));
+        return map;
+    }
+    case Type::ARRAY: {
+        const dom::array elements(v);
+        QVariantList list;
+        list.reserve(qsizetype(elements.size()));
+        for (const dom::element element : elements)
+            list.append(toVariant(element));
+        return list;
+    }
+    case Type::STRING:
+        return string(v);
+    case Type::INT64: {
+        const int64_t n = scalar<int64_t>(v);
+        return qlonglong(n);
+    }
+    case Type::UINT64: {
+        const uint64_t n = scalar<uint64_t>(v);
+        return double(n);
+    }
+    case Type::DOUBLE: {
+        const double d = scalar<double>(v);
+        return d;
+    }
+    case Type::BOOL: {
+        const bool b = scalar<bool>(v);
+        return b;
+    }
+    case Type::NULL_VALUE:
+        return QVariant::fromValue(nullptr);
+    }
+    return {};
+}
+
+} // namespace Json

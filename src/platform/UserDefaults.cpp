@@ -9,6 +9,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QVariantMap>
+#include <QtEndian>
 
 #include <unistd.h>
 
@@ -19,6 +20,125 @@ namespace {
 constexpr quint32 Magic = 0x56584455; // "VXDU"
 constexpr quint32 FormatVersion = 1;
 constexpr QDataStream::Version StreamVersion = QDataStream::Qt_6_4;
+
+// The kinds a store holds, as property lists do: text, data, numbers, booleans,
+// and lists and dictionaries of them, at most MaxNesting deep.
+constexpr int MaxNesting = 32;
+
+bool isPlainKind(int type)
+{
+    switch (type) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList:
+    case QMetaType::QVariantMap:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isPlainValue(const QVariant& value, int depth = 0)
+{
+    if (!isPlainKind(value.typeId()) || depth > MaxNesting)
+        return false;
+    if (value.typeId() == QMetaType::QVariantList) {
+        for (const QVariant& element : *static_cast<const QVariantList*>(value.constData()))
+            if (!isPlainValue(element, depth + 1))
+                return false;
+    } else if (value.typeId() == QMetaType::QVariantMap) {
+        for (const QVariant& element : *static_cast<const QVariantMap*>(value.constData()))
+            if (!isPlainValue(element, depth + 1))
+                return false;
+    }
+    return true;
+}
+
+// Walks a streamed value of the plain kinds without making it: anything else, a
+// length or count beyond the bytes left, or deeper nesting is refused before the
+// stream would make it (other streamed types, huge counts or deep nesting could
+// take the reader's memory, time or stack).
+class PlainValueWalk {
+public:
+    explicit PlainValueWalk(const QByteArray& data) : m_data(data) {}
+
+    bool map(int depth = 0)
+    {
+        quint32 count = 0;
+        if (depth > MaxNesting || !number(&count) || count > left() / 9)
+            return false;
+        for (quint32 i = 0; i < count; ++i)
+            if (!block(2) || !variant(depth + 1))
+                return false;
+        return true;
+    }
+    bool atEnd() const { return m_pos == m_data.size(); }
+
+private:
+    bool variant(int depth)
+    {
+        quint32 type = 0;
+        if (!number(&type) || !skip(1)) // type id, null flag
+            return false;
+        switch (type) {
+        case QMetaType::Bool: return skip(1);
+        case QMetaType::Int:
+        case QMetaType::UInt: return skip(4);
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double: return skip(8);
+        case QMetaType::QString: return block(2);
+        case QMetaType::QByteArray: return block(1);
+        case QMetaType::QVariantMap: return map(depth);
+        case QMetaType::QStringList:
+        case QMetaType::QVariantList: {
+            quint32 count = 0;
+            if (depth > MaxNesting || !number(&count) || count > left() / 4)
+                return false;
+            for (quint32 i = 0; i < count; ++i)
+                if (!(type == QMetaType::QStringList ? block(2) : variant(depth + 1)))
+                    return false;
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+    // A length-prefixed string (unit 2) or byte array (unit 1); 0xFFFFFFFF is a null one.
+    bool block(int unit)
+    {
+        quint32 length = 0;
+        if (!number(&length))
+            return false;
+        return length == 0xFFFFFFFFu || (length % unit == 0 && skip(length));
+    }
+    bool number(quint32* out)
+    {
+        if (left() < 4)
+            return false;
+        *out = qFromBigEndian<quint32>(m_data.constData() + m_pos);
+        m_pos += 4;
+        return true;
+    }
+    bool skip(qint64 n)
+    {
+        if (n > left())
+            return false;
+        m_pos += n;
+        return true;
+    }
+    qint64 left() const { return m_data.size() - m_pos; }
+
+    const QByteArray& m_data;
+    qint64 m_pos = 0;
+};
 
 QVariantMap readStore(const QString& path)
 {
@@ -35,6 +155,9 @@ QVariantMap readStore(const QString& path)
     in >> payload >> digest;
     if (in.status() != QDataStream::Ok || !in.atEnd()
         || digest != QCryptographicHash::hash(payload, QCryptographicHash::Sha256))
+        return {};
+    PlainValueWalk walk(payload);
+    if (!walk.map() || !walk.atEnd())
         return {};
     QDataStream block(payload);
     block.setVersion(StreamVersion);
@@ -94,10 +217,13 @@ QByteArray UserDefaults::dataForKey(const QString& key) const
 
 void UserDefaults::setObject(const QVariant& value, const QString& key)
 {
-    if (!value.isValid())
+    if (!value.isValid()) {
         d->values.remove(key);
-    else
+    } else if (!isPlainValue(value)) {
+        qWarning("UserDefaults: a %s value is not stored", value.typeName());
+    } else {
         d->values.insert(key, value);
+    }
 }
 
 void UserDefaults::removeObjectForKey(const QString& key) { d->values.remove(key); }

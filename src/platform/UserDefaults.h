@@ -1,6 +1,8 @@
 // The user-defaults store: a small key-value file under XDG_CONFIG_HOME
-// (QStandardPaths::AppConfigLocation). Values are QString, QByteArray or
-// anything QVariant can stream. Writes go to disk on synchronize(), atomically.
+// (QStandardPaths::AppConfigLocation). Values are of the property-list kinds:
+// QString, QByteArray, numbers, bool, and lists (QVariantList, QStringList) and
+// maps (QVariantMap) of them; other values are not stored. Writes go to disk on
+// synchronize(), atomically.
 // Main thread only: work on other threads queues its writes to the main thread.
 // A file that is damaged or of an unknown format reads as empty and is replaced
 // on the next synchronize().

@@ -263,4 +263,62 @@ TEST_F(ReplyParseTest, UnsentTypesFollowTheirShapes)
     EXPECT_EQ(parse(6, R"([{"pid": "p", "item": []}])").value<RecordList>().size(), 1);
 }
 
+// Replies as they arrive: bytes read into a document (off the main thread when
+// large), keys in the server's order, a byte-order mark, repeated keys.
+TEST_F(ReplyParseTest, RepliesOverHttpAreReadFromTheirBytes)
+{
+    session->n3_a_d = server.baseUrl() + "/d.php";
+    session->n3_a_a = server.baseUrl() + "/a.php";
+    session->checkValidUrl = server.baseUrl() + "/valid.php";
+
+    // Over the threshold of decoding off the main thread; the repeated key's last value wins.
+    QByteArray channels = "\xEF\xBB\xBF{\"item\": [{\"video_id\": \"first\"}], \"item\": [";
+    for (int i = 0; i < 800; ++i)
+        channels += (i ? "," : "") + QByteArray(R"({"video_id": "v)") + QByteArray::number(i)
+            + R"(", "name": "重庆卫视", "channel_mode_value": )" + (i % 2 ? "2" : "0") + R"(, "new_index": )"
+            + QByteArray::number(i) + "}";
+    channels += "]}";
+    server.route("/d.php", TestHttpServer::Response::json(channels));
+    auto out = request(RequestAPITypeMediaAssetsItemList);
+    ASSERT_TRUE(out.succeeded);
+    const auto items = recordsOf<ItemObject>(out.result);
+    ASSERT_EQ(items.size(), 800);
+    EXPECT_EQ(items[799]->video_id, "v799");
+    EXPECT_EQ(items[799]->channel_mode_value, "2");
+    EXPECT_EQ(items[798]->channel_mode_value, "0");
+    EXPECT_EQ(items[799]->the_new_index, "799");
+    EXPECT_EQ(items[0]->firstLetter, "C");
+
+    server.route("/a.php", TestHttpServer::Response::json(R"({"day": [{"item": [{"text": "a"}, {"text": "b"}], "day": "20261214"}], "day": [{"day": "20261215"}]})"));
+    out = request(RequestAPITypePlaybill);
+    ASSERT_TRUE(out.succeeded);
+    const auto days = recordsOf<DayProgramsObject>(out.result);
+    ASSERT_EQ(days.size(), 1);
+    EXPECT_EQ(days[0]->day, "20261215");
+
+    server.route("/a.php", TestHttpServer::Response::json(R"({"item": [{"text": "a", "begin": "070000"}], "day": []})"));
+    out = request(RequestAPITypePlaybill);
+    const auto programs = recordsOf<ProgramObject>(out.result);
+    ASSERT_EQ(programs.size(), 1);
+    EXPECT_EQ(programs[0]->begin, "070000");
+
+    // A refusal is the reply itself, as a dictionary.
+    server.route("/valid.php", TestHttpServer::Response::json(R"({"state": 1, "reasion": "密码错误", "list": [1, null]})"));
+    out = request(RequestAPITypeLogin);
+    ASSERT_TRUE(out.succeeded);
+    const QVariantMap refused = out.result.toMap();
+    EXPECT_EQ(refused.value("reasion").toString(), "密码错误");
+    EXPECT_EQ(refused.value("list").toList().size(), 2);
+    EXPECT_FALSE(session->isLoggedIn());
+
+    // A body that is no JSON object or list fails.
+    for (const char* body : {"42", "{\"item\": [1,]}", "[\"\xff\"]"}) {
+        SCOPED_TRACE(body);
+        server.route("/d.php", TestHttpServer::Response::json(body));
+        out = request(RequestAPITypeMediaAssetsItemList);
+        EXPECT_FALSE(out.succeeded);
+        EXPECT_EQ(out.error.code, NetError::BadBody);
+    }
+}
+
 } // namespace

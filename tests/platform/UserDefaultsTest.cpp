@@ -1,6 +1,10 @@
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDateTime>
+#include <QEasingCurve>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -110,6 +114,63 @@ TEST_F(UserDefaultsTest, DamagedFileReadsAsEmptyAndIsReplaced)
         ASSERT_TRUE(d.synchronize()) << name;
         EXPECT_EQ(UserDefaults(path()).stringForKey("DeviceIdentifier"), "fresh") << name;
     }
+}
+
+// A store whose digest checks out but whose values are not of the plain kinds (other
+// streamed types, counts beyond the data, deep nesting) reads as empty, before Qt
+// would make what it describes.
+TEST_F(UserDefaultsTest, StoreOfOtherKindsReadsAsEmpty)
+{
+    const QByteArray good = writeSample();
+    auto withBlock = [](const QByteArray& block) {
+        QByteArray file;
+        QDataStream out(&file, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << quint32(0x56584455) << quint32(1) << block << QCryptographicHash::hash(block, QCryptographicHash::Sha256);
+        return file;
+    };
+    auto streamed = [](const QVariantMap& map) {
+        QByteArray block;
+        QDataStream out(&block, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << map;
+        return block;
+    };
+    const QString id = QStringLiteral("IPAD0123");
+    QVariant deep = QVariantList{1};
+    for (int i = 0; i < 100; ++i)
+        deep = QVariantList{deep};
+    // A list that claims two billion elements: key, type, null flag, count.
+    QByteArray huge;
+    {
+        QDataStream out(&huge, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_4);
+        out << quint32(1) << QStringLiteral("k") << quint32(QMetaType::QVariantList) << qint8(0) << quint32(0x7FFFFFFF);
+    }
+    const QList<QPair<const char*, QByteArray>> cases = {
+        {"easing curve", streamed({{"DeviceIdentifier", id}, {"curve", QVariant(QEasingCurve(QEasingCurve::InOutQuad))}})},
+        {"date", streamed({{"DeviceIdentifier", id}, {"when", QDateTime::currentDateTime()}})},
+        {"deep nesting", streamed({{"DeviceIdentifier", id}, {"deep", deep}})},
+        {"huge count", huge},
+        {"trailing bytes", streamed({{"DeviceIdentifier", id}}) + "x"},
+    };
+    for (const auto& [name, block] : cases) {
+        overwrite(withBlock(block));
+        EXPECT_FALSE(UserDefaults(path()).objectForKey("DeviceIdentifier").isValid()) << name;
+    }
+    // The same framing with plain values reads.
+    overwrite(withBlock(streamed({{"DeviceIdentifier", id}, {"list", QVariantList{1, 2.5, true, QStringList{"a"}}}})));
+    EXPECT_EQ(UserDefaults(path()).stringForKey("DeviceIdentifier"), id);
+    EXPECT_EQ(withBlock(streamed({{"APP_AD_IMAGE_DATA", QByteArray("\x00\xFF jpeg", 7)},
+                                   {"DeviceIdentifier", QStringLiteral("IPAD0123456789ABCDEF0123456789AB")}})),
+              good);
+
+    // Values of other kinds are not stored, so no store of them is ever written.
+    UserDefaults d(path());
+    d.setObject(QDateTime::currentDateTime(), "when");
+    d.setObject(deep, "deep");
+    EXPECT_FALSE(d.objectForKey("when").isValid());
+    EXPECT_FALSE(d.objectForKey("deep").isValid());
 }
 
 TEST_F(UserDefaultsTest, FileIsPrivateAndUnwritablePlaceFails)
