@@ -69,6 +69,17 @@ TEST_F(Journey, APersonWalksThroughTheClient)
     // What shows after the last look, for the helpers below.
     ShownScreen screen;
 
+    // Taps a tab once nothing covers the tab bar.
+    const auto openTab = [&](const QString& tab) {
+        const auto button = client.waitForStill([&](const ShownScreen& s) {
+            const ShownWidget* w = s.named(tab);
+            return w && w->onTop ? w : nullptr;
+        });
+        if (button)
+            desktop.tap(button->center());
+        return button.has_value();
+    };
+
     // The pushed live screen plays: its surface paints frame after frame, and
     // the player area shows a lit, many-coloured picture.
     const auto expectPlaying = [&](const char* what) {
@@ -78,7 +89,7 @@ TEST_F(Journey, APersonWalksThroughTheClient)
                 const int painted = paintedFrames(s);
                 if (first <= 0)
                     first = painted;
-                return first > 0 && painted >= first + 10;
+                return first > 0 && painted >= first + 25; // a second or so
             },
             30000, &screen))
             << what << " does not play\n" << where();
@@ -96,7 +107,7 @@ TEST_F(Journey, APersonWalksThroughTheClient)
 
     {
         SCOPED_TRACE("a card of the home tab opens its programme on the live screen");
-        desktop.tap(client.shown().named("tab0")->center());
+        ASSERT_TRUE(openTab("tab0")) << where();
         // Cards with their titles, and their pictures loaded (more than the placeholder's few colours).
         std::optional<ShownWidget> card;
         ASSERT_TRUE(waitUntil(
@@ -137,28 +148,22 @@ TEST_F(Journey, APersonWalksThroughTheClient)
 
     {
         SCOPED_TRACE("the web tab follows a link of its page and goes back");
-        desktop.tap(client.shown().named("tab2")->center());
+        ASSERT_TRUE(openTab("tab2")) << where();
         const auto web = client.waitForStill([](const ShownScreen& s) { return s.named("webEngineView"); });
         ASSERT_TRUE(web) << where();
-        // The start page's look-back card, once the page has painted.
+        // The start page's look-back card, once the page has painted and stands still.
         QRect card;
         ASSERT_TRUE(waitUntil(
             [&] {
-                card = areaWhere(desktop.screenshot(), web->rect, reddish, 2000);
-                return !card.isEmpty();
-            },
-            30000))
-            << "the web page does not show\n" << where();
-        // Nothing moves any more.
-        ASSERT_TRUE(waitUntil(
-            [&] {
                 settle(200);
-                const QRect now = areaWhere(desktop.screenshot(), web->rect, reddish, 2000);
-                const bool still = now == card;
+                const QImage image = desktop.screenshot();
+                const QRect now = colourCount(image, web->rect) > 40 ? areaWhere(image, web->rect, reddish, 2000) : QRect();
+                const bool still = !now.isEmpty() && now == card;
                 card = now;
                 return still;
             },
-            10000));
+            30000))
+            << "the web page does not show\n" << where();
         const QImage start = snap("web");
         EXPECT_GT(colourCount(start, web->rect), 40) << "the page shows no pictures";
 
@@ -186,7 +191,7 @@ TEST_F(Journey, APersonWalksThroughTheClient)
 
     {
         SCOPED_TRACE("a search from a hot word; a result plays on the live screen");
-        desktop.tap(client.shown().named("tab1")->center());
+        ASSERT_TRUE(openTab("tab1")) << where();
         const auto button = client.waitForStill([](const ShownScreen& s) { return s.named("search_btn"); });
         ASSERT_TRUE(button) << where();
         desktop.tap(button->center());
@@ -255,7 +260,7 @@ TEST_F(Journey, APersonWalksThroughTheClient)
 
     {
         SCOPED_TRACE("registration with the code the demo CMS sends");
-        desktop.tap(client.shown().named("tab3")->center());
+        ASSERT_TRUE(openTab("tab3")) << where();
         ASSERT_TRUE(tap("注册")) << where();
         ASSERT_TRUE(fill("手 机 号 :", phone)) << where();
         const int smsFrom = int(cms.lines().size());
@@ -286,7 +291,7 @@ TEST_F(Journey, APersonWalksThroughTheClient)
 
     {
         SCOPED_TRACE("a favourite from the live tab shows on the account tab's favourites page");
-        desktop.tap(client.shown().named("tab1")->center());
+        ASSERT_TRUE(openTab("tab1")) << where();
         const auto star = client.waitForStill([](const ShownScreen& s) { return s.named("collectBtn"); });
         ASSERT_TRUE(star) << where();
         EXPECT_TRUE(client.waitFor([](const ShownScreen& s) { return s.hasText("时移回看：CCTV-1"); }, 10000)) << where();
@@ -297,7 +302,7 @@ TEST_F(Journey, APersonWalksThroughTheClient)
             << where();
         snap("favourite_added");
 
-        desktop.tap(client.shown().named("tab3")->center());
+        ASSERT_TRUE(openTab("tab3")) << where();
         ASSERT_TRUE(tap("收        藏")) << where();
         // One channel on the page: the one just added.
         QList<ShownWidget> cells;
@@ -342,7 +347,7 @@ TEST_F(Journey, APersonWalksThroughTheClient)
 
     {
         SCOPED_TRACE("the remote-control screen sends a key and a seek to the demo box");
-        desktop.tap(client.shown().named("tab1")->center());
+        ASSERT_TRUE(openTab("tab1")) << where();
         const auto button = client.waitForStill([](const ShownScreen& s) { return s.named("multi_screen_btn"); });
         ASSERT_TRUE(button) << where();
         desktop.tap(button->center());
