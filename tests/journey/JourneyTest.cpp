@@ -28,6 +28,19 @@ QRect areaWhere(const QImage& image, const QRect& area, const std::function<bool
     return count >= minPixels ? box : QRect();
 }
 
+// The mean brightness of area (0..255).
+double meanGrey(const QImage& image, const QRect& area)
+{
+    const QRect r = area & image.rect();
+    if (r.isEmpty())
+        return 0.0;
+    qint64 sum = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            sum += qGray(image.pixel(x, y));
+    return double(sum) / (qint64(r.width()) * r.height());
+}
+
 // The web site's red look-back card picture (and nothing else on its pages is red).
 bool reddish(QRgb p) { return qRed(p) > 100 && qRed(p) > 2 * qGreen(p) && qRed(p) > 2 * qBlue(p); }
 
@@ -298,8 +311,11 @@ TEST_F(Journey, APersonWalksThroughTheClient)
         desktop.tap(star->center());
         ASSERT_TRUE(client.waitFor(
             [](const ShownScreen& s) { return s.first([](const ShownWidget& w) { return w.text == "收藏成功"; }); },
-            10000))
+            10000, &screen))
             << where();
+        // For the picture: the toast faded in, its dark box over the video.
+        const QRect toast = screen.first([](const ShownWidget& w) { return w.text == "收藏成功"; })->rect;
+        waitUntil([&] { return meanGrey(desktop.screenshot(), toast) < 110; }, 1000);
         snap("favourite_added");
 
         ASSERT_TRUE(openTab("tab3")) << where();
