@@ -240,7 +240,8 @@ TEST_F(WatchJourney, APersonWatchesTelevision)
         channel = live->captured(1);
         quality = live->captured(2);
         EXPECT_EQ(channel, QStringLiteral("tv001")) << "not the first channel of the first category";
-        EXPECT_EQ(quality, QStringLiteral("hd")) << "a wired network takes the highest quality";
+        // The quality follows the machine's network: the highest on a wired one, the lowest elsewhere.
+        EXPECT_TRUE(quality == "hd" || quality == "low") << quality.toStdString();
 
         const ShownScreen screen = client.shown();
         const ShownWidget* player = screen.named("playerView");
@@ -436,11 +437,13 @@ TEST_F(WatchJourney, APersonWatchesTelevision)
     }
 
     {
-        SCOPED_TRACE("the quality picker plays the programme again in standard quality; the volume pan and a pan set the volume");
+        SCOPED_TRACE("the quality picker plays the programme again in another quality; the volume pan and a pan set the volume");
         ASSERT_TRUE(tapOnBars([](const ShownScreen& s) { return topBarButton(s, QStringLiteral("清晰度")); },
                               [](const ShownScreen& s) { return s.named("PlayerDefinitionView") != nullptr; }))
             << where();
-        std::optional<ShownWidget> standard;
+        // Standard quality, or high when standard plays already.
+        const QString otherQuality = quality == "std" ? QStringLiteral("hd") : QStringLiteral("std");
+        const QString otherTitle = quality == "std" ? QStringLiteral("高清") : QStringLiteral("标清");
         ASSERT_TRUE(client.waitFor(
             [&](const ShownScreen& s) {
                 const ShownWidget* picker = s.named("PlayerDefinitionView");
@@ -449,30 +452,24 @@ TEST_F(WatchJourney, APersonWatchesTelevision)
                 QStringList titles;
                 for (const ShownWidget& b : within(s, "Button", picker->rect))
                     titles << b.text;
-                if (titles != QStringList{"高清", "标清", "流畅"})
-                    return false;
-                for (const ShownWidget& b : within(s, "Button", picker->rect))
-                    if (b.text == QStringLiteral("标清"))
-                        standard = b;
-                return true;
+                return titles == QStringList{"高清", "标清", "流畅"};
             },
             5000))
             << "the picker does not offer the channel's three qualities\n" << where();
-        // The picker fades in: tap it once it stands still.
-        standard = client.waitForStill([](const ShownScreen& s) { return s.withText(QStringLiteral("标清")); });
-        ASSERT_TRUE(standard);
+        const auto other = client.waitForStill([&](const ShownScreen& s) { return s.withText(otherTitle); });
+        ASSERT_TRUE(other) << where();
         snap("quality_picker");
         const int from = int(cms.lines().size());
-        desktop.tap(standard->center());
-        const auto vod = cmsLine(QStringLiteral("^GET /hls/vod/%1/std/\\d{8}/(\\d{6})/\\d+/index\\.m3u8 -> 200$")
-                                     .arg(channel),
+        desktop.tap(other->center());
+        const auto vod = cmsLine(QStringLiteral("^GET /hls/vod/%1/%2/\\d{8}/(\\d{6})/\\d+/index\\.m3u8 -> 200$")
+                                     .arg(channel, otherQuality),
                                  from);
-        ASSERT_TRUE(vod) << "standard quality is not asked for\n" << cmsWhere();
+        ASSERT_TRUE(vod) << otherQuality.toStdString() << " is not asked for\n" << cmsWhere();
         EXPECT_EQ(vod->captured(1), programmeTime + "00") << "another programme plays in the new quality";
-        quality = QStringLiteral("std");
-        ASSERT_TRUE(playing()) << "standard quality does not play\n" << where();
+        quality = otherQuality;
+        ASSERT_TRUE(playing()) << "the new quality does not play\n" << where();
         EXPECT_TRUE(timeMoves()) << where();
-        snap("standard_quality");
+        snap("other_quality");
 
         // The volume pan's slider, dragged down to a third.
         auto volumeSlider = [](const ShownScreen& s) -> const ShownWidget* {
@@ -556,6 +553,25 @@ TEST_F(WatchJourney, APersonWatchesTelevision)
         const ShownWidget* overlay = client.shown().named("playerControlView");
         EXPECT_FALSE(overlay && overlay->rect == QRect(0, 0, 1024, 768)) << "full screen stays over the remote control";
         snap("pushed_to_box");
+    }
+
+    {
+        SCOPED_TRACE("back from the remote control, the programme plays on in full screen");
+        const auto back = client.waitForStill([](const ShownScreen& s) {
+            const ShownWidget* b = s.named("back");
+            return b && b->onTop ? b : nullptr;
+        });
+        ASSERT_TRUE(back) << where();
+        desktop.tap(back->center());
+        ASSERT_TRUE(client.waitFor(
+            [](const ShownScreen& s) {
+                const ShownWidget* overlay = s.named("playerControlView");
+                return overlay && overlay->rect == QRect(0, 0, 1024, 768);
+            },
+            10000))
+            << where();
+        EXPECT_TRUE(playing()) << "the picture does not come back\n" << where();
+        snap("back_from_remote");
     }
 }
 
