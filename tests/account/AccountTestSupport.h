@@ -119,10 +119,11 @@ public:
     CannedCms()
     {
         server.listen();
-        server.routeHandler(QStringLiteral("/account"), [this](const TestHttpServer::Request& request) {
-            QMutexLocker lock(&m_mutex);
-            return m_replies.value(request.queryValue(QStringLiteral("qvs_func")),
-                                   TestHttpServer::Response::json(R"({"state":0})"));
+        // The server's thread may still answer while this object goes: the handler shares the replies.
+        server.routeHandler(QStringLiteral("/account"), [replies = m_replies](const TestHttpServer::Request& request) {
+            QMutexLocker lock(&replies->mutex);
+            return replies->byFunction.value(request.queryValue(QStringLiteral("qvs_func")),
+                                             TestHttpServer::Response::json(R"({"state":0})"));
         });
         openCmsSession(server.hostAndPort());
         session->checkValidUrl = server.baseUrl() + QStringLiteral("/account");
@@ -131,8 +132,8 @@ public:
 
     void reply(const QString& function, const TestHttpServer::Response& response)
     {
-        QMutexLocker lock(&m_mutex);
-        m_replies.insert(function, response);
+        QMutexLocker lock(&m_replies->mutex);
+        m_replies->byFunction.insert(function, response);
     }
     void reply(const QString& function, const QByteArray& json) { reply(function, TestHttpServer::Response::json(json)); }
 
@@ -149,8 +150,11 @@ public:
     TestHttpServer server;
 
 private:
-    QMutex m_mutex;
-    QMap<QString, TestHttpServer::Response> m_replies;
+    struct Replies {
+        QMutex mutex;
+        QMap<QString, TestHttpServer::Response> byFunction;
+    };
+    std::shared_ptr<Replies> m_replies = std::make_shared<Replies>();
 };
 
 // The demo CMS in this process, with the client's session pointed at it; the
