@@ -80,14 +80,6 @@ struct TabStage {
         QWidget* page = RemindPage::remindPage(tabs->view());
         return page && page->isVisible();
     }
-
-    void logIn()
-    {
-        auto user = std::make_shared<UserObect>();
-        user->id = QStringLiteral("13800000000");
-        user->token = QStringLiteral("t0k3n");
-        cms.session->setUserObject(user);
-    }
 };
 
 TEST(TabBar, MenuBecomesTabsBetweenHomeAndAccountAndTheSecondIsSelected)
@@ -163,7 +155,7 @@ TEST(TabBar, FavouritesAreFetchedOnceForALoggedInUserOnly)
         SCOPED_TRACE(reply);
         TabStage s;
         s.cms.server.route("/collect", TestHttpServer::Response::json(reply));
-        s.logIn();
+        s.cms.logIn();
         s.start();
         ASSERT_TRUE(s.waitForTabs());
         ASSERT_TRUE(waitUntil([&] { return s.reloads > 0; }));
@@ -181,7 +173,7 @@ TEST(TabBar, FavouritesAreFetchedOnceForALoggedInUserOnly)
         SCOPED_TRACE("a failed fetch is ignored");
         TabStage s;
         s.cms.server.route("/collect", TestHttpServer::Response::withStatus(500));
-        s.logIn();
+        s.cms.logIn();
         s.start();
         ASSERT_TRUE(s.waitForTabs());
         ASSERT_TRUE(waitUntil([&] { return s.cms.collectRequests() == 1; }));
@@ -201,7 +193,7 @@ TEST(TabBar, AFavouritesListArrivingAfterItsUserLeftIsNotKept)
         SCOPED_TRACE("logged out meanwhile");
         TabStage s;
         s.cms.server.route("/collect", late);
-        s.logIn();
+        s.cms.logIn();
         s.start();
         ASSERT_TRUE(s.waitForTabs());
         ASSERT_TRUE(waitUntil([&] { return s.cms.collectRequests() == 1; }));
@@ -215,7 +207,7 @@ TEST(TabBar, AFavouritesListArrivingAfterItsUserLeftIsNotKept)
         SCOPED_TRACE("another user meanwhile");
         TabStage s;
         s.cms.server.route("/collect", late);
-        s.logIn();
+        s.cms.logIn();
         s.start();
         ASSERT_TRUE(s.waitForTabs());
         ASSERT_TRUE(waitUntil([&] { return s.cms.collectRequests() == 1; }));
