@@ -39,7 +39,8 @@ AccountViewController::AccountViewController(NetRequestClient* client, QObject* 
     : BaseViewController(parent)
     , m_client(client)
 {
-    NotificationCenter::defaultCenter().addObserver(this, ReloadCollectDataNotification, &AccountViewController::reloadCollectData);
+    NotificationCenter::defaultCenter().addObserver(this, ReloadCollectDataNotification,
+                                                    &AccountViewController::reloadCollectData);
 }
 
 AccountViewController::~AccountViewController()

@@ -53,7 +53,8 @@ LiveViewController::LiveViewController(NetRequestClient* client, QObject* parent
     : BaseViewController(parent)
     , m_client(client)
 {
-    NotificationCenter::defaultCenter().addObserver(this, ReloadCollectDataNotification, &LiveViewController::reloadCollectData);
+    NotificationCenter::defaultCenter().addObserver(this, ReloadCollectDataNotification,
+                                                    &LiveViewController::reloadCollectData);
 }
 
 LiveViewController::~LiveViewController()

@@ -189,14 +189,18 @@ TEST(TabBar, AFavouritesListArrivingAfterItsUserLeftIsNotKept)
     TestHttpServer::Response late =
         TestHttpServer::Response::json(R"({"collect_list":[{"video_id":"v1","video_name":"CCTV-1","video_type":"1"}]})");
     late.delayMs = 300;
-    {
-        SCOPED_TRACE("logged out meanwhile");
-        TabStage s;
+    // A logged-in start, left while its favourites list is on its way.
+    auto startAskingForTheList = [&late](TabStage& s) {
         s.cms.server.route("/collect", late);
         s.cms.logIn();
         s.start();
         ASSERT_TRUE(s.waitForTabs());
         ASSERT_TRUE(waitUntil([&] { return s.cms.collectRequests() == 1; }));
+    };
+    {
+        SCOPED_TRACE("logged out meanwhile");
+        TabStage s;
+        ASSERT_NO_FATAL_FAILURE(startAskingForTheList(s));
         s.cms.session->setUserObject(nullptr);
         settle(late.delayMs + 300);
         EXPECT_TRUE(s.cms.session->collectsArray().isEmpty());
@@ -206,11 +210,7 @@ TEST(TabBar, AFavouritesListArrivingAfterItsUserLeftIsNotKept)
     {
         SCOPED_TRACE("another user meanwhile");
         TabStage s;
-        s.cms.server.route("/collect", late);
-        s.cms.logIn();
-        s.start();
-        ASSERT_TRUE(s.waitForTabs());
-        ASSERT_TRUE(waitUntil([&] { return s.cms.collectRequests() == 1; }));
+        ASSERT_NO_FATAL_FAILURE(startAskingForTheList(s));
         auto other = std::make_shared<UserObect>();
         other->id = QStringLiteral("13900000000");
         other->token = QStringLiteral("0th3r");

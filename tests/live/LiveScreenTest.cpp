@@ -7,6 +7,7 @@
 // The guide and play flow is not part of these tests: the screen's calls into
 // it are recorded.
 #include "app/AppTestSupport.h"
+#include "LiveScreenSupport.h"
 
 #include "Common/AppConfig.h"
 #include "Common/LoadingView.h"
@@ -173,16 +174,8 @@ struct LiveStage {
         live->setIsFromSearch(entry.fromSearch);
         live->setPassChannelObj(entry.channel);
         live->setPassProgromObj(entry.programme);
-        if (entry.fromOther) {
-            nav = new NavigationController(new BaseViewController);
-            live->setHidesBottomBarWhenPushed(true);
-            nav->pushViewController(live, false);
-        } else {
-            nav = new NavigationController(live);
-        }
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        UITest::ensureWindow(window.get());
+        live->setHidesBottomBarWhenPushed(entry.fromOther);
+        nav = showLiveScreen(*window, live, entry.fromOther);
     }
 
     bool waitForGrids() { return waitUntil([this] { return !live->grids().isEmpty(); }); }

@@ -5,6 +5,7 @@
 // resume, the start offset of a passed programme, the next programme, full
 // screen and the lifecycle.
 #include "app/AppTestSupport.h"
+#include "LiveScreenSupport.h"
 
 #include "Common/AppConfig.h"
 #include "Common/RemindPage.h"
@@ -164,14 +165,8 @@ struct PlayStage {
             live->setIsFromOtherVC(true);
             live->setPassChannelObj(channel);
             live->setPassProgromObj(programme);
-            nav = new NavigationController(new BaseViewController);
-            nav->pushViewController(live, false);
-        } else {
-            nav = new NavigationController(live);
         }
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        UITest::ensureWindow(window.get());
+        nav = showLiveScreen(*window, live, channel != nullptr);
     }
 
     // Opens the tab and lets its first page start the first channel.

@@ -58,7 +58,8 @@ public:
         QString info, error;
         while (!run({"info"}, &info, &error) || !info.contains("Server Name")) {
             if (m_server.state() == QProcess::NotRunning || deadline.hasExpired()) {
-                *why = "pulseaudio did not come up (" + error + "): " + QString::fromUtf8(m_server.readAllStandardError());
+                *why = "pulseaudio did not come up (" + error
+                    + "): " + QString::fromUtf8(m_server.readAllStandardError());
                 stop();
                 return false;
             }
