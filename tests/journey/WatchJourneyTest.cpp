@@ -573,6 +573,44 @@ TEST_F(WatchJourney, APersonWatchesTelevision)
         EXPECT_TRUE(playing()) << "the picture does not come back\n" << where();
         snap("back_from_remote");
     }
+
+    {
+        SCOPED_TRACE("the channel panel of the full-screen overlay changes to the next channel; its panels stay at hand while it loads");
+        ASSERT_TRUE(tapOnBars([](const ShownScreen& s) { return topBarButton(s, QStringLiteral("频道")); },
+                              [](const ShownScreen& s) { return s.hasText(QStringLiteral("CCTV-2")); }))
+            << where();
+        EXPECT_TRUE(client.waitForText(QStringLiteral("正在播放：CCTV-1"), 5000)) << "the panel does not mark what plays\n" << where();
+        const auto next = client.waitForText(QStringLiteral("CCTV-2"));
+        ASSERT_TRUE(next) << where();
+        snap("channel_panel");
+
+        const int from = int(cms.lines().size());
+        desktop.tap(next->center());
+        // Whenever the curtain shows while the channel loads, the top bar's buttons are over it.
+        int curtains = 0;
+        QStringList covered;
+        bool asked = false;
+        client.waitFor(
+            [&](const ShownScreen& s) {
+                for (int i = from; i < cms.lines().size() && !asked; ++i)
+                    asked = cms.lines()[i].startsWith("GET /hls/live/tv002/");
+                if (!s.first([](const ShownWidget& w) { return w.className == "PlayerStatusView"; }))
+                    return asked; // the curtain has gone
+                if (++curtains == 1)
+                    snap("next_channel_loading");
+                for (const QString& title : {QStringLiteral("节目单"), QStringLiteral("频道")})
+                    if (!topBarButton(s, title))
+                        covered << title;
+                return false;
+            },
+            20000);
+        ASSERT_TRUE(asked) << "the next channel is not asked for\n" << cmsWhere();
+        EXPECT_TRUE(covered.isEmpty()) << "the curtain covers " << covered.join(", ").toStdString() << " ("
+                                       << curtains << " looks)";
+        EXPECT_TRUE(playing()) << "the next channel does not play\n" << where();
+        EXPECT_TRUE(client.shown().hasText(QStringLiteral("CCTV-2"))) << "the top bar does not name the channel\n" << where();
+        snap("next_channel_full_screen");
+    }
 }
 
 } // namespace
