@@ -240,4 +240,26 @@ TEST(WebEngine, ChromiumSandboxIsOffOnlyForRoot)
         qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
 }
 
+TEST(WebEngine, PagesAreComposedInSoftwareOnlyOnASoftwareRasteriser)
+{
+    struct Case {
+        const char* renderer;
+        bool software;
+    } const cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Google SwiftShader", true},
+        {"Microsoft Basic Render Driver", true},
+        {"", true}, // no OpenGL at all
+        {"  ", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"virgl", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WebEngineWebView::isSoftwareRenderer(c.renderer), c.software) << c.renderer;
+}
+
 } // namespace
