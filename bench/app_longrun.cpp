@@ -38,6 +38,16 @@ struct Counts {
 
 int panelSettleMs() { return int(PlayerControlView::PanelDuration * 1000) + 50; }
 
+// Objects handed to deleteLater() go now, as the program's event loop would
+// take them; this program waits in nested processEvents() calls only.
+void deleteLaterObjects() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+int widgets()
+{
+    deleteLaterObjects();
+    return int(QApplication::allWidgets().size());
+}
+
 bool oneRound(LiveBench& bench, int round, Counts& counts)
 {
     // Channel changes over the first eight tiles after the first.
@@ -48,6 +58,7 @@ bool oneRound(LiveBench& bench, int round, Counts& counts)
             return false;
         }
         ++counts.changes;
+        deleteLaterObjects();
         counts.maxHandles = std::max(counts.maxHandles, MpvEngine::handlesAlive());
     }
     // Tab switches: to another tab and back to the live tab, which plays again.
@@ -62,6 +73,7 @@ bool oneRound(LiveBench& bench, int round, Counts& counts)
             return false;
         }
         counts.switches += 2;
+        deleteLaterObjects();
         counts.maxHandles = std::max(counts.maxHandles, MpvEngine::handlesAlive());
     }
     // Each panel of the player's overlay opened and closed.
@@ -78,6 +90,7 @@ bool oneRound(LiveBench& bench, int round, Counts& counts)
             }
             overlay->pressPanelButton(Panels[p].first);
             settle(panelSettleMs());
+            deleteLaterObjects();
             ++counts.openings[p];
         }
     }
@@ -94,10 +107,17 @@ int main(int argc, char** argv)
     if (!bench.start())
         return 1;
     settle(1000);
-    const int fdsBefore = LiveBench::openDescriptors();
-    const int widgetsBefore = int(QApplication::allWidgets().size());
     std::printf("start: %.1f MiB resident, %d descriptors, %d widgets, %d libmpv handle(s)\n",
-                LiveBench::residentKiB() / 1024.0, fdsBefore, widgetsBefore, MpvEngine::handlesAlive());
+                LiveBench::residentKiB() / 1024.0, LiveBench::openDescriptors(), widgets(), MpvEngine::handlesAlive());
+    // Every tab once, as the first round will: what their first visit opens stays.
+    for (int tab : {0, 2, 3, 1}) {
+        bench.tabs()->tabTapped(tab);
+        settle(1500);
+    }
+    const int fdsBefore = LiveBench::openDescriptors();
+    const int widgetsBefore = widgets();
+    std::printf("after a first visit of every tab: %.1f MiB resident, %d descriptors, %d widgets\n",
+                LiveBench::residentKiB() / 1024.0, fdsBefore, widgetsBefore);
 
     Counts counts;
     qint64 afterFirst = 0, inUseAfterFirst = 0;
@@ -112,8 +132,10 @@ int main(int argc, char** argv)
             afterFirst = rss;
             inUseAfterFirst = inUse;
         }
-        std::printf("round %d: %.1f MiB resident, %.1f MiB after malloc_trim, %d descriptors, %d libmpv handle(s)\n",
-                    round + 1, rss / 1024.0, inUse / 1024.0, LiveBench::openDescriptors(), MpvEngine::handlesAlive());
+        std::printf("round %d: %.1f MiB resident, %.1f MiB after malloc_trim, %d descriptors, %d widgets, %d libmpv "
+                    "handle(s)\n",
+                    round + 1, rss / 1024.0, inUse / 1024.0, LiveBench::openDescriptors(), widgets(),
+                    MpvEngine::handlesAlive());
         std::fflush(stdout);
     }
     settle(1000);
@@ -130,7 +152,7 @@ int main(int argc, char** argv)
     std::printf("after malloc_trim: %.1f MiB after the first round, %.1f MiB after the last: growth %.1f MiB\n",
                 inUseAfterFirst / 1024.0, inUseAfterLast / 1024.0, (inUseAfterLast - inUseAfterFirst) / 1024.0);
     std::printf("open descriptors: %d before, %d after (goal: no growth); widgets: %d before, %d after\n", fdsBefore,
-                fdsAfter, widgetsBefore, int(QApplication::allWidgets().size()));
+                fdsAfter, widgetsBefore, widgets());
     std::printf("libmpv handles alive: %d at the end, at most %d during the run (goal: one)\n",
                 MpvEngine::handlesAlive(), counts.maxHandles);
     return 0;
