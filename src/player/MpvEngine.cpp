@@ -8,9 +8,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <clocale>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <cmath>
 #include <utility>
 #include <mpv/client.h>
@@ -83,9 +80,6 @@ QList<QPair<QByteArray, QByteArray>> MpvEngine::engineOptions(const QString& aud
         // The machine's decoder where it offers one whose pictures can be
         // copied back for the software renderer; software decoding otherwise.
         {"hwdec", "auto-copy-safe"},
-        // A stream being replaced is let go at once: an HLS reader has nothing
-        // to close gracefully, and libmpv starts the next stream only after it.
-        {"demuxer-termination-timeout", "0"},
         // Playlists name their segments; they are fetched over http(s) only.
         {"demuxer-lavf-o", "protocol_whitelist=[http,https,tcp,tls,crypto,httpproxy]"},
         {"keepaspect", "no"},
@@ -112,14 +106,6 @@ MpvEngine::MpvEngine(const Options& options)
     , m_timePos(nan())
 {
     m_elapsed.start();
-#ifdef __GLIBC__
-    // libmpv makes its reading and decoding threads anew for every stream,
-    // and glibc gives new threads malloc arenas of their own, which keep what
-    // was freed in them: the process grew by tens of megabytes every hundred
-    // channel changes. Two arenas keep it flat.
-    static const bool arenasCapped = mallopt(M_ARENA_MAX, 2) == 1;
-    Q_UNUSED(arenasCapped);
-#endif
 
     // libmpv needs the C locale for numbers; Qt sets the user's.
     std::setlocale(LC_NUMERIC, "C");
