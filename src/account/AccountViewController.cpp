@@ -33,29 +33,14 @@ QPixmap placeholderImage()
     return UIImage::imageNamed(QStringLiteral("channel_placeholder"));
 }
 
-void beginRefreshing(CustomCollectionView* grid)
-{
-    if (RefreshHeader* header = grid ? RefreshHeader::headerOf(grid) : nullptr)
-        header->beginRefreshing();
-}
-
-void endRefreshing(CustomCollectionView* grid)
-{
-    if (RefreshHeader* header = grid ? RefreshHeader::headerOf(grid) : nullptr)
-        header->endRefreshing();
-}
-
 } // namespace
 
 AccountViewController::AccountViewController(NetRequestClient* client, QObject* parent)
     : BaseViewController(parent)
     , m_client(client)
 {
-    QPointer<AccountViewController> self(this);
-    NotificationCenter::defaultCenter().addObserver(this, ReloadCollectDataNotification, [self](const QVariant&) {
-        if (self)
-            self->reloadCollectData();
-    });
+    NotificationCenter::defaultCenter().addObserver(this, ReloadCollectDataNotification,
+                                                    &AccountViewController::reloadCollectData);
 }
 
 AccountViewController::~AccountViewController()
@@ -179,7 +164,7 @@ void AccountViewController::buildCollectPage()
             self->requestCollect();
     });
     QPointer<CustomCollectionView> weakGrid(grid);
-    RemindPage::setRemindPageClickBlock(grid, [weakGrid] { beginRefreshing(weakGrid); });
+    RemindPage::setRemindPageClickBlock(grid, [weakGrid] { RefreshHeader::beginRefreshingOf(weakGrid); });
 
     m_headerCollectView = new View(root);
     m_headerCollectView->setObjectName(QStringLiteral("headerCollectView"));
@@ -287,7 +272,7 @@ void AccountViewController::showCollectPage()
         grid->reloadData();
         m_headerCollectView->show();
     } else {
-        beginRefreshing(grid);
+        RefreshHeader::beginRefreshingOf(grid);
     }
 }
 
@@ -340,12 +325,12 @@ void AccountViewController::requestCollect()
             CustomCollectionView* grid = self->m_collectCollectionView;
             if (!self->comData().collectsArrivedFor(userId)) {
                 // Whoever asked has gone: their list is not kept, and a new user's is asked for.
-                endRefreshing(grid);
+                RefreshHeader::endRefreshingOf(grid);
                 if (self->comData().isLoggedIn())
-                    beginRefreshing(grid);
+                    RefreshHeader::beginRefreshingOf(grid);
                 return;
             }
-            endRefreshing(grid);
+            RefreshHeader::endRefreshingOf(grid);
             RemindPage::hiddenAllRemindPage(grid);
             self->fillCollectData();
             grid->reloadData();
@@ -359,7 +344,7 @@ void AccountViewController::requestCollect()
         [self](const HttpOperationPtr&, const NetError&) {
             if (!self)
                 return;
-            endRefreshing(self->m_collectCollectionView);
+            RefreshHeader::endRefreshingOf(self->m_collectCollectionView);
             if (!self->comData().collectsArray().isEmpty()) {
                 self->showToast(CollectFailedToast);
                 return;
@@ -462,12 +447,7 @@ CollectionReusableView* AccountViewController::viewForSupplementaryElementOfKind
                                                                                  const QString& kind,
                                                                                  const IndexPath& indexPath)
 {
-    auto* header = qobject_cast<LiveSectionHeader*>(
-        view->dequeueReusableSupplementaryView(kind, LiveSectionHeader::ReuseIdentifier, indexPath));
-    auto* grid = qobject_cast<CustomCollectionView*>(view);
-    if (header && grid)
-        header->setTitle(grid->sectionsArr.value(indexPath.section));
-    return header;
+    return LiveSectionHeader::dequeue(view, kind, indexPath);
 }
 
 CollectionViewCell* AccountViewController::cellForItemAtIndexPath(CollectionView* view, const IndexPath& indexPath)

@@ -1,6 +1,7 @@
 #include "app/TestProbe.h"
 
 #include "player/VideoSurface.h"
+#include "uikit/Slider.h"
 #include "uikit/ViewHelpers.h"
 
 #include <QApplication>
@@ -25,6 +26,8 @@ QString textOf(const QWidget* widget)
 {
     if (const auto* surface = qobject_cast<const VideoSurface*>(widget))
         return QStringLiteral("painted=%1").arg(surface->paintedFrames());
+    if (const auto* slider = qobject_cast<const Slider*>(widget))
+        return QStringLiteral("value=%1/%2").arg(slider->value(), 0, 'f', 2).arg(slider->maximumValue(), 0, 'f', 2);
     if (const auto* field = qobject_cast<const QLineEdit*>(widget)) {
         if (field->echoMode() != QLineEdit::Normal)
             return QString(field->text().size(), QChar(0x2022));

@@ -3,7 +3,8 @@
 // standard output, each line prefixed "probe: ".
 //   "dump"  lists the widgets on display, one per line:
 //           class, object name, rectangle on screen (clipped to what shows) and
-//           text (a password field's text is never shown), then "end".
+//           text (a password field's text is never shown; a slider shows
+//           "value=V/MAX", a video surface "painted=N"), then "end".
 // It also prints "probe: picture painted" once, when the first video picture
 // is painted.
 #pragma once

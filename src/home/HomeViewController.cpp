@@ -76,14 +76,12 @@ void HomeViewController::viewWillAppear(bool animated)
 
 void HomeViewController::beginRefreshing()
 {
-    if (RefreshHeader* header = RefreshHeader::headerOf(m_homeCollectionView))
-        header->beginRefreshing();
+    RefreshHeader::beginRefreshingOf(m_homeCollectionView);
 }
 
 void HomeViewController::endRefreshing()
 {
-    if (RefreshHeader* header = RefreshHeader::headerOf(m_homeCollectionView))
-        header->endRefreshing();
+    RefreshHeader::endRefreshingOf(m_homeCollectionView);
 }
 
 void HomeViewController::requestData()

@@ -1,6 +1,10 @@
 #include "home/WebEngineWebView.h"
 
 #include <QLoggingCategory>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickWindow>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -25,7 +29,45 @@ protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
 };
 
+// The name of the renderer behind a default OpenGL context; empty without one.
+QByteArray openGLRenderer()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface))
+        return {};
+    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QByteArray renderer(name ? name : "");
+    context.doneCurrent();
+    return renderer;
+}
+
+// Before the first page: pages composed in software where OpenGL is a software rasteriser.
+bool prepareComposition()
+{
+    const QByteArray renderer = openGLRenderer();
+    if (!WebEngineWebView::isSoftwareRenderer(renderer))
+        return false;
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    qCInfo(lcWeb) << "OpenGL renderer" << renderer << "is software: web pages are composed without it";
+    return true;
+}
+
 } // namespace
+
+bool WebEngineWebView::isSoftwareRenderer(const QByteArray& renderer)
+{
+    static const char* const Rasterisers[] = {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader",
+                                              "microsoft basic render"};
+    const QByteArray name = renderer.trimmed().toLower();
+    if (name.isEmpty())
+        return true;
+    for (const char* rasteriser : Rasterisers)
+        if (name.contains(rasteriser))
+            return true;
+    return false;
+}
 
 bool WebEngineWebView::prepareSandbox(bool runningAsRoot)
 {
@@ -49,6 +91,8 @@ WebEngineWebView::WebEngineWebView(QWidget* parent)
 {
     static const bool sandboxed = prepareSandbox(::geteuid() == 0);
     Q_UNUSED(sandboxed);
+    static const bool softwareComposition = prepareComposition();
+    Q_UNUSED(softwareComposition);
 
     m_view = new QWebEngineView;
     m_view->setObjectName(QStringLiteral("webEngineView"));

@@ -7,6 +7,9 @@
 //
 // Chromium's sandbox stays on, except in a process running as root, where
 // Chromium cannot sandbox: there it is turned off, and the console says so.
+// Where OpenGL is a software rasteriser (or missing), pages are composed in
+// software: composing them through such a GL gains nothing, and under it the
+// view can lose the page's paints and stay blank.
 #pragma once
 
 #include "home/WebView.h"
@@ -32,6 +35,10 @@ public:
     // off (with a line on the console) when runningAsRoot, else on, whatever
     // the environment said. Returns whether the sandbox is on.
     static bool prepareSandbox(bool runningAsRoot);
+
+    // Whether an OpenGL renderer's name is a software rasteriser; an empty
+    // name (no OpenGL context) counts as one.
+    static bool isSoftwareRenderer(const QByteArray& renderer);
 
 private:
     void loadingChanged(const QWebEngineLoadingInfo& info);

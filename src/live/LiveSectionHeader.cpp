@@ -1,5 +1,6 @@
 #include "live/LiveSectionHeader.h"
 
+#include "Common/CustomCollectionView.h"
 #include "uikit/Font.h"
 #include "uikit/Label.h"
 
@@ -12,6 +13,16 @@ LiveSectionHeader::LiveSectionHeader(QWidget* parent)
     m_titleLabel->setObjectName(QStringLiteral("titleLabel"));
     m_titleLabel->setFont(Font::boldSystem(16));
     resizeEvent(nullptr);
+}
+
+LiveSectionHeader* LiveSectionHeader::dequeue(CollectionView* view, const QString& kind, const IndexPath& indexPath)
+{
+    auto* header =
+        qobject_cast<LiveSectionHeader*>(view->dequeueReusableSupplementaryView(kind, ReuseIdentifier, indexPath));
+    auto* grid = qobject_cast<CustomCollectionView*>(view);
+    if (header && grid)
+        header->setTitle(grid->sectionsArr.value(indexPath.section));
+    return header;
 }
 
 void LiveSectionHeader::setTitle(const QString& title)

@@ -12,6 +12,9 @@ public:
 
     explicit LiveSectionHeader(QWidget* parent = nullptr);
 
+    // A header for a section of a channel grid, titled with the section's letter.
+    static LiveSectionHeader* dequeue(CollectionView* view, const QString& kind, const IndexPath& indexPath);
+
     void setTitle(const QString& title);
     QString title() const;
     Label* titleLabel() const { return m_titleLabel; }

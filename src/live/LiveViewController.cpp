@@ -53,11 +53,8 @@ LiveViewController::LiveViewController(NetRequestClient* client, QObject* parent
     : BaseViewController(parent)
     , m_client(client)
 {
-    QPointer<LiveViewController> self(this);
-    NotificationCenter::defaultCenter().addObserver(this, ReloadCollectDataNotification, [self](const QVariant&) {
-        if (self)
-            self->reloadCollectData();
-    });
+    NotificationCenter::defaultCenter().addObserver(this, ReloadCollectDataNotification,
+                                                    &LiveViewController::reloadCollectData);
 }
 
 LiveViewController::~LiveViewController()
@@ -314,7 +311,7 @@ CustomCollectionView* LiveViewController::makeGrid(int index, int count)
         if (self && weakGrid)
             self->requestDataBy(weakGrid);
     });
-    RemindPage::setRemindPageClickBlock(grid, [weakGrid] { beginRefreshing(weakGrid); });
+    RemindPage::setRemindPageClickBlock(grid, [weakGrid] { RefreshHeader::beginRefreshingOf(weakGrid); });
     return grid;
 }
 
@@ -361,7 +358,7 @@ void LiveViewController::chooseLiveCategory(Button* button)
         visitCollectPage();
     } else if (!gridHasData(grid)) {
         QPointer<CustomCollectionView> weakGrid(grid);
-        UITimer::singleShot(RefreshDelay, this, [weakGrid] { beginRefreshing(weakGrid); });
+        UITimer::singleShot(RefreshDelay, this, [weakGrid] { RefreshHeader::beginRefreshingOf(weakGrid); });
     }
 }
 
@@ -383,18 +380,6 @@ void LiveViewController::scrollViewDidScroll(ScrollView* scroll)
 
 // ---- loading a page ----
 
-void LiveViewController::beginRefreshing(CustomCollectionView* grid)
-{
-    if (RefreshHeader* header = grid ? RefreshHeader::headerOf(grid) : nullptr)
-        header->beginRefreshing();
-}
-
-void LiveViewController::endRefreshing(CustomCollectionView* grid)
-{
-    if (RefreshHeader* header = grid ? RefreshHeader::headerOf(grid) : nullptr)
-        header->endRefreshing();
-}
-
 void LiveViewController::requestDataBy(QObject* view)
 {
 
@@ -404,20 +389,20 @@ void LiveViewController::requestDataBy(QObject* view)
     const int index = UI::tag(grid) - CategoryTagBase;
     const LiveCategoryObjectPtr category = index >= 0 ? m_liveCategorysArray.value(index) : nullptr;
     if (!category) {
-        endRefreshing(grid);
+        RefreshHeader::endRefreshingOf(grid);
         return;
     }
     if (category->name == CollectCategoryName) {
         // The favourites belong to a user: nobody logged in, nothing to ask.
         if (!isLoggedIn()) {
-            endRefreshing(grid);
+            RefreshHeader::endRefreshingOf(grid);
             return;
         }
         requestCollectList(grid);
         return;
     }
     if (category->id.isEmpty()) {
-        endRefreshing(grid);
+        RefreshHeader::endRefreshingOf(grid);
         return;
     }
     requestChannelList(grid, category);
@@ -439,13 +424,13 @@ void LiveViewController::requestCollectList(CustomCollectionView* grid)
                 // The user logged out (or changed) while the list was on its way.
                 if (!self->isLoggedIn())
                     self->comData().setCollectsArray(nullptr);
-                endRefreshing(weakGrid);
+                RefreshHeader::endRefreshingOf(weakGrid);
                 if (self->isLoggedIn())
-                    beginRefreshing(weakGrid);
+                    RefreshHeader::beginRefreshingOf(weakGrid);
                 return;
             }
             self->updateNowCollectStatus();
-            endRefreshing(weakGrid);
+            RefreshHeader::endRefreshingOf(weakGrid);
             if (!weakGrid)
                 return;
             RemindPage::hiddenAllRemindPage(weakGrid);
@@ -459,7 +444,7 @@ void LiveViewController::requestCollectList(CustomCollectionView* grid)
         [self, weakGrid](const HttpOperationPtr&, const NetError&) {
             if (!self)
                 return;
-            endRefreshing(weakGrid);
+            RefreshHeader::endRefreshingOf(weakGrid);
             if (!self->comData().collectsArray().isEmpty()) {
                 self->showToast(CollectFailedToast);
             } else if (weakGrid) {
@@ -486,13 +471,13 @@ void LiveViewController::requestChannelList(CustomCollectionView* grid, const Li
         [self, weakGrid](const HttpOperationPtr&, const QVariant& result) {
             if (!self || !weakGrid)
                 return;
-            endRefreshing(weakGrid);
+            RefreshHeader::endRefreshingOf(weakGrid);
             self->channelListArrived(weakGrid, result);
         },
         [self, weakGrid](const HttpOperationPtr&, const NetError&) {
             if (!self || !weakGrid)
                 return;
-            endRefreshing(weakGrid);
+            RefreshHeader::endRefreshingOf(weakGrid);
             if (gridHasData(weakGrid))
                 self->showToast(ListFailedToast);
             else
@@ -547,12 +532,7 @@ CollectionReusableView* LiveViewController::viewForSupplementaryElementOfKind(Co
                                                                               const QString& kind,
                                                                               const IndexPath& indexPath)
 {
-    auto* header = qobject_cast<LiveSectionHeader*>(
-        view->dequeueReusableSupplementaryView(kind, LiveSectionHeader::ReuseIdentifier, indexPath));
-    auto* grid = qobject_cast<CustomCollectionView*>(view);
-    if (header && grid)
-        header->setTitle(grid->sectionsArr.value(indexPath.section));
-    return header;
+    return LiveSectionHeader::dequeue(view, kind, indexPath);
 }
 
 CollectionViewCell* LiveViewController::cellForItemAtIndexPath(CollectionView* view, const IndexPath& indexPath)
@@ -763,7 +743,7 @@ void LiveViewController::visitCollectPage()
                 if (m_collectFooterView)
                     m_collectFooterView->show();
             } else {
-                beginRefreshing(grid);
+                RefreshHeader::beginRefreshingOf(grid);
             }
         } else if (m_collectFooterView) {
             m_collectFooterView->show();
@@ -797,7 +777,7 @@ void LiveViewController::reloadCollectData()
     if (CustomCollectionView* grid = collectGrid()) {
         const bool empty = comData().collectsArray().isEmpty();
         if (empty && isLoggedIn())
-            beginRefreshing(grid);
+            RefreshHeader::beginRefreshingOf(grid);
         fillCollectGridFromStore();
         if (m_collectFooterView)
             m_collectFooterView->setHidden(empty);

@@ -373,8 +373,6 @@ private:
     void fillCollectGridFromStore();
     void requestCollectList(CustomCollectionView* grid);
     void requestChannelList(CustomCollectionView* grid, const LiveCategoryObjectPtr& category);
-    static void endRefreshing(CustomCollectionView* grid);
-    static void beginRefreshing(CustomCollectionView* grid);
 
     // Play flow helpers (LivePlayFlow.cpp).
     void guideArrived(const QVariant& result);

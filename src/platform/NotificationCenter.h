@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -16,6 +17,16 @@ public:
     static NotificationCenter& defaultCenter();
 
     void addObserver(QObject* owner, const QString& name, Handler handler);
+    // Calls owner's method at each post of name while owner lives.
+    template <class T>
+    void addObserver(T* owner, const QString& name, void (T::*method)())
+    {
+        QPointer<T> guard(owner);
+        addObserver(owner, name, [guard, method](const QVariant&) {
+            if (guard)
+                (guard.data()->*method)();
+        });
+    }
     void removeObserver(QObject* owner, const QString& name = QString());
     // Calls every observer of name, in the order they were added, synchronously.
     void postNotificationName(const QString& name, const QVariant& object = QVariant());

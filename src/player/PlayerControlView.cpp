@@ -80,6 +80,9 @@ PlayerControlView::PlayerControlView(const QRect& frame, QWidget* parent, System
     m_statuView = new PlayerStatusView(this);
     m_statuView->setGeometry(0, 0, int(w), int(h));
     m_statuView->setDelegate(this);
+    // The top bar stands over the curtain, so that in full screen its panels
+    // stay at hand while a stream loads or after it failed.
+    m_topBar->raise();
 
     m_hiddenTimer = new UITimer(this);
     m_hiddenTimer->action = [this] { hiddenTopAndBottomBar(); };
@@ -207,8 +210,17 @@ void PlayerControlView::startOrStopTheHiddenTimerBy(bool start)
         startHiddenTimer();
 }
 
+bool PlayerControlView::curtainHoldsBars() const
+{
+    return m_isFullScreen && !m_statuView->isHidden();
+}
+
 void PlayerControlView::hiddenTopAndBottomBar()
 {
+    if (curtainHoldsBars()) {
+        startHiddenTimer(); // the bars fade once the curtain has gone
+        return;
+    }
     Animation::Group fade(BarsFadeDuration);
     fade.alpha(m_bottomBar, 0).alpha(m_volumePan, 0);
     if (m_isFullScreen)
@@ -538,7 +550,8 @@ void PlayerControlView::pressPanelButton(PlayerPanel which)
             else
                 close.alpha(panel, 0);
         }
-        close.alpha(m_topBar, 0).alpha(m_bottomBar, 0).alpha(m_volumePan, 0);
+        if (!curtainHoldsBars())
+            close.alpha(m_topBar, 0).alpha(m_bottomBar, 0).alpha(m_volumePan, 0);
         close.start();
     }
 }
@@ -548,7 +561,11 @@ void PlayerControlView::hiddenAllComponents()
     for (PlayerPanel p : AllPanels)
         if (isPanelOpen(p))
             closeAtOnce(p);
-    startHiddenTimer();
+    // The curtain came up: in full screen the top bar shows over it.
+    if (curtainHoldsBars())
+        showTopAndBottomBar();
+    else
+        startHiddenTimer();
 }
 
 // ---------------------------------------------------------------------------

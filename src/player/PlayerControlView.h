@@ -191,7 +191,8 @@ public:
     void startOrStopTheHiddenTimerBy(bool start) override;
     void replay() override;
     void requestToPlay() override;
-    // Closes every open panel at once and starts the hide timer.
+    // Closes every open panel at once and starts the hide timer; in full
+    // screen while the curtain shows, the bars show at once instead.
     void hiddenAllComponents() override;
     void gotoLogin() override;
 
@@ -211,6 +212,9 @@ private:
     ALButton* makePanelButton(PlayerPanel which, const QString& title, const QString& image);
     void placePanelButton(ALButton* button, double x);
     void startHiddenTimer();
+    // In full screen while the curtain shows: the bars stay (the top bar
+    // over the curtain) until it goes.
+    bool curtainHoldsBars() const;
     void hiddenTopAndBottomBar();
     void showOrHiddenTopAndBottomBar();
     void panVideoProgressOrVolume(GestureRecognizer* recognizer);

@@ -28,6 +28,18 @@ RefreshHeader* RefreshHeader::headerOf(ScrollView* scrollView)
     return scrollView ? scrollView->findChild<RefreshHeader*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+void RefreshHeader::beginRefreshingOf(ScrollView* scrollView)
+{
+    if (RefreshHeader* header = headerOf(scrollView))
+        header->beginRefreshing();
+}
+
+void RefreshHeader::endRefreshingOf(ScrollView* scrollView)
+{
+    if (RefreshHeader* header = headerOf(scrollView))
+        header->endRefreshing();
+}
+
 QString RefreshHeader::textFor(State state)
 {
     switch (state) {

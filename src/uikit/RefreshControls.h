@@ -28,6 +28,9 @@ public:
     // Attaches a header to the scroll view (owned by it).
     static RefreshHeader* attach(ScrollView* scrollView, std::function<void()> action);
     static RefreshHeader* headerOf(ScrollView* scrollView);
+    // Begins or ends refreshing the header of scrollView, when it has one.
+    static void beginRefreshingOf(ScrollView* scrollView);
+    static void endRefreshingOf(ScrollView* scrollView);
 
     void beginRefreshing();
     void endRefreshing();

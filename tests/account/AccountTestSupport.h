@@ -14,6 +14,7 @@
 #include "model/ItemObject.h"
 #include "model/UserObect.h"
 #include "platform/NotificationCenter.h"
+#include "support/CannedReplies.h"
 #include "support/CmsSession.h"
 #include "support/TestHttpServer.h"
 #include "support/Wait.h"
@@ -28,7 +29,6 @@
 #include "uikit/ViewHelpers.h"
 #include "uikit/Window.h"
 
-#include <QMutex>
 #include <QTest>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -119,10 +119,10 @@ public:
     CannedCms()
     {
         server.listen();
-        server.routeHandler(QStringLiteral("/account"), [this](const TestHttpServer::Request& request) {
-            QMutexLocker lock(&m_mutex);
-            return m_replies.value(request.queryValue(QStringLiteral("qvs_func")),
-                                   TestHttpServer::Response::json(R"({"state":0})"));
+        // The server's thread may still answer while this object goes: the handler holds the replies.
+        server.routeHandler(QStringLiteral("/account"), [replies = m_replies](const TestHttpServer::Request& request) {
+            return replies.value(request.queryValue(QStringLiteral("qvs_func")),
+                                 TestHttpServer::Response::json(R"({"state":0})"));
         });
         openCmsSession(server.hostAndPort());
         session->checkValidUrl = server.baseUrl() + QStringLiteral("/account");
@@ -131,8 +131,7 @@ public:
 
     void reply(const QString& function, const TestHttpServer::Response& response)
     {
-        QMutexLocker lock(&m_mutex);
-        m_replies.insert(function, response);
+        m_replies.set(function, response);
     }
     void reply(const QString& function, const QByteArray& json) { reply(function, TestHttpServer::Response::json(json)); }
 
@@ -149,8 +148,7 @@ public:
     TestHttpServer server;
 
 private:
-    QMutex m_mutex;
-    QMap<QString, TestHttpServer::Response> m_replies;
+    CannedReplies<> m_replies;
 };
 
 // The demo CMS in this process, with the client's session pointed at it; the

@@ -18,6 +18,15 @@ LoginSheet* presentedSheet(ViewController* presenter)
     return qobject_cast<LoginSheet*>(presenter->presentedViewController());
 }
 
+// The login button of the favourites placeholder, tapped: the sheet it presents.
+LoginSheet* openSheetFromFavourites(Host& host)
+{
+    host.showFavourites();
+    host.placeholder->refreshView();
+    UITest::tap(host.placeholder->loginButton());
+    return presentedSheet(host.tabs);
+}
+
 } // namespace
 
 TEST(FavouritesPlaceholder, ShowsWhatFitsTheLoginAndTheFavourites)
@@ -71,11 +80,7 @@ TEST(LoginSheet, OpensFromTheRootAsASheetAndGoesBackWithoutAWord)
     CannedCms cms;
     Host host(*cms.client);
     NotificationCount notifications;
-    host.showFavourites();
-    host.placeholder->refreshView();
-
-    UITest::tap(host.placeholder->loginButton());
-    LoginSheet* sheet = presentedSheet(host.tabs);
+    LoginSheet* sheet = openSheetFromFavourites(host);
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(host.placeholder->isPresentLoginVC());
     EXPECT_EQ(sheet->modalPresentationStyle(), ViewController::PresentationStyle::FormSheet);
@@ -124,10 +129,7 @@ TEST(LoginSheet, ALoginClosesTheSheetAndShowsTheProfileInTheAccountTab)
     cms.reply("check_mobile_user_v2", R"({"state":0,"id":"13800000001","name":"张三","token":"t-9"})");
     Host host(*cms.client);
     NotificationCount notifications;
-    host.showFavourites();
-    host.placeholder->refreshView();
-    UITest::tap(host.placeholder->loginButton());
-    LoginSheet* sheet = presentedSheet(host.tabs);
+    LoginSheet* sheet = openSheetFromFavourites(host);
     ASSERT_TRUE(sheet);
     PersonalInfoView* form = sheet->form();
     type(form->login_phoneText(), Phone + "abc"); // letters do not go into a number field
@@ -165,10 +167,7 @@ TEST(LoginSheet, ARefusedLoginKeepsTheSheetOpen)
     CannedCms cms;
     cms.reply("check_mobile_user_v2", R"({"state":1,"reasion":"密码错误"})");
     Host host(*cms.client);
-    host.showFavourites();
-    host.placeholder->refreshView();
-    UITest::tap(host.placeholder->loginButton());
-    LoginSheet* sheet = presentedSheet(host.tabs);
+    LoginSheet* sheet = openSheetFromFavourites(host);
     ASSERT_TRUE(sheet);
     sheet->form()->login_phoneText()->setText(Phone);
     sheet->form()->login_passwordText()->setText("wrong1");

@@ -3,6 +3,7 @@
 // and waiting on the event loop.
 #pragma once
 
+#include "model/UserObect.h"
 #include "support/CmsSession.h"
 #include "support/Json.h"
 #include "support/TestHttpServer.h"
@@ -83,6 +84,26 @@ public:
 
     int homeRequests() const { return int(server.requestsForPath("/home").size()); }
     int collectRequests() const { return int(server.requestsForPath("/collect").size()); }
+
+    // The requests of one CMS function ("qvs_func"), oldest first.
+    QList<TestHttpServer::Request> calls(const QString& function) const
+    {
+        QList<TestHttpServer::Request> out;
+        for (const auto& r : server.requests())
+            if (r.queryValue("qvs_func") == function)
+                out << r;
+        return out;
+    }
+    int count(const QString& function) const { return int(calls(function).size()); }
+
+    // Logs the session in as a user with a token.
+    void logIn()
+    {
+        auto user = std::make_shared<UserObect>();
+        user->id = QStringLiteral("13800000000");
+        user->token = QStringLiteral("t0k3n");
+        session->setUserObject(user);
+    }
 
     TestHttpServer server;
 };

@@ -80,14 +80,6 @@ struct TabStage {
         QWidget* page = RemindPage::remindPage(tabs->view());
         return page && page->isVisible();
     }
-
-    void logIn()
-    {
-        auto user = std::make_shared<UserObect>();
-        user->id = QStringLiteral("13800000000");
-        user->token = QStringLiteral("t0k3n");
-        cms.session->setUserObject(user);
-    }
 };
 
 TEST(TabBar, MenuBecomesTabsBetweenHomeAndAccountAndTheSecondIsSelected)
@@ -163,7 +155,7 @@ TEST(TabBar, FavouritesAreFetchedOnceForALoggedInUserOnly)
         SCOPED_TRACE(reply);
         TabStage s;
         s.cms.server.route("/collect", TestHttpServer::Response::json(reply));
-        s.logIn();
+        s.cms.logIn();
         s.start();
         ASSERT_TRUE(s.waitForTabs());
         ASSERT_TRUE(waitUntil([&] { return s.reloads > 0; }));
@@ -181,7 +173,7 @@ TEST(TabBar, FavouritesAreFetchedOnceForALoggedInUserOnly)
         SCOPED_TRACE("a failed fetch is ignored");
         TabStage s;
         s.cms.server.route("/collect", TestHttpServer::Response::withStatus(500));
-        s.logIn();
+        s.cms.logIn();
         s.start();
         ASSERT_TRUE(s.waitForTabs());
         ASSERT_TRUE(waitUntil([&] { return s.cms.collectRequests() == 1; }));
@@ -197,14 +189,18 @@ TEST(TabBar, AFavouritesListArrivingAfterItsUserLeftIsNotKept)
     TestHttpServer::Response late =
         TestHttpServer::Response::json(R"({"collect_list":[{"video_id":"v1","video_name":"CCTV-1","video_type":"1"}]})");
     late.delayMs = 300;
-    {
-        SCOPED_TRACE("logged out meanwhile");
-        TabStage s;
+    // A logged-in start, left while its favourites list is on its way.
+    auto startAskingForTheList = [&late](TabStage& s) {
         s.cms.server.route("/collect", late);
-        s.logIn();
+        s.cms.logIn();
         s.start();
         ASSERT_TRUE(s.waitForTabs());
         ASSERT_TRUE(waitUntil([&] { return s.cms.collectRequests() == 1; }));
+    };
+    {
+        SCOPED_TRACE("logged out meanwhile");
+        TabStage s;
+        ASSERT_NO_FATAL_FAILURE(startAskingForTheList(s));
         s.cms.session->setUserObject(nullptr);
         settle(late.delayMs + 300);
         EXPECT_TRUE(s.cms.session->collectsArray().isEmpty());
@@ -214,11 +210,7 @@ TEST(TabBar, AFavouritesListArrivingAfterItsUserLeftIsNotKept)
     {
         SCOPED_TRACE("another user meanwhile");
         TabStage s;
-        s.cms.server.route("/collect", late);
-        s.logIn();
-        s.start();
-        ASSERT_TRUE(s.waitForTabs());
-        ASSERT_TRUE(waitUntil([&] { return s.cms.collectRequests() == 1; }));
+        ASSERT_NO_FATAL_FAILURE(startAskingForTheList(s));
         auto other = std::make_shared<UserObect>();
         other->id = QStringLiteral("13900000000");
         other->token = QStringLiteral("0th3r");

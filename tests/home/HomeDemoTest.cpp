@@ -3,7 +3,6 @@
 // on the live screen, a card opening the search results, an unsupported card's toast; the web tab in Chromium
 // (offscreen, loopback only) greeting the logged-in user, following a link,
 // showing the back button and going back. Screenshots go to <build>/screenshots/.
-#include "DemoCms.h"
 #include "Common/AppConfig.h"
 #include "Common/LoadingView.h"
 #include "app/TabBarViewController.h"
@@ -12,11 +11,8 @@
 #include "home/HomeViewController.h"
 #include "home/WebEngineWebView.h"
 #include "live/LiveViewController.h"
-#include "model/UserObect.h"
-#include "net/NetRequestComData.h"
-#include "net/PollingManager.h"
-#include "platform/Settings.h"
 #include "search/SearchDataViewController.h"
+#include "support/DemoApp.h"
 #include "support/Wait.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
@@ -33,8 +29,6 @@
 
 namespace {
 
-const QString ScreenshotDir = QStringLiteral(VEXO_BUILD_DIR "/screenshots/");
-
 // Chromium reaches nothing but loopback: every other address goes to a closed
 // proxy port (loopback never goes through a proxy).
 void keepChromiumOnLoopback()
@@ -42,80 +36,17 @@ void keepChromiumOnLoopback()
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--proxy-server=http://127.0.0.1:1");
 }
 
-struct DemoTabs {
-    UIClockScope clock{1.0};
-    std::unique_ptr<democms::DemoCms> cms;
-    std::unique_ptr<Window> window;
-    QPointer<TabBarViewController> tabs;
-
+// The tab bar against the demo CMS, with animations at their real speed on the test clock.
+struct DemoTabs : DemoApp {
     DemoTabs()
+        : DemoApp(1.0)
     {
         democms::CmsOptions options;
-        options.port = 0;
         options.makeMissingStreams = false;
-        cms = std::make_unique<democms::DemoCms>(options);
-        EXPECT_TRUE(cms->start()) << cms->errorString().toStdString();
-        const QByteArray host = QStringLiteral("127.0.0.1:%1").arg(cms->port()).toUtf8();
-        qputenv("VEXO_CMS_IN_HOST", host);
-        qputenv("VEXO_CMS_OUT_HOST", host);
-        setCMSEntranceUrl(Settings::CMSInNetworkEntranceUrl());
+        startCms(options);
     }
 
-    ~DemoTabs()
-    {
-        window.reset();
-        UIClockScope::drain();
-        NetRequestComData& session = NetRequestComData::shareComData();
-        session.setUserObject(std::make_shared<UserObect>());
-        // The next test's CMS has another port: the URLs learnt from this one go.
-        for (QString* url : {&session.homePageOrCategoryUrl, &session.EPGEntranceUrl, &session.collectAndHistroyUrl,
-                             &session.zanVideoUrl, &session.hotWordUrl, &session.checkUpdateUrl, &session.checkValidUrl,
-                             &session.adValidUrl, &session.n50, &session.n3_a_a, &session.n3_a_d, &session.n3_a_g})
-            url->clear();
-        qunsetenv("VEXO_CMS_IN_HOST");
-        qunsetenv("VEXO_CMS_OUT_HOST");
-    }
-
-    void start()
-    {
-        window = std::make_unique<Window>();
-        tabs = new TabBarViewController;
-        window->setRootViewController(tabs);
-        window->makeKeyAndVisible();
-        UITest::ensureWindow(window.get());
-        ASSERT_TRUE(waitUntil([this] { return tabs->hasTabs(); }, 10000));
-    }
-
-    NavigationController* tab(int index) const
-    {
-        return qobject_cast<NavigationController*>(tabs->viewControllers().value(index));
-    }
-
-    // Lets animations (pushes, header reveals) run on the test clock.
-    void run(double seconds)
-    {
-        for (double t = 0; t < seconds; t += 0.05) {
-            clock.advance(0.05);
-            settle(10);
-        }
-    }
-
-    void shoot(const QString& name) { EXPECT_TRUE(UITest::saveScreenshot(window.get(), ScreenshotDir + name)); }
-
-    // Registers a demo account and logs the client's session in as it.
-    void logIn()
-    {
-        democms::Accounts& accounts = cms->accounts();
-        const QString phone = QStringLiteral("13800138000");
-        QString codeId, code, token;
-        ASSERT_TRUE(accounts.requestSmsCode(phone, "user_registe", &codeId, &code).ok());
-        ASSERT_TRUE(accounts.registerUser("观众", phone, "secret123", code, codeId, &token).ok());
-        auto user = std::make_shared<UserObect>();
-        user->id = phone;
-        user->name = QStringLiteral("观众");
-        user->token = token;
-        NetRequestComData::shareComData().setUserObject(user);
-    }
+    void start() { ASSERT_TRUE(openTabs()); }
 };
 
 bool picturesShown(CollectionView* grid)
@@ -307,6 +238,28 @@ TEST(WebEngine, ChromiumSandboxIsOffOnlyForRoot)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", saved);
     else
         qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+}
+
+TEST(WebEngine, PagesAreComposedInSoftwareOnlyOnASoftwareRasteriser)
+{
+    struct Case {
+        const char* renderer;
+        bool software;
+    } const cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Google SwiftShader", true},
+        {"Microsoft Basic Render Driver", true},
+        {"", true}, // no OpenGL at all
+        {"  ", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"virgl", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WebEngineWebView::isSoftwareRenderer(c.renderer), c.software) << c.renderer;
 }
 
 } // namespace

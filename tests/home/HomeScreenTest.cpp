@@ -109,7 +109,10 @@ struct HomeStage {
 TEST(HomeScreen, GridOfTwoColumnsWithPictureAndTitleStrip)
 {
     HomeStage s;
-    s.cms.server.route("/img/card.png", TestHttpServer::Response{200, "image/png", pngBytes(QSize(497, 245), Qt::red)});
+    TestHttpServer::Response picture;
+    picture.contentType = "image/png";
+    picture.body = pngBytes(QSize(497, 245), Qt::red);
+    s.cms.server.route("/img/card.png", picture);
     s.open(cardRecords({card("新闻联播", "play_playbill", {{"default_img", s.cms.server.baseUrl() + "/img/card.png"}}),
                         card("没有图片", "play_playbill", {{"default_img", s.cms.server.baseUrl() + "/img/none.png"}}),
                         card("第三张", "show_live_list")}));

@@ -249,8 +249,9 @@ TEST(WebTab, LoadEventsDriveTheOverlayTheLeftItemThePullHeaderAndTheRetryPage)
         EXPECT_EQ(s.web->requestWebView() != nullptr, c.page);
         EXPECT_EQ(s.retryShown(), !c.page);
         EXPECT_EQ(s.leftItem(), c.left);
-        if (c.page)
+        if (c.page) {
             EXPECT_EQ(s.header()->isHidden(), c.left == "back") << "the header hides exactly while the back button shows";
+        }
         EXPECT_EQ(s.toasts(), c.toasts);
         EXPECT_TRUE(s.web->navigationItem()->rightBarButtonItems().isEmpty());
 

@@ -40,8 +40,10 @@ protected:
 
         QProcessEnvironment peerEnv = env;
         peerEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        ASSERT_TRUE(cms.start(BuildDir + "/tools/demo-cms/vexo-demo-cms",
-                              {"--port", "0", "--quiet", "--streams", BuildDir + "/demo-streams"}, peerEnv));
+        QStringList cmsArguments{"--port", "0", "--streams", BuildDir + "/demo-streams"};
+        if (!logCmsRequests)
+            cmsArguments << "--quiet";
+        ASSERT_TRUE(cms.start(BuildDir + "/tools/demo-cms/vexo-demo-cms", cmsArguments, peerEnv));
         const auto address = cms.waitForLine(QRegularExpression("^Vexo demo CMS on http://(127\\.0\\.0\\.1:\\d+)"), 20000);
         ASSERT_TRUE(address) << cms.transcript().toStdString();
         cmsHost = address->captured(1);
@@ -105,6 +107,10 @@ protected:
     {
         return (client.shown().describe() + "\n" + client.process().transcript()).toStdString();
     }
+
+    // Set by a journey's constructor: the CMS prints a line per request it
+    // serves ("GET /path qvs_func=name -> status"), kept in cms.lines().
+    bool logCmsRequests = false;
 
     QTemporaryDir home;
     Desktop desktop;

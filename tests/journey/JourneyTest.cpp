@@ -1,8 +1,56 @@
-// A person's journey through the real client: the start-up advertisement,
-// registration and login, logout and the remote-control screen.
+// A person's journey through the real client: the start-up advertisement, a
+// home card, the web tab, a search, registration and login, a favourite,
+// logout and the remote-control screen.
 #include "JourneyFixture.h"
 
 namespace {
+
+// The frames the video surface on display has painted; -1 when none shows.
+int paintedFrames(const ShownScreen& screen)
+{
+    const ShownWidget* surface = screen.first([](const ShownWidget& w) { return w.className == "VideoSurface"; });
+    return surface && surface->text.startsWith("painted=") ? surface->text.mid(8).toInt() : -1;
+}
+
+// The bounding box of the pixels of area for which pick holds, when there are
+// at least minPixels of them.
+QRect areaWhere(const QImage& image, const QRect& area, const std::function<bool(QRgb)>& pick, int minPixels)
+{
+    QRect box;
+    int count = 0;
+    const QRect r = area & image.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (pick(image.pixel(x, y))) {
+                box |= QRect(x, y, 1, 1);
+                ++count;
+            }
+    return count >= minPixels ? box : QRect();
+}
+
+// The mean brightness of area (0..255).
+double meanGrey(const QImage& image, const QRect& area)
+{
+    const QRect r = area & image.rect();
+    if (r.isEmpty())
+        return 0.0;
+    qint64 sum = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            sum += qGray(image.pixel(x, y));
+    return double(sum) / (qint64(r.width()) * r.height());
+}
+
+// The web site's red look-back card picture (and nothing else on its pages is red).
+bool reddish(QRgb p) { return qRed(p) > 100 && qRed(p) > 2 * qGreen(p) && qRed(p) > 2 * qBlue(p); }
+
+// The widgets of a kind inside another one, on top and with text.
+QList<ShownWidget> textsIn(const ShownScreen& s, const ShownWidget& area, const QString& className)
+{
+    return s.all([&](const ShownWidget& w) {
+        return w.onTop && w.className == className && !w.text.trimmed().isEmpty() && area.rect.contains(w.rect);
+    });
+}
 
 TEST_F(Journey, APersonWalksThroughTheClient)
 {
@@ -31,9 +79,201 @@ TEST_F(Journey, APersonWalksThroughTheClient)
         snap("live_tab");
     }
 
+    // What shows after the last look, for the helpers below.
+    ShownScreen screen;
+
+    // Taps a tab once nothing covers the tab bar.
+    const auto openTab = [&](const QString& tab) {
+        const auto button = client.waitForStill([&](const ShownScreen& s) {
+            const ShownWidget* w = s.named(tab);
+            return w && w->onTop ? w : nullptr;
+        });
+        if (button)
+            desktop.tap(button->center());
+        return button.has_value();
+    };
+
+    // The pushed live screen plays: its surface paints frame after frame, and
+    // the player area shows a lit, many-coloured picture.
+    const auto expectPlaying = [&](const char* what) {
+        int first = -1;
+        ASSERT_TRUE(client.waitFor(
+            [&](const ShownScreen& s) {
+                const int painted = paintedFrames(s);
+                if (first <= 0)
+                    first = painted;
+                return first > 0 && painted >= first + 25; // a second or so
+            },
+            30000, &screen))
+            << what << " does not play\n" << where();
+        const ShownWidget* surface = screen.first([](const ShownWidget& w) { return w.className == "VideoSurface"; });
+        ASSERT_TRUE(surface);
+        const QImage image = desktop.screenshot();
+        EXPECT_GT(litShare(image, surface->rect), 0.5) << what << ": the player area is dark";
+        EXPECT_GT(colourCount(image, surface->rect), 8) << what << ": the player area shows no picture";
+    };
+    const auto goBack = [&] {
+        const auto back = client.waitForStill([](const ShownScreen& s) { return s.named("back"); });
+        ASSERT_TRUE(back) << where();
+        desktop.tap(back->center());
+    };
+
+    {
+        SCOPED_TRACE("a card of the home tab opens its programme on the live screen");
+        ASSERT_TRUE(openTab("tab0")) << where();
+        // Cards with their titles, and their pictures loaded (more than the placeholder's few colours).
+        std::optional<ShownWidget> card;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                screen = client.shown();
+                const ShownWidget* grid = screen.named("homeCollectionView");
+                const ShownWidget* picture = grid ? screen.first([&](const ShownWidget& w) {
+                    return w.objectName == "hotImageView" && grid->rect.contains(w.rect) && w.rect.height() > 100;
+                })
+                                                  : nullptr;
+                if (!picture || colourCount(desktop.screenshot(), picture->rect) < 40)
+                    return false;
+                card = *picture;
+                return true;
+            },
+            15000))
+            << "no home card with its picture\n" << where();
+        const QList<ShownWidget> titles = screen.all([&](const ShownWidget& w) {
+            return w.objectName == "titleLabel" && card->rect.contains(w.rect);
+        });
+        ASSERT_EQ(titles.size(), 1) << where();
+        const QString title = titles.first().text;
+        EXPECT_TRUE(title.startsWith("CCTV-1 · ")) << title.toStdString();
+        snap("home");
+
+        desktop.tap(card->center());
+        ASSERT_TRUE(client.waitForText(title, 10000)) << "the card's screen does not open\n" << where();
+        screen = client.shown();
+        EXPECT_TRUE(screen.named("back")) << where();
+        EXPECT_TRUE(screen.hasText("时移回看：CCTV-1")) << where();
+        expectPlaying("the home card's programme");
+        snap("home_card_live");
+        goBack();
+        ASSERT_TRUE(client.waitFor([&](const ShownScreen& s) { return s.named("homeCollectionView") && !s.named("back"); },
+                                   10000))
+            << where();
+    }
+
+    {
+        SCOPED_TRACE("the web tab follows a link of its page and goes back");
+        ASSERT_TRUE(openTab("tab2")) << where();
+        const auto web = client.waitForStill([](const ShownScreen& s) { return s.named("webEngineView"); });
+        ASSERT_TRUE(web) << where();
+        // The start page's look-back card, once the page has painted and stands still.
+        QRect card;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                settle(200);
+                const QImage image = desktop.screenshot();
+                const QRect now = colourCount(image, web->rect) > 40 ? areaWhere(image, web->rect, reddish, 2000) : QRect();
+                const bool still = !now.isEmpty() && now == card;
+                card = now;
+                return still;
+            },
+            30000))
+            << "the web page does not show\n" << where();
+        const QImage start = snap("web");
+        EXPECT_GT(colourCount(start, web->rect), 40) << "the page shows no pictures";
+
+        desktop.tap(card.center());
+        ASSERT_TRUE(client.waitForStill([](const ShownScreen& s) { return s.named("back"); }, 20000))
+            << "the linked page does not open\n" << where();
+        // The linked page shows its own, smaller picture elsewhere.
+        QRect picture;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                picture = areaWhere(desktop.screenshot(), web->rect, reddish, 2000);
+                return !picture.isEmpty() && picture != card;
+            },
+            10000))
+            << "the linked page does not show";
+        snap("web_link");
+
+        goBack();
+        EXPECT_TRUE(client.waitFor([](const ShownScreen& s) { return s.named("logo") && !s.named("back"); }, 10000))
+            << where();
+        EXPECT_TRUE(waitUntil([&] { return areaWhere(desktop.screenshot(), web->rect, reddish, 2000) == card; }, 10000))
+            << "the start page does not show again";
+        snap("web_back");
+    }
+
+    {
+        SCOPED_TRACE("a search from a hot word; a result plays on the live screen");
+        ASSERT_TRUE(openTab("tab1")) << where();
+        const auto button = client.waitForStill([](const ShownScreen& s) { return s.named("search_btn"); });
+        ASSERT_TRUE(button) << where();
+        desktop.tap(button->center());
+        const auto word = client.waitForStill([](const ShownScreen& s) -> const ShownWidget* {
+            const ShownWidget* area = s.named("hotWordsView");
+            if (!area)
+                return nullptr;
+            for (const ShownWidget& w : textsIn(s, *area, "Label"))
+                if (!w.text.startsWith("●"))
+                    return s.first([&](const ShownWidget& o) { return o.rect == w.rect && o.text == w.text; });
+            return nullptr;
+        });
+        ASSERT_TRUE(word) << "no hot word\n" << where();
+        desktop.tap(word->center());
+        ASSERT_TRUE(client.waitFor(
+            [&](const ShownScreen& s) {
+                return s.first([&](const ShownWidget& w) { return w.className == "TextField" && w.text == word->text; });
+            },
+            5000))
+            << "the word is not in the field\n" << where();
+        snap("search");
+        ASSERT_TRUE(tap("搜索")) << where();
+        ASSERT_TRUE(client.waitFor(
+            [](const ShownScreen& s) { return s.hasTextContaining("共搜索到") && !s.hasText("共搜索到0条结果"); }, 10000,
+            &screen))
+            << where();
+        // The first row: the programme, its channel and its day.
+        const auto first = client.waitForStill([](const ShownScreen& s) -> const ShownWidget* {
+            const ShownWidget* table = s.named("resultTable");
+            if (!table)
+                return nullptr;
+            const ShownWidget* top = nullptr;
+            for (const ShownWidget& w : textsIn(s, *table, "Label"))
+                if (!w.text.startsWith("共搜索到") && (!top || w.rect.top() < top->rect.top()))
+                    top = s.first([&](const ShownWidget& o) { return o.rect == w.rect && o.text == w.text; });
+            return top;
+        });
+        ASSERT_TRUE(first) << where();
+        screen = client.shown();
+        const ShownWidget* channel = screen.first([&](const ShownWidget& w) {
+            return w.className == "Label" && w.rect.left() > first->rect.right() && std::abs(w.center().y() - first->center().y()) < 10;
+        });
+        ASSERT_TRUE(channel) << where();
+        const QString channelName = channel->text;
+        snap("search_results");
+        desktop.tap(first->center());
+        // The live screen, titled with the programme, on its channel's guide.
+        ASSERT_TRUE(client.waitFor(
+            [&](const ShownScreen& s) {
+                return s.named("playerView") && s.hasText(first->text) && s.hasText("时移回看：" + channelName);
+            },
+            10000))
+            << "the live screen does not open on " << first->text.toStdString() << "\n" << where();
+        expectPlaying("the search result");
+        snap("search_result_live");
+        // Back to the results, the search, and out of it.
+        goBack();
+        ASSERT_TRUE(client.waitFor([](const ShownScreen& s) { return s.named("resultTable") && !s.named("playerView"); }, 10000))
+            << where();
+        goBack();
+        ASSERT_TRUE(client.waitFor([](const ShownScreen& s) { return s.named("hotWordsView"); }, 10000)) << where();
+        goBack();
+        ASSERT_TRUE(client.waitFor([](const ShownScreen& s) { return s.named("tab1") && !s.named("hotWordsView"); }, 10000))
+            << where();
+    }
+
     {
         SCOPED_TRACE("registration with the code the demo CMS sends");
-        desktop.tap(client.shown().named("tab3")->center());
+        ASSERT_TRUE(openTab("tab3")) << where();
         ASSERT_TRUE(tap("注册")) << where();
         ASSERT_TRUE(fill("手 机 号 :", phone)) << where();
         const int smsFrom = int(cms.lines().size());
@@ -63,6 +303,54 @@ TEST_F(Journey, APersonWalksThroughTheClient)
     }
 
     {
+        SCOPED_TRACE("a favourite from the live tab shows on the account tab's favourites page");
+        ASSERT_TRUE(openTab("tab1")) << where();
+        const auto star = client.waitForStill([](const ShownScreen& s) { return s.named("collectBtn"); });
+        ASSERT_TRUE(star) << where();
+        EXPECT_TRUE(client.waitFor([](const ShownScreen& s) { return s.hasText("时移回看：CCTV-1"); }, 10000)) << where();
+        desktop.tap(star->center());
+        ASSERT_TRUE(client.waitFor(
+            [](const ShownScreen& s) { return s.first([](const ShownWidget& w) { return w.text == "收藏成功"; }); },
+            10000, &screen))
+            << where();
+        // For the picture: the toast faded in, its dark box over the video.
+        const QRect toast = screen.first([](const ShownWidget& w) { return w.text == "收藏成功"; })->rect;
+        waitUntil([&] { return meanGrey(desktop.screenshot(), toast) < 110; }, 1000);
+        snap("favourite_added");
+
+        ASSERT_TRUE(openTab("tab3")) << where();
+        ASSERT_TRUE(tap("收        藏")) << where();
+        // One channel on the page: the one just added.
+        QList<ShownWidget> cells;
+        ASSERT_TRUE(client.waitFor(
+            [&](const ShownScreen& s) {
+                const ShownWidget* grid = s.named("collectCollectionView");
+                cells = grid ? s.all([&](const ShownWidget& w) {
+                    return w.objectName == "channelImageView" && w.onTop && grid->rect.contains(w.rect);
+                })
+                             : QList<ShownWidget>();
+                return !cells.isEmpty();
+            },
+            10000, &screen))
+            << where();
+        EXPECT_EQ(cells.size(), 1) << where();
+        EXPECT_GT(colourCount(desktop.screenshot(), cells.first().rect), 8) << "the favourite has no picture";
+        EXPECT_TRUE(screen.hasText("编辑")) << where();
+        settle(300); // the page's slide
+        snap("favourites");
+
+        // It opens the channel.
+        desktop.tap(cells.first().center());
+        ASSERT_TRUE(client.waitForText("CCTV-1", 10000)) << where();
+        expectPlaying("the favourite");
+        goBack();
+        ASSERT_TRUE(client.waitFor([](const ShownScreen& s) { return s.named("collectCollectionView") && !s.named("back"); },
+                                   10000))
+            << where();
+        ASSERT_TRUE(tap("个人资料")) << where();
+    }
+
+    {
         SCOPED_TRACE("logout after the confirmation");
         ASSERT_TRUE(tap("注销登录")) << where();
         ASSERT_TRUE(client.waitForText("确定要退出登录吗？", 5000)) << where();
@@ -75,7 +363,7 @@ TEST_F(Journey, APersonWalksThroughTheClient)
 
     {
         SCOPED_TRACE("the remote-control screen sends a key and a seek to the demo box");
-        desktop.tap(client.shown().named("tab1")->center());
+        ASSERT_TRUE(openTab("tab1")) << where();
         const auto button = client.waitForStill([](const ShownScreen& s) { return s.named("multi_screen_btn"); });
         ASSERT_TRUE(button) << where();
         desktop.tap(button->center());

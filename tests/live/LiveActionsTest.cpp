@@ -25,6 +25,7 @@
 #include "platform/NotificationCenter.h"
 #include "player/BasePlayer.h"
 #include "player/PlayerStatusView.h"
+#include "support/CannedReplies.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/AlertView.h"
@@ -36,7 +37,6 @@
 #include "uikit/Window.h"
 
 #include <QJsonArray>
-#include <QMutex>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <cmath>
@@ -123,33 +123,15 @@ public:
                 return TestHttpServer::Response::json(R"({"category":[{"id":"11","name":"新闻"}]})");
             return TestHttpServer::Response::json(R"({"item":[]})");
         });
-        server.routeHandler("/favourites", [this](const TestHttpServer::Request& r) {
-            QMutexLocker lock(&mutex);
+        // The server's thread may still answer while this object goes: the handler holds the answers.
+        server.routeHandler("/favourites", [answers = m_answers](const TestHttpServer::Request& r) {
             return answers.value(r.queryValue("qvs_func"), TestHttpServer::Response::withStatus(404));
         });
     }
 
     void answer(const QString& function, const QByteArray& body, int status = 200, int delayMs = 0)
     {
-        QMutexLocker lock(&mutex);
-        auto r = TestHttpServer::Response::json(body, status);
-        r.delayMs = delayMs;
-        answers.insert(function, r);
-    }
-    QList<TestHttpServer::Request> calls(const QString& function) const
-    {
-        QList<TestHttpServer::Request> out;
-        for (const auto& r : server.requests())
-            if (r.queryValue("qvs_func") == function)
-                out << r;
-        return out;
-    }
-    void logIn()
-    {
-        auto user = std::make_shared<UserObect>();
-        user->id = "13800000000";
-        user->token = "t0k3n";
-        session->setUserObject(user);
+        m_answers.setJson(function, body, status, delayMs);
     }
     void store(const QJsonArray& favourites)
     {
@@ -174,8 +156,7 @@ public:
     }
 
 private:
-    mutable QMutex mutex;
-    QHash<QString, TestHttpServer::Response> answers;
+    CannedReplies<> m_answers;
 };
 
 class FakePlayer : public BasePlayer {

@@ -1,15 +1,10 @@
 // The live tab against the demo CMS on loopback, in the application's own tab
 // bar: the TV grid, the radio page, the favourites page logged out and in and
 // its edit mode, with screenshots (written to <build>/screenshots/).
-#include "DemoCms.h"
 #include "app/TabBarViewController.h"
 #include "live/LiveCell.h"
 #include "live/LiveViewController.h"
-#include "model/UserObect.h"
-#include "net/NetRequestComData.h"
-#include "net/PollingManager.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Settings.h"
+#include "support/DemoApp.h"
 #include "support/Wait.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
@@ -21,51 +16,16 @@
 
 namespace {
 
-const QString ScreenshotDir = QStringLiteral(VEXO_BUILD_DIR "/screenshots/");
-
-// The client's shared session and CMS client pointed at a demo CMS in this process.
-struct DemoLive {
-    UIClockScope clock;
-    std::unique_ptr<democms::DemoCms> cms;
-    std::unique_ptr<Window> window;
-    QPointer<TabBarViewController> tabs;
-
+// The tab bar against the demo CMS, which makes no streams: the grids need none.
+struct DemoLive : DemoApp {
     DemoLive()
     {
         democms::CmsOptions options;
-        options.port = 0;
-        options.makeMissingStreams = false; // the grids need no streams
-        cms = std::make_unique<democms::DemoCms>(options);
-        EXPECT_TRUE(cms->start()) << cms->errorString().toStdString();
-        const QByteArray host = QStringLiteral("127.0.0.1:%1").arg(cms->port()).toUtf8();
-        qputenv("VEXO_CMS_IN_HOST", host);
-        qputenv("VEXO_CMS_OUT_HOST", host);
-        setCMSEntranceUrl(Settings::CMSInNetworkEntranceUrl());
+        options.makeMissingStreams = false;
+        startCms(options);
     }
 
-    ~DemoLive()
-    {
-        window.reset();
-        UIClockScope::drain();
-        qunsetenv("VEXO_CMS_IN_HOST");
-        qunsetenv("VEXO_CMS_OUT_HOST");
-    }
-
-    void start()
-    {
-        window = std::make_unique<Window>();
-        tabs = new TabBarViewController;
-        window->setRootViewController(tabs);
-        window->makeKeyAndVisible();
-        UITest::ensureWindow(window.get());
-        ASSERT_TRUE(waitUntil([this] { return tabs->hasTabs(); }, 10000));
-    }
-
-    LiveViewController* live() const
-    {
-        auto* nav = qobject_cast<NavigationController*>(tabs->viewControllers().value(1));
-        return nav ? qobject_cast<LiveViewController*>(nav->viewControllers().value(0)) : nullptr;
-    }
+    void start() { ASSERT_TRUE(openTabs()); }
 
     // Lets the delayed refresh of a chosen page start and its list arrive.
     bool loadPage(int index)
@@ -96,31 +56,6 @@ struct DemoLive {
         bar->setContentOffset(index >= 5 ? bar->maximumOffset() : bar->minimumOffset());
         UITest::tap(live()->liveTitleScroll()->buttonWithTag(LiveLogic::CategoryTagBase + index));
         clock.advance(0.1); // short of the delayed refresh, which loadPage() lets go
-    }
-
-    void shoot(const QString& name) { EXPECT_TRUE(UITest::saveScreenshot(window.get(), ScreenshotDir + name)); }
-
-    // Registers a demo account with favourites and logs the client's session in as it.
-    void logIn(const QStringList& favourites)
-    {
-        democms::Accounts& accounts = cms->accounts();
-        const QString phone = QStringLiteral("13800138000");
-        QString codeId, code, token;
-        ASSERT_TRUE(accounts.requestSmsCode(phone, "user_registe", &codeId, &code).ok());
-        ASSERT_TRUE(accounts.registerUser("观众", phone, "secret123", code, codeId, &token).ok());
-        for (const QString& videoId : favourites) {
-            democms::Favourite f;
-            f.videoId = videoId;
-            f.videoName = cms->dataSet().channel(videoId)->name;
-            democms::Favourite stored;
-            ASSERT_TRUE(accounts.addFavourite(phone, f, &stored).ok());
-        }
-        auto user = std::make_shared<UserObect>();
-        user->id = phone;
-        user->name = QStringLiteral("观众");
-        user->token = token;
-        NetRequestComData::shareComData().setUserObject(user);
-        NotificationCenter::defaultCenter().postNotificationName(ReloadCollectDataNotification);
     }
 };
 

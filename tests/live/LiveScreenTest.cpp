@@ -7,6 +7,7 @@
 // The guide and play flow is not part of these tests: the screen's calls into
 // it are recorded.
 #include "app/AppTestSupport.h"
+#include "LiveScreenSupport.h"
 
 #include "Common/AppConfig.h"
 #include "Common/LoadingView.h"
@@ -21,6 +22,7 @@
 #include "platform/IdleTimer.h"
 #include "platform/NotificationCenter.h"
 #include "player/PlayerStatusView.h"
+#include "support/CannedReplies.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/AlertView.h"
@@ -32,9 +34,7 @@
 #include "uikit/Window.h"
 
 #include <QJsonArray>
-#include <QMutex>
 #include <gtest/gtest.h>
-#include <memory>
 
 using namespace apptest;
 
@@ -81,58 +81,34 @@ public:
         setList("12", listJson({channelJson("s1", "Sport")}));
         setList("1000", RadioList);
         setFavourites(favouritesJson({}));
-        // The server's thread may still answer while this object goes: the handlers share the replies.
+        // The server's thread may still answer while this object goes: the handlers hold the replies.
         server.routeHandler("/assets", [replies = m_replies](const TestHttpServer::Request& r) {
-            QMutexLocker lock(&replies->mutex);
             if (r.queryValue("qvs_func") == "get_media_assets_info")
-                return replies->categories;
-            return replies->lists.value(r.queryValue("qvs_category_id"), TestHttpServer::Response::withStatus(404));
+                return replies.value("categories", TestHttpServer::Response::withStatus(404));
+            return replies.value("list/" + r.queryValue("qvs_category_id"), TestHttpServer::Response::withStatus(404));
         });
         server.routeHandler("/favourites", [replies = m_replies](const TestHttpServer::Request&) {
-            QMutexLocker lock(&replies->mutex);
-            return replies->favourites;
+            return replies.value("favourites", TestHttpServer::Response::withStatus(404));
         });
     }
 
     void setCategories(const QByteArray& body, int status = 200, int delayMs = 0)
     {
-        QMutexLocker lock(&m_replies->mutex);
-        m_replies->categories = TestHttpServer::Response::json(body, status);
-        m_replies->categories.delayMs = delayMs;
+        m_replies.setJson("categories", body, status, delayMs);
     }
     void setList(const QString& categoryId, const QByteArray& body, int status = 200, int delayMs = 0)
     {
-        QMutexLocker lock(&m_replies->mutex);
-        auto r = TestHttpServer::Response::json(body, status);
-        r.delayMs = delayMs;
-        m_replies->lists.insert(categoryId, r);
+        m_replies.setJson("list/" + categoryId, body, status, delayMs);
     }
     void setFavourites(const QByteArray& body, int status = 200, int delayMs = 0)
     {
-        QMutexLocker lock(&m_replies->mutex);
-        m_replies->favourites = TestHttpServer::Response::json(body, status);
-        m_replies->favourites.delayMs = delayMs;
+        m_replies.setJson("favourites", body, status, delayMs);
     }
 
-    QList<TestHttpServer::Request> calls(const QString& function) const
-    {
-        QList<TestHttpServer::Request> out;
-        for (const auto& r : server.requests())
-            if (r.queryValue("qvs_func") == function)
-                out << r;
-        return out;
-    }
     int categoryRequests() const { return int(calls("get_media_assets_info").size()); }
     int listRequests() const { return int(calls("get_media_assets_item_list").size()); }
     int favouriteRequests() const { return int(calls("get_collect_list").size()); }
 
-    void logIn()
-    {
-        auto user = std::make_shared<UserObect>();
-        user->id = "13800000000";
-        user->token = "t0k3n";
-        session->setUserObject(user);
-    }
     void logOut()
     {
         session->setUserObject(std::make_shared<UserObect>());
@@ -140,13 +116,7 @@ public:
     }
 
 private:
-    struct Replies {
-        QMutex mutex;
-        TestHttpServer::Response categories;
-        QHash<QString, TestHttpServer::Response> lists;
-        TestHttpServer::Response favourites;
-    };
-    std::shared_ptr<Replies> m_replies = std::make_shared<Replies>();
+    CannedReplies<> m_replies;
 };
 
 // The screen with its calls into the play flow recorded, each with the number
@@ -204,16 +174,8 @@ struct LiveStage {
         live->setIsFromSearch(entry.fromSearch);
         live->setPassChannelObj(entry.channel);
         live->setPassProgromObj(entry.programme);
-        if (entry.fromOther) {
-            nav = new NavigationController(new BaseViewController);
-            live->setHidesBottomBarWhenPushed(true);
-            nav->pushViewController(live, false);
-        } else {
-            nav = new NavigationController(live);
-        }
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        UITest::ensureWindow(window.get());
+        live->setHidesBottomBarWhenPushed(entry.fromOther);
+        nav = showLiveScreen(*window, live, entry.fromOther);
     }
 
     bool waitForGrids() { return waitUntil([this] { return !live->grids().isEmpty(); }); }

@@ -2,17 +2,15 @@
 // first channel's first frame at start, a past programme from the look-back
 // panel and one from the programme list with a seek, and a programme that
 // ends going on to the next one. Screenshots go to <build>/screenshots/.
-#include "DemoCms.h"
 #include "app/TabBarViewController.h"
 #include "live/LiveViewController.h"
-#include "net/PollingManager.h"
-#include "platform/Settings.h"
 #include "player/BasePlayer.h"
 #include "player/PlayerBottomBar.h"
 #include "player/GuideDays.h"
 #include "player/MpvEngine.h"
 #include "player/PlayerManager.h"
 #include "player/VideoSurface.h"
+#include "support/DemoApp.h"
 #include "support/Wait.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
@@ -28,21 +26,15 @@
 
 namespace {
 
-const QString ScreenshotDir = QStringLiteral(VEXO_BUILD_DIR "/screenshots/");
 const QString StreamsDir = QStringLiteral(VEXO_BUILD_DIR "/test-streams/demo-cms-4");
 
 // The demo CMS with small stream pools (four segments each, made once per build tree).
-struct DemoPlay {
-    UIClockScope clock;
+struct DemoPlay : DemoApp {
     QTemporaryDir scratch;
-    std::unique_ptr<democms::DemoCms> cms;
-    std::unique_ptr<Window> window;
-    QPointer<TabBarViewController> tabs;
 
     bool start()
     {
         democms::CmsOptions options;
-        options.port = 0;
         options.streamsDir = StreamsDir;
         options.streamsScript = QDir(scratch.path()).filePath("make.sh");
         QFile wrapper(options.streamsScript);
@@ -50,43 +42,23 @@ struct DemoPlay {
             return false;
         wrapper.write("exec bash '" + QByteArray(VEXO_DEMO_STREAMS_SCRIPT) + "' \"$@\" --segments 4\n");
         wrapper.close();
-        cms = std::make_unique<democms::DemoCms>(options);
-        QSignalSpy ready(cms.get(), &democms::DemoCms::streamsReady);
-        if (!cms->start())
+        if (!startCms(options))
             return false;
+        QSignalSpy ready(cms.get(), &democms::DemoCms::streamsReady);
         if (cms->isMakingStreams() && !ready.wait(120000))
             return false;
         if (!cms->streams().isReady())
             return false;
-        const QByteArray host = QStringLiteral("127.0.0.1:%1").arg(cms->port()).toUtf8();
-        qputenv("VEXO_CMS_IN_HOST", host);
-        qputenv("VEXO_CMS_OUT_HOST", host);
-        setCMSEntranceUrl(Settings::CMSInNetworkEntranceUrl());
         PlayerOptions player;
         player.engineFactory = [] { return std::make_unique<MpvEngine>(MpvEngine::Options{QStringLiteral("null")}); };
         PlayerManager::manager().setDefaultOptions(player);
-
-        window = std::make_unique<Window>();
-        tabs = new TabBarViewController;
-        window->setRootViewController(tabs);
-        window->makeKeyAndVisible();
-        UITest::ensureWindow(window.get());
-        return waitUntil([this] { return tabs->hasTabs(); }, 10000);
+        return openTabs();
     }
 
     ~DemoPlay()
     {
-        window.reset();
-        UIClockScope::drain();
+        quit();
         PlayerManager::manager().setDefaultOptions(PlayerOptions());
-        qunsetenv("VEXO_CMS_IN_HOST");
-        qunsetenv("VEXO_CMS_OUT_HOST");
-    }
-
-    LiveViewController* live() const
-    {
-        auto* nav = qobject_cast<NavigationController*>(tabs->viewControllers().value(1));
-        return nav ? qobject_cast<LiveViewController*>(nav->viewControllers().value(0)) : nullptr;
     }
 
     VideoSurface* surface() const
@@ -124,8 +96,6 @@ struct DemoPlay {
                 lit += qGray(image.pixel(x, y)) > 40 ? 1 : 0;
         return lit > 50;
     }
-
-    void shoot(const QString& name) { EXPECT_TRUE(UITest::saveScreenshot(window.get(), ScreenshotDir + name)); }
 };
 
 TEST(PlayFlowDemo, TabPlaysTheFirstChannelAndPastProgrammesWithSeekAndNext)

@@ -5,6 +5,7 @@
 // resume, the start offset of a passed programme, the next programme, full
 // screen and the lifecycle.
 #include "app/AppTestSupport.h"
+#include "LiveScreenSupport.h"
 
 #include "Common/AppConfig.h"
 #include "Common/RemindPage.h"
@@ -17,6 +18,7 @@
 #include "player/PlayerBufferView.h"
 #include "player/PlayerManager.h"
 #include "player/PlayerTopBar.h"
+#include "support/CannedReplies.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/NavigationController.h"
@@ -26,7 +28,6 @@
 #include "uikit/Window.h"
 
 #include <QJsonArray>
-#include <QMutex>
 #include <gtest/gtest.h>
 
 using namespace apptest;
@@ -80,7 +81,7 @@ public:
     {
         session->n3_a_d = server.baseUrl() + "/assets";
         session->n3_a_a = server.baseUrl() + "/cms";
-        server.routeHandler("/assets", [this](const TestHttpServer::Request& r) {
+        server.routeHandler("/assets", [](const TestHttpServer::Request& r) {
             if (r.queryValue("qvs_func") == "get_media_assets_info")
                 return TestHttpServer::Response::json(
                     jsonBytes(QJsonObject{{"category", QJsonArray{QJsonObject{{"id", "11"}, {"name", "新闻"}}}}}));
@@ -90,53 +91,38 @@ public:
                                         channelJson("r1", "Radio", "2")}}}));
             return TestHttpServer::Response::json(R"({"item":[]})");
         });
-        server.routeHandler("/cms", [this](const TestHttpServer::Request& r) {
-            QMutexLocker lock(&mutex);
+        // The server's thread may still answer while this object goes: the handler holds its own state.
+        server.routeHandler("/cms", [replies = m_replies, base = server.baseUrl()](const TestHttpServer::Request& r) {
             const QString function = r.queryValue("qvs_func");
-            const QString key = function + "/" + r.queryValue("qvs_video_id");
-            if (replies.contains(key))
-                return replies.value(key);
+            if (const auto set = replies.find(function + "/" + r.queryValue("qvs_video_id")))
+                return *set;
             if (function == "get_playbill")
                 return TestHttpServer::Response::json(guideJson());
             if (function == "get_video_info")
                 return TestHttpServer::Response::json(videoInfoJson({"std"}));
             if (function == "apply_play_video")
-                return TestHttpServer::Response::json(jsonBytes(QJsonObject{{"url", playUrlFor(r)}}));
+                return TestHttpServer::Response::json(jsonBytes(QJsonObject{{"url", playUrlFor(base, r)}}));
             return TestHttpServer::Response::json(R"({"collect_list":[]})");
         });
     }
 
     // The URL the CMS answers names what was asked for.
-    QString playUrlFor(const TestHttpServer::Request& r) const
+    static QString playUrlFor(const QString& base, const TestHttpServer::Request& r)
     {
         const QString what = r.hasQueryKey("qvs_day") ? r.queryValue("qvs_day") + "-" + r.queryValue("qvs_begin")
                                                       : QStringLiteral("live");
-        return server.baseUrl() + "/hls/" + r.queryValue("qvs_video_id") + "/" + what + "/"
-            + r.queryValue("qvs_quality") + ".m3u8";
+        return base + "/hls/" + r.queryValue("qvs_video_id") + "/" + what + "/" + r.queryValue("qvs_quality")
+            + ".m3u8";
     }
 
     void setReply(const QString& function, const QString& videoId, const QByteArray& body, int status = 200,
                   int delayMs = 0)
     {
-        QMutexLocker lock(&mutex);
-        auto response = TestHttpServer::Response::json(body, status);
-        response.delayMs = delayMs;
-        replies.insert(function + "/" + videoId, response);
+        m_replies.setJson(function + "/" + videoId, body, status, delayMs);
     }
-
-    QList<TestHttpServer::Request> calls(const QString& function) const
-    {
-        QList<TestHttpServer::Request> out;
-        for (const auto& r : server.requests())
-            if (r.queryValue("qvs_func") == function)
-                out << r;
-        return out;
-    }
-    int count(const QString& function) const { return int(calls(function).size()); }
 
 private:
-    mutable QMutex mutex;
-    QHash<QString, TestHttpServer::Response> replies;
+    CannedReplies<> m_replies;
 };
 
 // The tab with the scripted engine under its player.
@@ -179,24 +165,28 @@ struct PlayStage {
             live->setIsFromOtherVC(true);
             live->setPassChannelObj(channel);
             live->setPassProgromObj(programme);
-            nav = new NavigationController(new BaseViewController);
-            nav->pushViewController(live, false);
-        } else {
-            nav = new NavigationController(live);
         }
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        UITest::ensureWindow(window.get());
+        nav = showLiveScreen(*window, live, channel != nullptr);
     }
 
-    // Opens the tab and waits until the first channel's URL is in the player.
-    bool openTab(int urls = 1)
+    // Opens the tab and lets its first page start the first channel.
+    bool startTab()
     {
         open();
         if (!waitUntil([this] { return !live->grids().isEmpty(); }))
             return false;
         clock.advance(LiveViewController::RefreshDelay + 0.05);
-        return waitForUrls(urls);
+        return true;
+    }
+    // Opens the tab and waits until the first channel's URL is in the player.
+    bool openTab(int urls = 1) { return startTab() && waitForUrls(urls); }
+    // Opens the tab and plays programme p of guide day d from the look-back panel.
+    bool openPastProgramme(int d, int p)
+    {
+        if (!openTab() || !waitForGuide())
+            return false;
+        live->lookbackClicked(day(d), programme(d, p));
+        return waitForUrls(2);
     }
 
     bool waitForUrls(int n)
@@ -331,12 +321,8 @@ TEST(PlayFlowRequest, ArgumentsForLiveAndForAProgramme)
     for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
         SCOPED_TRACE(std::string(c.loggedIn ? "logged in" : "logged out") + (c.programme ? " programme" : " live"));
         PlayStage s;
-        if (c.loggedIn) {
-            auto user = std::make_shared<UserObect>();
-            user->id = "13800000000";
-            user->token = "t0k3n";
-            s.cms.session->setUserObject(user);
-        }
+        if (c.loggedIn)
+            s.cms.logIn();
         ASSERT_TRUE(s.openTab());
         ASSERT_TRUE(s.waitForGuide());
         if (c.programme) {
@@ -376,9 +362,7 @@ TEST(PlayFlowRequest, GuideAndVideoInformationGoTogetherAndThePlayUrlWaitsForThe
     PlayStage s;
     s.cms.setReply("get_video_info", "a1", videoInfoJson({"std"}), 200, 400);
     s.cms.setReply("get_playbill", "a1", guideJson(), 200, 400);
-    s.open();
-    ASSERT_TRUE(waitUntil([&] { return !s.live->grids().isEmpty(); }));
-    s.clock.advance(LiveViewController::RefreshDelay + 0.05);
+    ASSERT_TRUE(s.startTab());
     ASSERT_TRUE(waitUntil([&] { return s.cms.count("get_video_info") == 1 && s.cms.count("get_playbill") == 1; }));
     EXPECT_EQ(s.cms.count("apply_play_video"), 0) << "the play URL waits for the video information";
     EXPECT_EQ(s.statusType(), PlayerStatusTypeLoading);
@@ -406,9 +390,7 @@ TEST(PlayFlowRequest, PlayUrlThatIsNotHttpOrNoMediaShowsThePlayError)
         SCOPED_TRACE(reply.toStdString());
         PlayStage s;
         s.cms.setReply("apply_play_video", "a1", reply);
-        s.open();
-        ASSERT_TRUE(waitUntil([&] { return !s.live->grids().isEmpty(); }));
-        s.clock.advance(LiveViewController::RefreshDelay + 0.05);
+        ASSERT_TRUE(s.startTab());
         ASSERT_TRUE(waitUntil([&] { return s.statusType() == PlayerStatusTypeRetry; }));
         EXPECT_EQ(s.statusText(), LiveViewController::PlayErrorText);
         EXPECT_TRUE(!s.engine || s.engine->opened.isEmpty());
@@ -419,9 +401,7 @@ TEST(PlayFlowRequest, OutOfNetworkEntryWithoutUserAsksForLoginAndSendsNothing)
 {
     PlayStage s;
     setCMSEntranceUrl(Settings::CMSOutOfNetworkEntranceUrl());
-    s.open();
-    ASSERT_TRUE(waitUntil([&] { return !s.live->grids().isEmpty(); }));
-    s.clock.advance(LiveViewController::RefreshDelay + 0.05);
+    ASSERT_TRUE(s.startTab());
     ASSERT_TRUE(waitUntil([&] { return s.statusType() == PlayerStatusTypeLogin; }));
     settle(100);
     EXPECT_EQ(s.cms.count("apply_play_video"), 0);
@@ -450,9 +430,7 @@ TEST(PlayFlowGenerations, DelayedPlayUrlOfAnEarlierChannelNeverPlaysAndTheLaterF
     PlayStage s;
     s.cms.setReply("apply_play_video", "a1", jsonBytes(QJsonObject{{"url", s.url("a1", "live")}}), 200, 1500);
     s.cms.setReply("apply_play_video", "b1", R"({"error":"down"})", 500);
-    s.open();
-    ASSERT_TRUE(waitUntil([&] { return !s.live->grids().isEmpty(); }));
-    s.clock.advance(LiveViewController::RefreshDelay + 0.05);
+    ASSERT_TRUE(s.startTab());
     ASSERT_TRUE(waitUntil([&] { return s.cms.count("apply_play_video") == 1; }));
 
     s.live->channelClickedAt(1); // Bee, while Ace's URL is on its way
@@ -469,9 +447,7 @@ TEST(PlayFlowGenerations, GuideAndVideoInformationOfAnEarlierChannelAreDropped)
     s.cms.setReply("get_playbill", "a1", guideJson(), 200, 1500);
     s.cms.setReply("get_video_info", "a1", videoInfoJson({"low", "hd"}), 200, 1500);
     s.cms.setReply("get_playbill", "b1", R"({"day":[{"day":"20261214","item":[]}]})");
-    s.open();
-    ASSERT_TRUE(waitUntil([&] { return !s.live->grids().isEmpty(); }));
-    s.clock.advance(LiveViewController::RefreshDelay + 0.05);
+    ASSERT_TRUE(s.startTab());
     ASSERT_TRUE(waitUntil([&] { return s.cms.count("get_video_info") == 1; }));
     s.live->channelClickedAt(1);
     ASSERT_TRUE(s.waitForUrls(1));
@@ -667,10 +643,7 @@ TEST(PlayFlowStates, BufferingShowsTheSpeedEverySecondUntilItEnds)
 TEST(PlayFlowStates, ClockTicksHideTheCurtainAndFeedTheBar)
 {
     PlayStage s;
-    ASSERT_TRUE(s.openTab());
-    ASSERT_TRUE(s.waitForGuide());
-    s.live->lookbackClicked(s.day(0), s.programme(0, 0));
-    ASSERT_TRUE(s.waitForUrls(2));
+    ASSERT_TRUE(s.openPastProgramme(0, 0));
     s.engine->becomeReady(1800);
     EXPECT_TRUE(UI::isUserInteractionEnabled(s.live->playerControlView()->bottomBar()->videoSlider()));
     EXPECT_FALSE(s.live->playerControlView()->isLive());
@@ -704,10 +677,7 @@ TEST(PlayFlowNetwork, BreakWhileBufferingResumesOnceAtTheSavedSecondOfTheSamePro
     for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
         SCOPED_TRACE(std::string(c.seekInstead ? "seek" : "buffering") + (c.changeChannel ? " + channel" : ""));
         PlayStage s;
-        ASSERT_TRUE(s.openTab());
-        ASSERT_TRUE(s.waitForGuide());
-        s.live->lookbackClicked(s.day(0), s.programme(0, 1));
-        ASSERT_TRUE(s.waitForUrls(2));
+        ASSERT_TRUE(s.openPastProgramme(0, 1));
         s.engine->becomeReady(1800);
         s.engine->time = 300;
 
@@ -751,10 +721,7 @@ TEST(PlayFlowNetwork, BreakWhileBufferingResumesOnceAtTheSavedSecondOfTheSamePro
 TEST(PlayFlowNetwork, SeekWithNetworkGoesToTheFractionOfTheDuration)
 {
     PlayStage s;
-    ASSERT_TRUE(s.openTab());
-    ASSERT_TRUE(s.waitForGuide());
-    s.live->lookbackClicked(s.day(0), s.programme(0, 1));
-    ASSERT_TRUE(s.waitForUrls(2));
+    ASSERT_TRUE(s.openPastProgramme(0, 1));
     s.engine->becomeReady(1800);
     s.live->startSeek();
     EXPECT_TRUE(s.engine->paused);
@@ -807,10 +774,7 @@ TEST(PlayFlowNext, NextPlayableProgrammeOrLive)
 TEST(PlayFlowNext, EndOfAProgrammePlaysTheNextAndMarksItInBothPanels)
 {
     PlayStage s;
-    ASSERT_TRUE(s.openTab());
-    ASSERT_TRUE(s.waitForGuide());
-    s.live->lookbackClicked(s.day(0), s.programme(0, 1));
-    ASSERT_TRUE(s.waitForUrls(2));
+    ASSERT_TRUE(s.openPastProgramme(0, 1));
     s.live->showPlayerState(PlayerStateDidEnd);
     ASSERT_TRUE(s.waitForUrls(3));
     EXPECT_EQ(s.lastUrl(), s.url("a1", "20261213-080000"));
@@ -925,9 +889,7 @@ TEST(PlayFlowLifecycle, LeavingAndComingBack)
     PlayStage s;
     // The video information is still loading when the screen is left.
     s.cms.setReply("get_video_info", "a1", videoInfoJson({"std"}), 200, 1000);
-    s.open();
-    ASSERT_TRUE(waitUntil([&] { return !s.live->grids().isEmpty(); }));
-    s.clock.advance(LiveViewController::RefreshDelay + 0.05);
+    ASSERT_TRUE(s.startTab());
     ASSERT_TRUE(waitUntil([&] { return s.cms.count("get_video_info") == 1; }));
     auto* other = new BaseViewController;
     s.nav->pushViewController(other, false);

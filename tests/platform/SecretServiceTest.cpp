@@ -64,10 +64,12 @@ protected:
 
         ASSERT_TRUE(decoyBus.listen(path("decoy/bus"))) << qPrintable(decoyBus.errorString());
 
-        cms.routeHandler(InEntryPath, [this](const TestHttpServer::Request& r) {
+        // The server's thread may still answer while this fixture goes: the handlers hold what they need.
+        ASSERT_TRUE(cms.listen());
+        cms.routeHandler(InEntryPath, [base = cms.baseUrl()](const TestHttpServer::Request& r) {
             if (r.rawQuery.isEmpty())
                 return Response::xml("<qv_cms_app/>"); // the in-network probe
-            return Response::json(QString(R"({"n301_a": {"url": "%1/check.php"}})").arg(cms.baseUrl()).toUtf8());
+            return Response::json(QString(R"({"n301_a": {"url": "%1/check.php"}})").arg(base).toUtf8());
         });
         cms.routeHandler("/check.php", [](const TestHttpServer::Request& r) {
             const QString phone = r.queryValue("qvs_phone_number");
@@ -77,7 +79,6 @@ protected:
                                       .arg(phone, tokenFor(phone))
                                       .toUtf8());
         });
-        ASSERT_TRUE(cms.listen());
     }
 
     void TearDown() override

@@ -2,11 +2,9 @@
 // 127.0.0.1 into a private PulseAudio server with a null sink (no sound
 // hardware), and the volume follows the server's mixer and shows there when
 // set, as the desktop's mixer would show it.
-#include "OverlayTestSupport.h"
-#include "PrivateSoundServer.h"
+#include "ProgrammeOverSoundServer.h"
 #include "player/MpvEngine.h"
 #include "player/SystemVolume.h"
-#include "support/TestHttpServer.h"
 #include "support/Wait.h"
 
 #include <QRegularExpression>
@@ -15,22 +13,16 @@
 
 namespace {
 
-constexpr int kWait = 15000;
+// A bound on each wait: reached only when something is wrong, however busy the machine.
+constexpr int kWait = 30000;
 
-class DeviceVolume : public ::testing::Test {
+class DeviceVolume : public ProgrammeOverSoundServer {
 protected:
-    static void SetUpTestSuite() { segments = TestStreams::segmentsDir(QStringLiteral(VEXO_BUILD_DIR "/test-streams")); }
-
     void SetUp() override
     {
-        QString why;
-        if (!sound.start(&why))
-            GTEST_SKIP() << qPrintable(why);
-        ASSERT_FALSE(segments.isEmpty()) << "ffmpeg could not make the test streams";
-
-        serveProgramme(http, segments);
-        ASSERT_TRUE(http.listen());
-
+        ProgrammeOverSoundServer::SetUp();
+        if (!started())
+            return;
         MpvEngine::Options options;
         options.audioOutput = "pulse";
         engine = std::make_unique<MpvEngine>(options);
@@ -49,14 +41,9 @@ protected:
     }
     QString mixer() { return pactl({"list", "sink-inputs"}); }
 
-    static QString segments;
-    PrivateSoundServer sound;
-    TestHttpServer http;
     std::unique_ptr<MpvEngine> engine;
     AudioOutputVolume volume;
 };
-
-QString DeviceVolume::segments;
 
 TEST_F(DeviceVolume, FollowsTheMixerAndShowsThereWhenSet)
 {

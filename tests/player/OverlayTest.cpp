@@ -210,6 +210,52 @@ TEST_F(Overlay, OnePanelAtATime)
     EXPECT_TRUE(overlay->isHiddenTimerActive());
 }
 
+TEST_F(Overlay, InFullScreenTheTopBarStaysAtHandOverTheCurtain)
+{
+    fullScreenWithPanels();
+    overlay->showTopAndBottomBar();
+    // A channel chosen in its panel: the panel closes and the curtain comes up while the stream loads.
+    tapButton(PlayerPanel::Channels);
+    clock.advance(0.25);
+    overlay->channelClickedAt(1);
+    overlay->statuView()->setStatusBy(PlayerStatusTypeLoading, "即将播放：CCTV-2");
+    clock.advance(12); // a slow stream: the top bar does not fade while the curtain shows
+    EXPECT_EQ(alpha(overlay->topBar()), 1.0);
+
+    // Another channel, over the curtain: the taps reach the top bar, and closing the panel keeps it.
+    tapButton(PlayerPanel::Channels);
+    EXPECT_TRUE(overlay->isPanelOpen(PlayerPanel::Channels)) << "the curtain takes the tap";
+    clock.advance(0.25);
+    EXPECT_EQ(panelX(PlayerPanel::Channels), 1024 - PlayerControlView::panelWidth(PlayerPanel::Channels));
+    tapButton(PlayerPanel::Channels);
+    clock.advance(6);
+    EXPECT_FALSE(overlay->hasOpenPanel());
+    EXPECT_EQ(alpha(overlay->topBar()), 1.0);
+
+    // A failure: the programme list opens over it, and the curtain's replay button still answers.
+    overlay->statuView()->setStatusBy(PlayerStatusTypeRetry, "播放错误，请点击重试");
+    clock.advance(6);
+    tapButton(PlayerPanel::Programmes);
+    EXPECT_TRUE(overlay->isPanelOpen(PlayerPanel::Programmes));
+    tapButton(PlayerPanel::Programmes);
+    owner.calls.clear();
+    UITest::tap(overlay->statuView()->replayButton());
+    EXPECT_EQ(owner.calls, QStringList{"requestToPlay"});
+
+    // The picture comes: the bars fade as ever.
+    overlay->statuView()->setStatusBy(PlayerStatusTypeNone, QString());
+    clock.advance(5.5);
+    EXPECT_EQ(alpha(overlay->topBar()), 0.0);
+    EXPECT_EQ(alpha(overlay->bottomBar()), 0.0);
+
+    // In the small screen the curtain covers the overlay: its full-screen switch takes the tap.
+    setFullScreen(false);
+    overlay->statuView()->setStatusBy(PlayerStatusTypeLoading, "即将播放：CCTV-2");
+    owner.calls.clear();
+    UITest::tap(overlay->statuView()->fullScreenBtn());
+    EXPECT_EQ(owner.calls, QStringList{"fullScreen 1"});
+}
+
 TEST_F(Overlay, PanelsAndTheirButtonsLiveInFullScreenOnly)
 {
     fullScreenWithPanels();

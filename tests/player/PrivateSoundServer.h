@@ -17,6 +17,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 class PrivateSoundServer {
 public:
@@ -53,10 +54,12 @@ public:
             *why = "pulseaudio did not start: " + m_server.errorString();
             return false;
         }
-        QDeadlineTimer deadline(15000);
-        while (!pactl({"info"}).contains("Server Name")) {
+        QDeadlineTimer deadline(30000);
+        QString info, error;
+        while (!run({"info"}, &info, &error) || !info.contains("Server Name")) {
             if (m_server.state() == QProcess::NotRunning || deadline.hasExpired()) {
-                *why = "pulseaudio did not come up: " + QString::fromUtf8(m_server.readAllStandardError());
+                *why = "pulseaudio did not come up (" + error
+                    + "): " + QString::fromUtf8(m_server.readAllStandardError());
                 stop();
                 return false;
             }
@@ -93,12 +96,14 @@ public:
 
     QString address() const { return "unix:" + m_socket; }
 
+    // What pactl prints. A pactl that fails, or does not finish within its
+    // bound, fails the test with what it said.
     QString pactl(const QStringList& args) const
     {
-        QProcess p;
-        p.start(m_pactl, QStringList{"-s", address()} + args);
-        p.waitForFinished(5000);
-        return QString::fromUtf8(p.readAllStandardOutput());
+        QString out, error;
+        if (!run(args, &out, &error))
+            ADD_FAILURE() << qPrintable(error);
+        return out;
     }
 
     // The playback streams of this process, as the mixer lists them ("index",
@@ -106,7 +111,12 @@ public:
     QJsonArray streamsOf(qint64 pid) const
     {
         QJsonArray mine;
-        const QJsonArray all = QJsonDocument::fromJson(pactl({"-f", "json", "list", "sink-inputs"}).toUtf8()).array();
+        const QString list = pactl({"-f", "json", "list", "sink-inputs"});
+        QJsonParseError parsed;
+        const QJsonArray all = QJsonDocument::fromJson(list.toUtf8(), &parsed).array();
+        if (parsed.error != QJsonParseError::NoError)
+            ADD_FAILURE() << "the mixer's list of streams is no JSON list (" << qPrintable(parsed.errorString())
+                          << "): " << qPrintable(list.left(500));
         for (const QJsonValue& stream : all) {
             if (stream["properties"]["application.process.id"].toString() == QString::number(pid))
                 mine.append(stream);
@@ -121,20 +131,24 @@ public:
         return channels.isEmpty() ? -1.0 : channels.begin()->toObject()["value"].toDouble() / 65536.0;
     }
 
-    // Records the null sink's monitor from now on.
-    void startRecording()
+    // Records the null sink's monitor from now on; whether the recorder runs.
+    bool startRecording()
     {
         m_recorder.start(m_parec, {"-s", address(), "-d", "null.monitor", "--raw", "--format=s16le",
                                    "--channels=1", "--rate=8000", "--latency-msec=20"});
-        m_recorder.waitForStarted(5000);
+        return m_recorder.waitForStarted(PactlTimeoutMs);
     }
+    bool isRecording() const { return m_recorder.state() == QProcess::Running; }
 
-    // The loudest sample (0.0 to 1.0) of the last ms milliseconds recorded.
+    // The loudest sample (0.0 to 1.0) of the last ms milliseconds recorded;
+    // -1 while less than that is recorded.
     double recentPeak(int ms)
     {
         m_recording += m_recorder.readAllStandardOutput();
         const qsizetype whole = m_recording.size() - m_recording.size() % 2;
-        const qsizetype bytes = std::min<qsizetype>(qsizetype(ms) * 8 * 2, whole);
+        if (whole < qsizetype(ms) * 8 * 2)
+            return -1;
+        const qsizetype bytes = qsizetype(ms) * 8 * 2;
         const auto* samples = reinterpret_cast<const qint16*>(m_recording.constData() + whole - bytes);
         int peak = 0;
         for (qsizetype i = 0; i < bytes / 2; ++i)
@@ -144,6 +158,33 @@ public:
     }
 
 private:
+    // A busy machine may take seconds to start a pactl; this is how long one may take at the most.
+    static constexpr int PactlTimeoutMs = 30000;
+
+    // Runs pactl against the server: false, with the reason in *error, when
+    // it fails or does not finish in time.
+    bool run(const QStringList& args, QString* out, QString* error) const
+    {
+        QProcess p;
+        p.start(m_pactl, QStringList{"-s", address()} + args);
+        const QString what = "pactl " + args.join(' ');
+        if (!p.waitForFinished(PactlTimeoutMs)) {
+            const bool started = p.state() != QProcess::NotRunning;
+            p.kill();
+            p.waitForFinished(1000);
+            *error = what + (started ? QStringLiteral(" did not finish in %1 ms").arg(PactlTimeoutMs)
+                                     : " did not start: " + p.errorString());
+            return false;
+        }
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            *error = what + QStringLiteral(" exited with %1: ").arg(p.exitCode())
+                + QString::fromUtf8(p.readAllStandardError()).trimmed();
+            return false;
+        }
+        return true;
+    }
+
     void setVariable(const QByteArray& name, const QByteArray& value)
     {
         if (!m_previous.contains(name))

@@ -4,14 +4,12 @@
 // private PulseAudio server with a null sink. What the mixer (pactl) shows and
 // changes for this program's stream, and what reaches the sink, are checked
 // against what the player and the pan show and do.
-#include "OverlayTestSupport.h"
-#include "PrivateSoundServer.h"
+#include "ProgrammeOverSoundServer.h"
 #include "RecordingDelegate.h"
 #include "player/PlayerControlView.h"
 #include "player/PlayerManager.h"
 #include "player/PlayerVolumePan.h"
 #include "player/SystemVolume.h"
-#include "support/TestHttpServer.h"
 #include "support/Wait.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
@@ -26,24 +24,20 @@
 
 namespace {
 
-constexpr int kWait = 15000;
+// A bound on each wait: reached only when something is wrong, however busy the machine.
+constexpr int kWait = 30000;
 // The test tone peaks at 1/8 of full scale, and the mixer's level is cubic:
 // at a level of 0.45 the sink peaks near 0.011. Muted or paused, it carries 0.
 constexpr double kSounding = 0.003;
 constexpr double kSilent = 0.0003;
 
-class PlayerSound : public ::testing::Test {
+class PlayerSound : public ProgrammeOverSoundServer {
 protected:
-    static void SetUpTestSuite() { segments = TestStreams::segmentsDir(QStringLiteral(VEXO_BUILD_DIR "/test-streams")); }
-
     void SetUp() override
     {
-        QString why;
-        if (!sound.start(&why))
-            GTEST_SKIP() << qPrintable(why);
-        ASSERT_FALSE(segments.isEmpty()) << "ffmpeg could not make the test streams";
-        serveProgramme(http, segments);
-        ASSERT_TRUE(http.listen());
+        ProgrammeOverSoundServer::SetUp();
+        if (!started())
+            return;
 
         // The client's own output: the system's default, not the tests' null one.
         previousAudio = qgetenv("VEXO_AUDIO");
@@ -57,7 +51,7 @@ protected:
         window.show();
         player = PlayerManager::manager().getPlayerBy(view);
         player->setDelegate(&recorder);
-        sound.startRecording();
+        ASSERT_TRUE(sound.startRecording()) << "parec did not start";
     }
 
     void TearDown() override
@@ -91,17 +85,21 @@ protected:
     void mixer(const QStringList& args) { sound.pactl(args); }
 
     // Waits until the sink carries sound (or, sounding false, silence) over the last half second.
-    bool sinkBecomes(bool sounding)
+    ::testing::AssertionResult sinkBecomes(bool sounding)
     {
-        return waitUntil([&] {
-            const double peak = sound.recentPeak(500);
-            return sounding ? peak > kSounding : peak < kSilent;
+        double peak = -1;
+        const bool held = waitUntil([&] {
+            peak = sound.recentPeak(500);
+            return peak >= 0 && (sounding ? peak > kSounding : peak < kSilent);
         }, kWait);
+        if (held)
+            return ::testing::AssertionSuccess();
+        if (peak < 0)
+            return ::testing::AssertionFailure() << "less than half a second recorded from the sink (the recorder "
+                                                 << (sound.isRecording() ? "runs" : "stopped") << ")";
+        return ::testing::AssertionFailure() << "the sink's peak over the last half second stayed at " << peak;
     }
 
-    static QString segments;
-    PrivateSoundServer sound;
-    TestHttpServer http;
     QByteArray previousAudio;
     double previousVolume = 1.0;
     QWidget window;
@@ -110,14 +108,17 @@ protected:
     RecordingDelegate recorder;
 };
 
-QString PlayerSound::segments;
-
 TEST_F(PlayerSound, PlaysThroughTheSoundServer)
 {
-    playProgramme();
-    EXPECT_FALSE(stream()["corked"].toBool());
+    ASSERT_NO_FATAL_FAILURE(playProgramme());
+    // The stream may open corked: playing uncorks it.
+    QJsonObject mine;
+    ASSERT_TRUE(waitUntil([&] {
+        mine = stream();
+        return !mine.isEmpty() && !mine["corked"].toBool();
+    }, kWait)) << "the stream stays corked or goes: " << QJsonDocument(mine).toJson(QJsonDocument::Compact).constData();
     // The mixer lists it under the program's name.
-    const QJsonObject properties = stream()["properties"].toObject();
+    const QJsonObject properties = mine["properties"].toObject();
     EXPECT_EQ(properties["application.name"].toString().toStdString(), "vexo-hd-test");
     EXPECT_EQ(properties["media.name"].toString().toStdString(), "vexo-hd-test");
     EXPECT_TRUE(sinkBecomes(true)) << "the programme's tone does not reach the sink";
@@ -145,7 +146,7 @@ TEST_F(PlayerSound, VolumePanAndMixerShowOneVolume)
     PlayerVolumePan* pan = overlay->volumePan();
     Slider* slider = pan->voiceSlider();
     Button* speaker = pan->voiceButton();
-    playProgramme();
+    ASSERT_NO_FATAL_FAILURE(playProgramme());
     ASSERT_TRUE(waitUntil([&] { return AudioOutputVolume::shared().hasOpenDevice(); }, kWait));
 
     // Set through the player.

@@ -3,14 +3,11 @@
 // name, its pages, a result opened on the live screen, and the history still
 // there when the application starts again. Screenshots go to
 // <build>/screenshots/.
-#include "DemoCms.h"
 #include "app/TabBarViewController.h"
 #include "live/LiveViewController.h"
-#include "net/NetRequestComData.h"
-#include "net/PollingManager.h"
-#include "platform/Settings.h"
 #include "search/SearchDataViewController.h"
 #include "search/SearchViewController.h"
+#include "support/DemoApp.h"
 #include "support/Wait.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
@@ -24,55 +21,24 @@
 
 namespace {
 
-const QString ScreenshotDir = QStringLiteral(VEXO_BUILD_DIR "/screenshots/");
-
-struct DemoSearch {
-    UIClockScope clock;
+struct DemoSearch : DemoApp {
     QDateTime now = QDateTime(QDate::currentDate(), QTime(20, 30));
-    std::unique_ptr<democms::DemoCms> cms;
-    std::unique_ptr<Window> window;
-    QPointer<TabBarViewController> tabs;
 
     DemoSearch()
     {
         QFile::remove(SearchHistory().path());
         democms::CmsOptions options;
-        options.port = 0;
         options.makeMissingStreams = false; // nothing here plays
         options.clock = [this] { return now; };
-        cms = std::make_unique<democms::DemoCms>(options);
-        EXPECT_TRUE(cms->start()) << cms->errorString().toStdString();
-        const QByteArray host = QStringLiteral("127.0.0.1:%1").arg(cms->port()).toUtf8();
-        qputenv("VEXO_CMS_IN_HOST", host);
-        qputenv("VEXO_CMS_OUT_HOST", host);
-        setCMSEntranceUrl(Settings::CMSInNetworkEntranceUrl());
+        startCms(options);
     }
     ~DemoSearch()
     {
         quit();
-        qunsetenv("VEXO_CMS_IN_HOST");
-        qunsetenv("VEXO_CMS_OUT_HOST");
         QFile::remove(SearchHistory().path());
     }
 
-    void start()
-    {
-        window = std::make_unique<Window>();
-        tabs = new TabBarViewController;
-        window->setRootViewController(tabs);
-        window->makeKeyAndVisible();
-        UITest::ensureWindow(window.get());
-        ASSERT_TRUE(waitUntil([this] { return tabs->hasTabs(); }, 10000));
-    }
-    // The application goes: windows, screens and the CMS session's learnt URLs.
-    void quit()
-    {
-        window.reset();
-        UIClockScope::drain();
-        NetRequestComData& session = NetRequestComData::shareComData();
-        session.n3_a_a.clear();
-        session.hotWordUrl.clear();
-    }
+    void start() { ASSERT_TRUE(openTabs()); }
 
     NavigationController* shownTab() const
     {
@@ -103,7 +69,6 @@ struct DemoSearch {
         return !RefreshHeader::headerOf(results->resultTable())->isRefreshing()
             && !LoadMoreFooter::footerOf(results->resultTable())->isRefreshing();
     }
-    void shoot(const QString& name) { EXPECT_TRUE(UITest::saveScreenshot(window.get(), ScreenshotDir + name)); }
 };
 
 } // namespace
@@ -111,7 +76,7 @@ struct DemoSearch {
 TEST(SearchDemo, SearchPageOpenOnTheLiveScreenAndHistoryAfterARestart)
 {
     DemoSearch d;
-    d.start();
+    ASSERT_NO_FATAL_FAILURE(d.start());
     SearchViewController* search = d.openSearch();
     ASSERT_NE(search, nullptr);
     ASSERT_TRUE(waitUntil([&] { return search->hotWordsView() != nullptr; }, 10000));
@@ -168,7 +133,7 @@ TEST(SearchDemo, SearchPageOpenOnTheLiveScreenAndHistoryAfterARestart)
 
     // The next start shows the history, newest first.
     d.quit();
-    d.start();
+    ASSERT_NO_FATAL_FAILURE(d.start());
     search = d.openSearch();
     ASSERT_NE(search, nullptr);
     ASSERT_NE(search->historyView(), nullptr);

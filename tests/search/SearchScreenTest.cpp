@@ -56,8 +56,9 @@ struct SearchStage : Stage {
         home->showSearch();
         clock.advance(1);
         ASSERT_TRUE(search);
-        if (waitForHotWords)
+        if (waitForHotWords) {
             ASSERT_TRUE(waitUntil([this] { return search->hotWordsView() != nullptr; }));
+        }
     }
     NavigationController* modal() const { return search ? search->navigationController() : nullptr; }
     SearchDataViewController* results() const

@@ -5,14 +5,13 @@
 
 #include "app/AppTestSupport.h"
 #include "net/NetRequestComData.h"
+#include "support/CannedReplies.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/Window.h"
 
-#include <QHash>
 #include <QJsonArray>
-#include <QMutex>
 #include <memory>
 
 namespace searchtest {
@@ -54,40 +53,27 @@ public:
         session->n3_a_a = server.baseUrl() + "/search";
         setHotWords(hotWords({"新闻", "天气预报", "足球", "电视剧", "纪录片", "综艺", "CCTV", "音乐"}));
         // The server's thread may still answer while this object goes: the handlers share the replies.
-        server.routeHandler("/hot", [replies = m_replies](const TestHttpServer::Request&) {
-            QMutexLocker lock(&replies->mutex);
-            return replies->hot;
+        server.routeHandler("/hot", [hot = m_hot](const TestHttpServer::Request&) {
+            return hot.value(0, TestHttpServer::Response::withStatus(404));
         });
-        server.routeHandler("/search", [replies = m_replies](const TestHttpServer::Request& r) {
-            QMutexLocker lock(&replies->mutex);
-            return replies->pages.value(r.queryValue("qvs_page_index").toInt(),
+        server.routeHandler("/search", [pages = m_pages](const TestHttpServer::Request& r) {
+            return pages.value(r.queryValue("qvs_page_index").toInt(),
                                TestHttpServer::Response::json(resultPage(0, 0, "0")));
         });
     }
 
-    void setHotWords(const QByteArray& body, int status = 200)
-    {
-        QMutexLocker lock(&m_replies->mutex);
-        m_replies->hot = TestHttpServer::Response::json(body, status);
-    }
+    void setHotWords(const QByteArray& body, int status = 200) { m_hot.setJson(0, body, status); }
     void setPage(int page, const QByteArray& body, int status = 200, int delayMs = 0)
     {
-        QMutexLocker lock(&m_replies->mutex);
-        auto r = TestHttpServer::Response::json(body, status);
-        r.delayMs = delayMs;
-        m_replies->pages.insert(page, r);
+        m_pages.setJson(page, body, status, delayMs);
     }
 
     QList<TestHttpServer::Request> searches() const { return server.requestsForPath("/search"); }
     int hotWordRequests() const { return int(server.requestsForPath("/hot").size()); }
 
 private:
-    struct Replies {
-        QMutex mutex;
-        TestHttpServer::Response hot;
-        QHash<int, TestHttpServer::Response> pages;
-    };
-    std::shared_ptr<Replies> m_replies = std::make_shared<Replies>();
+    CannedReplies<int> m_hot;   // the one reply, under 0
+    CannedReplies<int> m_pages; // by page index
 };
 
 // A window on the stopped UI clock over the loopback CMS.
