@@ -491,8 +491,10 @@ void MpvEngine::stop()
     deactivate();
     m_currentEntry = 0;
     if (m_mpv) {
+        // At once: libmpv runs queued commands after a synchronous one, so
+        // a queued stop would drop the item that open() loads next.
         const char* args[] = {"stop", nullptr};
-        mpv_command_async(m_mpv, 0, args);
+        mpv_command(m_mpv, args);
     }
     finishPendingSeeks(false);
 }

@@ -35,6 +35,16 @@ QList<ShownWidget> within(const ShownScreen& screen, const QString& className, c
     return out;
 }
 
+// The player overlay's frames on screen.
+const QRect FullScreen(0, 0, 1024, 768);
+const QRect SmallPlayer(25, 74, 635, 385);
+
+bool overlayAt(const ShownScreen& screen, const QRect& frame)
+{
+    const ShownWidget* overlay = screen.named("playerControlView");
+    return overlay && overlay->rect == frame;
+}
+
 // The overlay's bottom bar as it shows: times, seek slider and buttons.
 struct BottomBar {
     QRect rect;
@@ -155,6 +165,17 @@ protected:
         return false;
     }
 
+    // Taps the bottom bar's full-screen button until the overlay stands at frame.
+    bool switchScreen(const QRect& frame)
+    {
+        return tapOnBars(
+            [](const ShownScreen& s) -> std::optional<QPoint> {
+                const auto bar = bottomBarOf(s);
+                return bar && bar->fullScreenButton ? std::optional(bar->fullScreenButton->center()) : std::nullopt;
+            },
+            [&](const ShownScreen& s) { return overlayAt(s, frame); });
+    }
+
     // The top bar's button with this title (full screen only).
     static std::optional<QPoint> topBarButton(const ShownScreen& s, const QString& title)
     {
@@ -165,6 +186,16 @@ protected:
             if (b.text == title)
                 return b.center();
         return std::nullopt;
+    }
+
+    // Taps at and waits for the CMS to serve the playlist of a programme of
+    // the channel in that quality: day, begin and length captured.
+    std::optional<QRegularExpressionMatch> tapForProgramme(QPoint at, const QString& channel, const QString& quality)
+    {
+        const int from = int(cms.lines().size());
+        desktop.tap(at);
+        return cmsLine(QStringLiteral("^GET /hls/vod/%1/%2/(\\d{8})/(\\d{6})/(\\d+)/index\\.m3u8 -> 200$").arg(channel, quality),
+                       from);
     }
 
     // The first line of the CMS at or after from that matches; waits for it.
@@ -229,9 +260,10 @@ TEST_F(WatchJourney, APersonWatchesTelevision)
 
     {
         SCOPED_TRACE("after the start-up advertisement the live tab plays the first channel of the first category");
-        ASSERT_TRUE(client.waitFor([](const ShownScreen& s) { return s.named("startupAd") != nullptr; }, 20000))
-            << where();
-        ASSERT_TRUE(client.waitFor([](const ShownScreen& s) { return s.named("startupAd") == nullptr; }, 15000))
+        // The advertisement's picture comes from the CMS; on a loaded machine it
+        // may have gone before the first look.
+        ASSERT_TRUE(cmsLine("^GET /img/ad/start\\.jpg -> 200$", 0, 20000)) << cmsWhere();
+        ASSERT_TRUE(client.waitFor([](const ShownScreen& s) { return s.named("tab1") && !s.named("startupAd"); }, 20000))
             << "the advertisement stays\n" << where();
         ASSERT_TRUE(client.process().waitForLine(QRegularExpression("^probe: picture painted$"), 30000))
             << "no picture\n" << cmsWhere();
@@ -292,11 +324,7 @@ TEST_F(WatchJourney, APersonWatchesTelevision)
         programmeTitle = parts.captured(3).trimmed();
         snap("lookback_yesterday");
 
-        const int from = int(cms.lines().size());
-        desktop.tap(chosen->center());
-        const auto vod = cmsLine(QStringLiteral("^GET /hls/vod/%1/%2/(\\d{8})/(\\d{6})/(\\d+)/index\\.m3u8 -> 200$")
-                                     .arg(channel, quality),
-                                 from);
+        const auto vod = tapForProgramme(chosen->center(), channel, quality);
         ASSERT_TRUE(vod) << "the programme is not asked for\n" << cmsWhere();
         EXPECT_EQ(vod->captured(2), programmeTime + "00") << "another programme plays";
         EXPECT_EQ(vod->captured(1).right(4).toInt() % 100, dayText.section('.', 1).toInt()) << "another day plays";
@@ -336,64 +364,34 @@ TEST_F(WatchJourney, APersonWatchesTelevision)
 
     {
         SCOPED_TRACE("the bottom bar's full-screen button fills the window with the picture, and its second tap returns");
-        ASSERT_TRUE(tapOnBars(
-            [](const ShownScreen& s) -> std::optional<QPoint> {
-                const auto bar = bottomBarOf(s);
-                return bar && bar->fullScreenButton ? std::optional(bar->fullScreenButton->center()) : std::nullopt;
-            },
-            [](const ShownScreen& s) {
-                const ShownWidget* overlay = s.named("playerControlView");
-                return overlay && overlay->rect == QRect(0, 0, 1024, 768);
-            }))
-            << where();
+        ASSERT_TRUE(switchScreen(FullScreen)) << where();
         ShownScreen screen = client.shown();
         const ShownWidget* surface = screen.first([](const ShownWidget& w) { return w.className == "VideoSurface"; });
         ASSERT_TRUE(surface);
-        EXPECT_EQ(surface->rect, QRect(0, 0, 1024, 768));
+        EXPECT_EQ(surface->rect, FullScreen);
         for (const char* covered : {"tab1", "search_btn", "dayGrid"})
             EXPECT_FALSE(screen.named(covered) && screen.named(covered)->onTop) << covered << " shows over the picture";
         EXPECT_TRUE(screen.hasText(programmeTitle)) << "the top bar does not name the programme\n" << where();
         ASSERT_TRUE(showBars());
         const QImage shot = snap("full_screen");
         EXPECT_GT(litShare(shot, QRect(0, 80, 1024, 600)), 0.8) << "the picture does not fill the window";
-        EXPECT_GT(colourCount(shot, QRect(0, 0, 1024, 768)), 20);
+        EXPECT_GT(colourCount(shot, FullScreen), 20);
 
-        ASSERT_TRUE(tapOnBars(
-            [](const ShownScreen& s) -> std::optional<QPoint> {
-                const auto bar = bottomBarOf(s);
-                return bar && bar->fullScreenButton ? std::optional(bar->fullScreenButton->center()) : std::nullopt;
-            },
-            [](const ShownScreen& s) {
-                const ShownWidget* overlay = s.named("playerControlView");
-                return overlay && overlay->rect == QRect(25, 74, 635, 385);
-            }))
-            << where();
+        ASSERT_TRUE(switchScreen(SmallPlayer)) << where();
         screen = client.shown();
         EXPECT_TRUE(screen.named("tab1") && screen.named("tab1")->onTop) << "the tab bar does not come back";
         EXPECT_TRUE(screen.named("dayGrid") && screen.named("dayGrid")->onTop) << "the look-back panel does not come back";
         surface = screen.first([](const ShownWidget& w) { return w.className == "VideoSurface"; });
         ASSERT_TRUE(surface);
-        EXPECT_EQ(surface->rect, QRect(25, 74, 635, 385));
+        EXPECT_EQ(surface->rect, SmallPlayer);
         EXPECT_TRUE(playing()) << "the picture stops in the small player\n" << where();
         EXPECT_TRUE(timeMoves()) << where();
         snap("small_player_again");
     }
 
-    auto enterFullScreen = [&] {
-        return tapOnBars(
-            [](const ShownScreen& s) -> std::optional<QPoint> {
-                const auto bar = bottomBarOf(s);
-                return bar && bar->fullScreenButton ? std::optional(bar->fullScreenButton->center()) : std::nullopt;
-            },
-            [](const ShownScreen& s) {
-                const ShownWidget* overlay = s.named("playerControlView");
-                return overlay && overlay->rect == QRect(0, 0, 1024, 768);
-            });
-    };
-
     {
         SCOPED_TRACE("the programme list of the full-screen overlay plays the programme after the one that plays");
-        ASSERT_TRUE(enterFullScreen()) << where();
+        ASSERT_TRUE(switchScreen(FullScreen)) << where();
         ASSERT_TRUE(tapOnBars([](const ShownScreen& s) { return topBarButton(s, QStringLiteral("节目单")); },
                               [](const ShownScreen& s) { return s.named("dayTable") != nullptr; }))
             << where();
@@ -422,13 +420,9 @@ TEST_F(WatchJourney, APersonWatchesTelevision)
         nextTime = QString(next->text).remove(':');
         snap("programme_list");
 
-        const int from = int(cms.lines().size());
-        desktop.tap(next->center());
-        const auto vod = cmsLine(QStringLiteral("^GET /hls/vod/%1/%2/\\d{8}/(\\d{6})/\\d+/index\\.m3u8 -> 200$")
-                                     .arg(channel, quality),
-                                 from);
+        const auto vod = tapForProgramme(next->center(), channel, quality);
         ASSERT_TRUE(vod) << cmsWhere();
-        EXPECT_EQ(vod->captured(1), nextTime + "00");
+        EXPECT_EQ(vod->captured(2), nextTime + "00");
         programmeTime = nextTime;
         ASSERT_TRUE(playing()) << "the next programme does not play\n" << where();
         EXPECT_TRUE(timeMoves()) << where();
@@ -459,13 +453,9 @@ TEST_F(WatchJourney, APersonWatchesTelevision)
         const auto other = client.waitForStill([&](const ShownScreen& s) { return s.withText(otherTitle); });
         ASSERT_TRUE(other) << where();
         snap("quality_picker");
-        const int from = int(cms.lines().size());
-        desktop.tap(other->center());
-        const auto vod = cmsLine(QStringLiteral("^GET /hls/vod/%1/%2/\\d{8}/(\\d{6})/\\d+/index\\.m3u8 -> 200$")
-                                     .arg(channel, otherQuality),
-                                 from);
+        const auto vod = tapForProgramme(other->center(), channel, otherQuality);
         ASSERT_TRUE(vod) << otherQuality.toStdString() << " is not asked for\n" << cmsWhere();
-        EXPECT_EQ(vod->captured(1), programmeTime + "00") << "another programme plays in the new quality";
+        EXPECT_EQ(vod->captured(2), programmeTime + "00") << "another programme plays in the new quality";
         quality = otherQuality;
         ASSERT_TRUE(playing()) << "the new quality does not play\n" << where();
         EXPECT_TRUE(timeMoves()) << where();
@@ -550,8 +540,7 @@ TEST_F(WatchJourney, APersonWatchesTelevision)
             return s.first([](const ShownWidget& w) { return w.text.trimmed() == "输出盒子: Vexo demo box"; });
         }, 10000))
             << "the remote control does not open on the box\n" << where();
-        const ShownWidget* overlay = client.shown().named("playerControlView");
-        EXPECT_FALSE(overlay && overlay->rect == QRect(0, 0, 1024, 768)) << "full screen stays over the remote control";
+        EXPECT_FALSE(overlayAt(client.shown(), FullScreen)) << "full screen stays over the remote control";
         snap("pushed_to_box");
     }
 
@@ -563,13 +552,7 @@ TEST_F(WatchJourney, APersonWatchesTelevision)
         });
         ASSERT_TRUE(back) << where();
         desktop.tap(back->center());
-        ASSERT_TRUE(client.waitFor(
-            [](const ShownScreen& s) {
-                const ShownWidget* overlay = s.named("playerControlView");
-                return overlay && overlay->rect == QRect(0, 0, 1024, 768);
-            },
-            10000))
-            << where();
+        ASSERT_TRUE(client.waitFor([](const ShownScreen& s) { return overlayAt(s, FullScreen); }, 10000)) << where();
         EXPECT_TRUE(playing()) << "the picture does not come back\n" << where();
         snap("back_from_remote");
     }

@@ -176,6 +176,19 @@ TEST_F(MpvPlayback, ReplacedItemGoesQuiet)
     EXPECT_NEAR(player->duration(), 3.0, 0.5);
 }
 
+TEST_F(MpvPlayback, ItemOpenedRightAfterACancelPlays)
+{
+    // As a channel change does: the playing item cancelled, the next one opened at once.
+    play("/vod6/index.m3u8");
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    for (int round = 0; round < 4; ++round) {
+        recorder.states.clear();
+        player->cancel();
+        play(round % 2 ? QStringLiteral("/vod6/index.m3u8") : QStringLiteral("/vod/index.m3u8"));
+        QTRY_VERIFY2_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), qPrintable(QString::number(round)), kWait);
+    }
+}
+
 TEST_F(MpvPlayback, BrokenProgrammeIsNotItsEnd)
 {
     play("/drop/index.m3u8");
