@@ -38,7 +38,6 @@
 
 #include <QJsonArray>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -553,15 +552,6 @@ struct PushStage : ActionsStage {
     }
 };
 
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 TEST(LiveActionsPush, ReplyTable)
 {
     TestHttpServer::Response okXml = TestHttpServer::Response::xml(R"(<qv_tv_ac><result reason="OK"/></qv_tv_ac>)");
@@ -590,8 +580,8 @@ TEST(LiveActionsPush, ReplyTable)
         PushStage s;
         s.box.route("/api/n32_m/play_video", c.reply);
         s.live->play(channel("tv1"));
-        const DeviceObjectPtr box = c.refused ? s.device(QStringLiteral("127.0.0.1:%1").arg(closedPort()))
-                                              : s.loopbackBox();
+        const DeviceObjectPtr box =
+            c.refused ? s.device(QStringLiteral("127.0.0.1:%1").arg(TestHttpServer::closedPort())) : s.loopbackBox();
         s.live->pushVideoToBoxBy(box);
         ASSERT_NE(s.loading(), nullptr) << c.name;
         EXPECT_TRUE(s.loading()->isShow()) << c.name;

@@ -4,7 +4,6 @@
 #include "net/NetRequestUrlRequestAPITypeMap.h"
 #include "support/HostilePeer.h"
 
-#include <QTcpServer>
 
 namespace {
 
@@ -134,10 +133,8 @@ TEST_P(ProbeFallback, ChoosesTheOutOfNetworkEntry)
         break;
     }
     case Probe::Refused: {
-        QTcpServer closed;
-        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-        const quint16 port = closed.serverPort();
-        closed.close();
+        const quint16 port = TestHttpServer::closedPort();
+        ASSERT_NE(port, 0);
         qputenv("VEXO_CMS_IN_HOST", QByteArray("127.0.0.1:") + QByteArray::number(port));
         break;
     }

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -52,15 +51,6 @@ bool finish(Outcome& out, int timeoutMs = 5000)
     const bool ok = QTest::qWaitFor([&] { return out.done(); }, timeoutMs);
     QTest::qWait(30);
     return ok;
-}
-
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 class HttpClientServerTest : public ::testing::Test {
@@ -415,7 +405,7 @@ TEST_F(HttpClientServerTest, CallbacksNeverRunInsideGet)
     server.route("/ok", Response::json("{}"));
     HttpClient client;
     const QStringList urls{url("/ok"), url("/missing"), "not a url", "ftp://127.0.0.1/x",
-                           QStringLiteral("http://127.0.0.1:%1/").arg(closedPort())};
+                           QStringLiteral("http://127.0.0.1:%1/").arg(TestHttpServer::closedPort())};
     for (const QString& u : urls) {
         Outcome out;
         send(client, u, {{"a", 1}}, out);
@@ -433,7 +423,8 @@ TEST_F(HttpClientServerTest, TransportFailures)
     HttpClient client;
 
     Outcome refused;
-    send(client, QStringLiteral("http://127.0.0.1:%1/x").arg(closedPort()), {{"qvs_token", "secret"}}, refused);
+    send(client, QStringLiteral("http://127.0.0.1:%1/x").arg(TestHttpServer::closedPort()), {{"qvs_token", "secret"}},
+         refused);
     ASSERT_TRUE(finish(refused));
     EXPECT_EQ(refused.error.code, NetError::Transport);
     EXPECT_FALSE(refused.error.description.contains("secret"));

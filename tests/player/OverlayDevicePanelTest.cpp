@@ -27,14 +27,7 @@ protected:
         devices().clear();
         root.setBackgroundColor(QColor(64, 92, 120)); // stands in for the picture
         root.resize(LandscapeScreenWidth, LandscapeScreenHeight);
-        overlay = new PlayerControlView(QRect(0, 0, LandscapeScreenWidth, LandscapeScreenHeight), &root, &volume);
-        overlay->setDelegate(&owner);
-        overlay->setIsFullScreen(true);
-        overlay->layoutSubviews();
-        overlay->statuView()->setStatusBy(PlayerStatusTypeNone, QString());
-        overlay->createLookBackButton();
-        overlay->createChannelButton();
-        overlay->createMultiScreenBtn();
+        overlay = fullScreenOverlay(&root, &volume, &owner);
         overlay->topBar()->titleLabel()->setText(QStringLiteral("CCTV-1 综合"));
         UITest::ensureWindow(&root);
     }

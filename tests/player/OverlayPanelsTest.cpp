@@ -14,8 +14,6 @@
 
 namespace {
 
-const QRect FullFrame(0, 0, LandscapeScreenWidth, LandscapeScreenHeight);
-
 class OverlayPanels : public ::testing::Test {
 protected:
     UIClockScope clock;
@@ -27,14 +25,7 @@ protected:
     void SetUp() override
     {
         window.resize(LandscapeScreenWidth, LandscapeScreenHeight);
-        overlay = new PlayerControlView(FullFrame, &window, &volume);
-        overlay->setDelegate(owner.get());
-        overlay->setIsFullScreen(true);
-        overlay->layoutSubviews();
-        overlay->statuView()->setStatusBy(PlayerStatusTypeNone, QString());
-        overlay->createLookBackButton();
-        overlay->createChannelButton();
-        overlay->createMultiScreenBtn();
+        overlay = fullScreenOverlay(&window, &volume, owner.get());
         overlay->createDefinitionButtonWithOtherMedia({"LOW", "hd", "std"}, "std"); // every medium, as the live screen gives them
         UITest::ensureWindow(&window);
     }

@@ -6,6 +6,7 @@
 #include "player/PlayerControlView.h"
 #include "player/SystemVolume.h"
 #include "support/TestHttpServer.h"
+#include "uikit/Geometry.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,22 @@ inline void serveProgramme(TestHttpServer& server, const QString& segmentsDir)
     playlist.contentType = "application/vnd.apple.mpegurl";
     playlist.body = TestStreams::playlist("/media/", 0, TestStreams::kSegmentCount, true);
     server.route("/vod/index.m3u8", playlist);
+}
+
+// A full-screen overlay over parent with nothing on its curtain, and the live
+// screen's look-back, channel and device buttons.
+inline PlayerControlView* fullScreenOverlay(QWidget* parent, SystemVolume* volume, PlayerControlViewDelegate* delegate)
+{
+    auto* overlay =
+        new PlayerControlView(QRect(0, 0, LandscapeScreenWidth, LandscapeScreenHeight), parent, volume);
+    overlay->setDelegate(delegate);
+    overlay->setIsFullScreen(true);
+    overlay->layoutSubviews();
+    overlay->statuView()->setStatusBy(PlayerStatusTypeNone, QString());
+    overlay->createLookBackButton();
+    overlay->createChannelButton();
+    overlay->createMultiScreenBtn();
+    return overlay;
 }
 
 class FakeSystemVolume : public SystemVolume {

@@ -353,6 +353,16 @@ bool TestHttpServer::listen(quint16 port)
 
 quint16 TestHttpServer::port() const { return d->port; }
 
+quint16 TestHttpServer::closedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
 QString TestHttpServer::baseUrl() const { return QStringLiteral("http://") + hostAndPort(); }
 
 QString TestHttpServer::hostAndPort() const

@@ -53,6 +53,8 @@ public:
     quint16 port() const;
     QString baseUrl() const;          // "http://127.0.0.1:<port>"
     QString hostAndPort() const;      // "127.0.0.1:<port>"
+    // A loopback port that nothing listens on (0 when none could be found).
+    static quint16 closedPort();
 
     // The handler answers every request that no route matches (default: 404).
     // Handlers run on the server's thread.
