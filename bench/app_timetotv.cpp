@@ -2,7 +2,10 @@
 // live tab's first channel painted (its probe says so), against the demo CMS
 // on loopback; beside it, in the same run, a bare libmpv program
 // (bench_player_bareprocess) started on the same stream URL, from its start
-// to its first frame rendered. Both run offscreen, without audio.
+// to its first frame rendered. Both run offscreen, without audio. The client's
+// probe is then asked whether its start-up advertisement still covered the
+// window, and when it no longer shows: the picture plays under it, and a
+// user sees it once it has faded.
 //
 //   build/bench/bench_app_timetotv [rounds]
 #include "DemoCms.h"
@@ -11,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -20,35 +24,74 @@ namespace {
 
 const QString BuildDir = QStringLiteral(VEXO_BUILD_DIR);
 
-// Milliseconds from starting the program to a line of its output holding
-// marker; nothing when it does not come within 30 s.
-std::optional<double> timeToLine(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
-                                 const QByteArray& marker, const std::function<void()>& whileWaiting = {})
+struct Run {
+    std::optional<double> ms;   // to the line holding the marker
+    bool underAd = false;       // the start-up advertisement still covered the window then
+    std::optional<double> adGoneMs; // when it no longer showed
+};
+
+// Runs the program until a line of its output holds marker (30 s at most)
+// and says when. With askProbe, the program's test probe is then asked what
+// shows, every 50 ms, until the start-up advertisement is gone. Waits on the
+// event loop, so that the demo CMS of this process answers at once.
+Run timeToLine(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
+               const QByteArray& marker, bool askProbe)
 {
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     QByteArray out;
     QElapsedTimer clock;
+    Run run;
+    QEventLoop loop;
+    int dumps = 0;
+    QTimer ask;
+    ask.setInterval(50);
+    QObject::connect(&ask, &QTimer::timeout, [&] {
+        if (process.state() == QProcess::Running)
+            process.write("dump\n");
+    });
+    QObject::connect(&process, &QProcess::readyReadStandardError, [&] { process.readAllStandardError(); });
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
+        out += process.readAllStandardOutput();
+        if (!run.ms) {
+            if (!out.contains(marker))
+                return;
+            run.ms = clock.nsecsElapsed() / 1e6;
+            out.clear();
+            if (!askProbe) {
+                loop.quit();
+                return;
+            }
+            process.write("dump\n");
+            ask.start();
+            return;
+        }
+        // One dump after another: the advertisement shows while its view is listed.
+        for (qsizetype end; (end = out.indexOf("probe: end\n")) >= 0;) {
+            const QByteArray dump = out.left(end);
+            out.remove(0, end + 11);
+            const bool adShows = dump.contains("\tstartupAd\t");
+            if (dumps++ == 0)
+                run.underAd = adShows;
+            if (!adShows) {
+                run.adGoneMs = clock.nsecsElapsed() / 1e6;
+                loop.quit();
+                return;
+            }
+        }
+    });
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     clock.start();
     process.start(program, arguments);
-    std::optional<double> ms;
-    while (!ms && clock.elapsed() < 30000 && process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(5);
-        out += process.readAllStandardOutput();
-        process.readAllStandardError();
-        if (out.contains(marker))
-            ms = clock.nsecsElapsed() / 1e6;
-        QCoreApplication::processEvents(); // the demo CMS answers on this thread
-        if (whileWaiting)
-            whileWaiting();
-    }
+    loop.exec();
     process.terminate();
     if (!process.waitForFinished(3000)) {
         process.kill();
         process.waitForFinished(3000);
     }
-    return ms;
+    return run;
 }
 
 double median(std::vector<double> v)
@@ -87,7 +130,7 @@ int main(int argc, char** argv)
     }
     const QString host = QStringLiteral("127.0.0.1:%1").arg(cms.port());
 
-    std::vector<double> client, bare;
+    std::vector<double> client, bare, uncovered;
     for (int round = 0; round < rounds; ++round) {
         QTemporaryDir home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -104,24 +147,32 @@ int main(int argc, char** argv)
         env.insert("VEXO_TEST_PROBE", "1");
 
         liveUrl.clear();
-        const auto tv = timeToLine(BuildDir + "/src/vexo-hd", {}, env, "probe: picture painted");
+        const Run run = timeToLine(BuildDir + "/src/vexo-hd", {}, env, "probe: picture painted", true);
+        const auto tv = run.ms;
         if (!tv || liveUrl.isEmpty()) {
             std::fprintf(stderr, "round %d: the client painted no picture within 30 s\n", round + 1);
             return 1;
         }
         const auto mpv = timeToLine(BuildDir + "/bench/bench_player_bareprocess", {cms.baseUrl() + liveUrl}, env,
-                                    "first frame");
+                                    "first frame", false)
+                             .ms;
         if (!mpv) {
             std::fprintf(stderr, "round %d: bare libmpv rendered no frame within 30 s\n", round + 1);
             return 1;
         }
         client.push_back(*tv);
         bare.push_back(*mpv);
-        std::printf("round %d: vexo-hd %.0f ms, bare libmpv %.0f ms (%s)\n", round + 1, *tv, *mpv, qPrintable(liveUrl));
+        if (run.adGoneMs)
+            uncovered.push_back(*run.adGoneMs);
+        std::printf("round %d: vexo-hd %.0f ms (%s the start-up advertisement; uncovered at %s), bare libmpv %.0f ms (%s)\n",
+                    round + 1, *tv, run.underAd ? "under" : "not under",
+                    run.adGoneMs ? qPrintable(QStringLiteral("%1 ms").arg(*run.adGoneMs, 0, 'f', 0)) : "?", *mpv,
+                    qPrintable(liveUrl));
         std::fflush(stdout);
     }
     const double c = median(client), b = median(bare);
-    std::printf("median of %d: vexo-hd %.0f ms, bare libmpv %.0f ms, ratio %.2f (goal: at most 1.5)\n", rounds, c, b,
-                b > 0 ? c / b : 0.0);
+    std::printf("median of %d: vexo-hd %.0f ms, bare libmpv %.0f ms, ratio %.2f (goal: at most 1.5); the picture "
+                "uncovered by the advertisement at %.0f ms\n",
+                rounds, c, b, b > 0 ? c / b : 0.0, median(uncovered));
     return 0;
 }

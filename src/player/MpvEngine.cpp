@@ -34,9 +34,12 @@ enum Observed : quint64 {
     ObservedVolume,
     ObservedHwdec,
     ObservedAudioOutput,
+    ObservedIdle,
 };
 
 double nan() { return std::nan(""); }
+
+std::atomic<int> handleCount{0};
 
 // Says which decoding libmpv chose.
 void logDecoding(const QByteArray& hwdec)
@@ -139,8 +142,10 @@ MpvEngine::MpvEngine(const Options& options)
     mpv_observe_property(mpv, ObservedVolume, "volume", MPV_FORMAT_DOUBLE);
     mpv_observe_property(mpv, ObservedHwdec, "hwdec-current", MPV_FORMAT_STRING);
     mpv_observe_property(mpv, ObservedAudioOutput, "current-ao", MPV_FORMAT_STRING);
+    mpv_observe_property(mpv, ObservedIdle, "idle-active", MPV_FORMAT_FLAG);
 
     m_mpv = mpv;
+    ++handleCount;
     mpv_set_wakeup_callback(m_mpv, &MpvEngine::onWakeup, this);
     if (m_render)
         m_renderThread = std::make_unique<MpvRenderThread>(m_render);
@@ -159,8 +164,14 @@ MpvEngine::~MpvEngine()
         mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
         mpv_terminate_destroy(m_mpv);
         m_mpv = nullptr;
+        --handleCount;
     }
     delete m_surface.data();
+}
+
+int MpvEngine::handlesAlive()
+{
+    return handleCount;
 }
 
 // Called by libmpv on any of its threads: only queue the work.
@@ -293,6 +304,10 @@ void MpvEngine::handlePropertyChange(const mpv_event& event)
         if (m_active)
             addInputRate(has && property->format == MPV_FORMAT_INT64 ? double(*static_cast<int64_t*>(property->data)) : 0.0);
         return;
+    case ObservedIdle:
+        if (flag())
+            reloadIfDropped();
+        return;
     case ObservedHwdec:
         // Logged once, and again only if another decoding is chosen later.
         if (has && property->format == MPV_FORMAT_STRING) {
@@ -371,13 +386,17 @@ void MpvEngine::open(const QString& url)
         fail();
         return;
     }
-    const QByteArray path = url.toUtf8();
-    const char* args[] = {"loadfile", path.constData(), "replace", nullptr};
-    mpv_node result;
-    if (mpv_command_ret(m_mpv, args, &result) < 0) {
+    m_openPath = url.toUtf8();
+    if (!loadEntry())
         fail();
-        return;
-    }
+}
+
+bool MpvEngine::loadEntry()
+{
+    const char* args[] = {"loadfile", m_openPath.constData(), "replace", nullptr};
+    mpv_node result;
+    if (mpv_command_ret(m_mpv, args, &result) < 0)
+        return false;
     if (result.format == MPV_FORMAT_NODE_MAP && result.u.list) {
         for (int i = 0; i < result.u.list->num; ++i) {
             if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0
@@ -386,6 +405,23 @@ void MpvEngine::open(const QString& url)
         }
     }
     mpv_free_node_contents(&result);
+    return true;
+}
+
+// A stop that libmpv has not finished when the next file is loaded wins
+// over it once it finishes: libmpv goes idle with no current entry, the
+// file never started. Loaded again, it starts.
+void MpvEngine::reloadIfDropped()
+{
+    if (!m_mpv || m_currentEntry == 0 || m_active)
+        return;
+    int64_t current = 0;
+    if (mpv_get_property(m_mpv, "playlist-current-pos", MPV_FORMAT_INT64, &current) < 0 || current >= 0)
+        return;
+    if (!loadEntry()) {
+        m_currentEntry = 0;
+        emit statusChanged(ItemStatus::Failed);
+    }
 }
 
 void MpvEngine::play()

@@ -45,6 +45,8 @@ public:
 
     // The libmpv options every engine is created with, in order.
     static QList<QPair<QByteArray, QByteArray>> engineOptions(const QString& audioOutput);
+    // libmpv handles the engines of this process hold now.
+    static int handlesAlive();
 
     void open(const QString& url) override;
     void play() override;
@@ -94,6 +96,9 @@ private:
     void finishPendingSeeks(bool finished);
     void completeSeeks(int calls, bool finished);
     void deactivate();
+    // Loads m_openPath, replacing whatever plays; false when libmpv refused.
+    bool loadEntry();
+    void reloadIfDropped();
     void addInputRate(double bytesPerSecond);
     void audioOutputChanged(bool open);
     void readDevice();
@@ -108,6 +113,7 @@ private:
 
     // The item: the playlist entry of the latest open().
     qint64 m_currentEntry = 0;
+    QByteArray m_openPath;
     quint64 m_openSerial = 0;
     bool m_active = false;      // started and neither ended nor stopped
     bool m_loaded = false;      // ready to play was reported
