@@ -367,6 +367,8 @@ void LiveViewController::cancelPlayerAndCancelReqeustApplyUrlAndSetPlayStatus()
     if (m_playerControlView) {
         m_playerControlView->topBar()->setTitle(what);
         m_playerControlView->bottomBar()->hiddenVideoSliderOrNot(live);
+        // The times of what played before are not the new item's.
+        m_playerControlView->bottomBar()->setVideoCurrentTime(0, 0);
     }
 }
 

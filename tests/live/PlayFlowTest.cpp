@@ -653,6 +653,11 @@ TEST(PlayFlowStates, ClockTicksHideTheCurtainAndFeedTheBar)
     EXPECT_EQ(s.statusType(), 0);
     EXPECT_EQ(s.live->playerControlView()->bottomBar()->currentTimeLabelStr(), "00:15:00");
     EXPECT_EQ(s.live->playerControlView()->bottomBar()->totalTimeLabelStr(), "00:30:00");
+
+    // Another channel starts at nought: the programme's times do not stay on its bar.
+    s.live->channelClickedAt(1);
+    EXPECT_EQ(s.live->playerControlView()->bottomBar()->currentTimeLabelStr(), "00:00:00");
+    EXPECT_EQ(s.live->playerControlView()->bottomBar()->totalTimeLabelStr(), "00:00:00");
 }
 
 TEST(PlayFlowStates, PlayingWhileTheScreenIsHiddenPausesAtOnce)
