@@ -47,6 +47,10 @@ protected:
         const auto address = cms.waitForLine(QRegularExpression("^Vexo demo CMS on http://(127\\.0\\.0\\.1:\\d+)"), 20000);
         ASSERT_TRUE(address) << cms.transcript().toStdString();
         cmsHost = address->captured(1);
+        // A fresh build makes the demo streams on the CMS's first start; until
+        // they are ready every play URL answers 503.
+        ASSERT_TRUE(cms.waitForLine(QRegularExpression("^Streams(?: ready)?: "), 240000))
+            << cms.transcript().toStdString();
 
         env.insert(QStringLiteral("DISPLAY"), desktop.displayName());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
