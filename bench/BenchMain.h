@@ -3,12 +3,18 @@
 // secure store), then the benchmarks named on the command line.
 #pragma once
 
+#include "player/MallocArenas.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
-struct BenchApplication {
+// Limits malloc arenas as the client's main() does, before any thread starts.
+struct MallocArenasLimit {
+    MallocArenasLimit() { limitMallocArenas(); }
+};
+
+struct BenchApplication : MallocArenasLimit {
     BenchApplication(int& argc, char** argv)
         : app(argc, argv)
     {

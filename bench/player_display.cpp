@@ -164,6 +164,7 @@ BENCHMARK(playerDisplay)->Args({635, 385})->Args({1024, 768})->UseManualTime()->
 
 int main(int argc, char** argv)
 {
+    limitMallocArenas();
     TestEnvironment environment;
     TimedApplication app(argc, argv);
     QCoreApplication::setApplicationName("vexo-hd-bench");

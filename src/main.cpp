@@ -3,12 +3,14 @@
 #include "app/AppDelegate.h"
 #include "app/AppSettings.h"
 #include "app/TestProbe.h"
+#include "player/MallocArenas.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 
 int main(int argc, char** argv)
 {
+    limitMallocArenas();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QString::fromLatin1(AppSettings::ApplicationName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(AppSettings::ShortVersion));
