@@ -9,6 +9,7 @@
 //
 //   build/bench/bench_app_timetotv [rounds]
 #include "DemoCms.h"
+#include "support/ClientEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -136,14 +137,7 @@ int main(int argc, char** argv)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        env.insert("XDG_DATA_HOME", home.filePath("data"));
-        env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-        env.insert("VEXO_SECURE_STORE", "memory");
-        env.insert("VEXO_AUDIO", "null");
-        env.insert("VEXO_CMS_IN_HOST", host);
-        env.insert("VEXO_CMS_OUT_HOST", host);
-        env.insert("VEXO_STORE_LOOKUP_URL", cms.baseUrl() + "/lookup");
+        setClientSurroundings(env, home.path(), host);
         env.insert("VEXO_TEST_PROBE", "1");
 
         liveUrl.clear();

@@ -7,6 +7,7 @@
 #include "DemoCms.h"
 #include "app/AppDelegate.h"
 #include "app/TabBarViewController.h"
+#include "support/ClientEnvironment.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/NavigationController.h"
@@ -65,14 +66,7 @@ TEST(EndToEnd, ClientProgramBuildsItsTabsFromTheDemoCms)
     QProcess client;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    env.insert("VEXO_SECURE_STORE", "memory");
-    env.insert("VEXO_AUDIO", "null");
-    env.insert("VEXO_CMS_IN_HOST", demo.hostAndPort);
-    env.insert("VEXO_CMS_OUT_HOST", demo.hostAndPort);
-    env.insert("VEXO_STORE_LOOKUP_URL", demo.cms->baseUrl() + "/lookup"); // answered 404: no update
+    setClientSurroundings(env, home.path(), demo.hostAndPort);
     env.insert("QT_LOGGING_RULES", "vexo.*.info=true");
     client.setProcessEnvironment(env);
     client.setProcessChannelMode(QProcess::MergedChannels);

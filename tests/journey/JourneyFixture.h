@@ -6,6 +6,7 @@
 
 #include "Desktop.h"
 #include "Programs.h"
+#include "support/ClientEnvironment.h"
 #include "support/Wait.h"
 
 #include <QDir>
@@ -54,11 +55,7 @@ protected:
 
         env.insert(QStringLiteral("DISPLAY"), desktop.displayName());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("VEXO_SECURE_STORE"), QStringLiteral("memory"));
-        env.insert(QStringLiteral("VEXO_AUDIO"), QStringLiteral("null"));
-        env.insert(QStringLiteral("VEXO_CMS_IN_HOST"), cmsHost);
-        env.insert(QStringLiteral("VEXO_CMS_OUT_HOST"), cmsHost);
-        env.insert(QStringLiteral("VEXO_STORE_LOOKUP_URL"), "http://" + cmsHost + "/lookup"); // 404: no update
+        setClientSurroundings(env, home.path(), cmsHost);
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vexo.*.info=true"));
         ASSERT_TRUE(client.start(BuildDir + "/src/vexo-hd", env)) << "vexo-hd does not start";
 
