@@ -7,13 +7,13 @@
 #include <QElapsedTimer>
 #include <QLibrary>
 #include <QLoggingCategory>
-#include <QPointer>
 
 Q_LOGGING_CATEGORY(lcWebModule, "vexo.web")
 
 namespace {
 
 constexpr const char* ModuleFileName = "vexo-hd-webengine.so";
+constexpr int UnavailableCode = -2; // as Chromium's net::ERR_FAILED
 
 // A view without a page engine: every load fails, after the caller's turn as
 // a page's report comes.
@@ -30,7 +30,7 @@ public:
             this,
             [this] {
                 pageDidStartLoad();
-                pageDidFailLoad({WebViewModule::UnavailableCode, WebViewModule::UnavailableDescription});
+                pageDidFailLoad({UnavailableCode, QStringLiteral("the web page engine could not be loaded")});
             },
             Qt::QueuedConnection);
     }
@@ -40,8 +40,6 @@ public:
 };
 
 } // namespace
-
-const QString WebViewModule::UnavailableDescription = QStringLiteral("the web page engine could not be loaded");
 
 WebViewModule::WebViewModule(const QString& path)
     : m_path(path)

@@ -34,7 +34,6 @@ public:
     // loads when the module cannot be loaded.
     WebView* createWebView();
 
-    QString path() const { return m_path; }
     bool isLoaded() const { return m_factory != nullptr; }
     // Why the module could not be loaded; empty until it failed.
     QString errorString() const { return m_error; }
@@ -42,10 +41,6 @@ public:
     // The module's one export: makes a web view without a parent.
     static constexpr const char* FactorySymbol = "vexoCreateWebView";
     using Factory = WebView* (*)();
-
-    // The code and description of the loads of a view made without the module.
-    static constexpr int UnavailableCode = -2; // as Chromium's net::ERR_FAILED
-    static const QString UnavailableDescription;
 
 private:
     bool load();
