@@ -12,6 +12,10 @@
 int main(int argc, char** argv)
 {
     limitMallocArenas();
+    // Qt WebEngine, loaded with the first web page, composes through OpenGL
+    // contexts shared with the application's, which only an application
+    // started with this attribute has.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QString::fromLatin1(AppSettings::ApplicationName));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(AppSettings::ShortVersion));

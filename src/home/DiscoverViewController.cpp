@@ -3,7 +3,7 @@
 #include "Common/AppConfig.h"
 #include "Common/RemindPage.h"
 #include "Common/ShareMethods.h"
-#include "home/WebEngineWebView.h"
+#include "home/WebViewModule.h"
 #include "model/UserObect.h"
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
@@ -77,7 +77,7 @@ void DiscoverViewController::dropWebView()
 void DiscoverViewController::loadWebView()
 {
     dropWebView();
-    WebView* web = webViewFactory ? webViewFactory() : new WebEngineWebView;
+    WebView* web = webViewFactory ? webViewFactory() : WebViewModule::shared().createWebView();
     web->setObjectName(QStringLiteral("requestWebView"));
     web->setParent(view());
     web->setGeometry(0, 0, LandscapeScreenWidth, LandscapeScreenHeight - BarsHeight);

@@ -3,7 +3,8 @@
 // response that turns into a download is refused and ends as interrupted; an
 // HTTP error status shows the server's own page and counts as a finished load;
 // any other failure (no connection, DNS, TLS, ...) is a failure. Pages that ask
-// for a new window open in this one; the page's console is not logged.
+// for a new window open in this one; the page's console is not logged. The
+// client has it from its module (WebViewModule), never linked in.
 //
 // Chromium's sandbox stays on, except in a process running as root, where
 // Chromium cannot sandbox: there it is turned off, and the console says so.

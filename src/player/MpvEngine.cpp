@@ -84,6 +84,11 @@ QList<QPair<QByteArray, QByteArray>> MpvEngine::engineOptions(const QString& aud
         {"keepaspect", "no"},
         // An item that reaches its end stays loaded, paused at the end.
         {"keep-open", "yes"},
+        // A short read-ahead keeps a live stream's reader behind the live
+        // edge. At the edge it waits for the next playlist and notices a
+        // stop only every 0.1 s, which the next channel would wait for.
+        // A programme reads further ahead once loaded.
+        {"cache-secs", QByteArray::number(MpvEngine::LiveReadAheadSeconds)},
         {"pause", "yes"},
         {"audio-fallback-to-null", "yes"},
         // The desktop's mixer lists the sound under the program's name.
@@ -226,6 +231,11 @@ void MpvEngine::handleEvent(const mpv_event& event)
         const bool canSeek = m_api->get_property(m_mpv, "seekable", MPV_FORMAT_FLAG, &seekable) >= 0 && seekable;
         m_live = !(hasDuration && canSeek);
         m_duration = m_live ? nan() : d;
+        if (!m_live) {
+            // For this item only: the next one starts with the short read-ahead.
+            double ahead = ProgrammeReadAheadSeconds;
+            mpv_set_property_async(m_mpv, 0, "file-local-options/cache-secs", MPV_FORMAT_DOUBLE, &ahead);
+        }
         // libmpv takes seeks only from here on; one asked for earlier goes now.
         if (m_queuedSeek) {
             const double target = *std::exchange(m_queuedSeek, std::nullopt);

@@ -31,6 +31,10 @@ class VideoSurface;
 class MpvEngine : public MediaEngine {
     Q_OBJECT
 public:
+    // Seconds libmpv reads ahead of what plays: live streams, and programmes
+    // once loaded (as far as libmpv's memory bound allows).
+    static constexpr double LiveReadAheadSeconds = 2;
+    static constexpr double ProgrammeReadAheadSeconds = 3600;
     struct Options {
         // libmpv's "ao": "null" for none. Empty: the environment variable
         // VEXO_AUDIO, else the system's default output; either falls back to

@@ -124,12 +124,10 @@ void RefreshHeader::beginRefreshing()
     if (!m_scroll || m_state == State::Refreshing)
         return;
     setState(State::Refreshing);
-    const quint64 token = ++m_token;
     QMargins inset = m_scroll->contentInset();
     inset.setTop(inset.top() + Height);
     m_scroll->setContentInset(inset);
-    // Reveal the header, then run the action.
-    QPointer<RefreshHeader> self(this);
+    // Reveal the header while the action runs.
     QPointer<ScrollView> scroll(m_scroll);
     const QPointF start = scroll->contentOffset();
     const QPointF target(start.x(), -inset.top());
@@ -139,19 +137,19 @@ void RefreshHeader::beginRefreshing()
                   if (scroll && !scroll->isDragging())
                       scroll->setContentOffset(start + (target - start) * p);
               })
-        .start([self, token](bool) {
-            if (!self || self->m_token != token || self->m_state != State::Refreshing)
-                return;
-            if (self->m_action)
-                self->m_action();
-        });
+        .start();
+    // A copy: the action may end the refresh or replace the action.
+    const std::function<void()> action = m_action;
+    if (action)
+        action();
 }
 
 void RefreshHeader::endRefreshing()
 {
     if (!m_scroll || m_state != State::Refreshing)
         return;
-    ++m_token;
+    // A reveal still running would pull the header back into view.
+    Animation::stopAll(this);
     setState(State::Idle);
     QMargins inset = m_scroll->contentInset();
     inset.setTop(std::max(0, inset.top() - Height));

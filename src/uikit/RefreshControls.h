@@ -56,7 +56,6 @@ private:
     State m_state = State::Idle;
     Label* m_label = nullptr;
     ActivityIndicatorView* m_indicator = nullptr;
-    quint64 m_token = 0;
 };
 
 class LoadMoreFooter : public View {

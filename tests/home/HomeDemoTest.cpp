@@ -1,7 +1,7 @@
 // The home and web tabs in the application's tab bar against the demo CMS on
 // loopback: the home cards with their pictures, a card opening its programme
 // on the live screen, a card opening the search results, an unsupported card's toast; the web tab in Chromium
-// (offscreen, loopback only) greeting the logged-in user, following a link,
+// (offscreen, loopback only, from the client's module) greeting the logged-in user, following a link,
 // showing the back button and going back. Screenshots go to <build>/screenshots/.
 #include "Common/AppConfig.h"
 #include "Common/LoadingView.h"
@@ -10,6 +10,7 @@
 #include "home/HomeCell.h"
 #include "home/HomeViewController.h"
 #include "home/WebEngineWebView.h"
+#include "home/WebViewModule.h"
 #include "live/LiveViewController.h"
 #include "search/SearchDataViewController.h"
 #include "support/DemoApp.h"
@@ -25,6 +26,7 @@
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,6 +49,16 @@ struct DemoTabs : DemoApp {
     }
 
     void start() { ASSERT_TRUE(openTabs()); }
+};
+
+// The client's page-engine module makes the web tab's views while it lives.
+struct ModuleWebViews {
+    WebViewModule module{QStringLiteral(VEXO_WEBENGINE_MODULE)};
+    ModuleWebViews()
+    {
+        DiscoverViewController::webViewFactory = [this] { return module.createWebView(); };
+    }
+    ~ModuleWebViews() { DiscoverViewController::webViewFactory = nullptr; }
 };
 
 bool picturesShown(CollectionView* grid)
@@ -144,6 +156,7 @@ TEST(HomeDemo, HomeCardsOpenTheirProgrammeOnTheLiveScreen)
 TEST(HomeDemo, WebTabInChromiumFollowsALinkShowsTheBackButtonAndGoesBack)
 {
     keepChromiumOnLoopback();
+    ModuleWebViews views;
     DemoTabs demo;
     ASSERT_NO_FATAL_FAILURE(demo.logIn());
     ASSERT_NO_FATAL_FAILURE(demo.start());
@@ -154,8 +167,8 @@ TEST(HomeDemo, WebTabInChromiumFollowsALinkShowsTheBackButtonAndGoesBack)
     EXPECT_EQ(web->title(), "发现");
 
     auto engine = [&]() -> QWebEngineView* {
-        auto* view = qobject_cast<WebEngineWebView*>(web->requestWebView());
-        return view ? view->engineView() : nullptr;
+        WebView* view = web->requestWebView();
+        return view ? view->findChild<QWebEngineView*>() : nullptr;
     };
     auto leftItem = [&] {
         const auto items = web->navigationItem()->leftBarButtonItems();
@@ -214,6 +227,24 @@ TEST(HomeDemo, WebTabInChromiumFollowsALinkShowsTheBackButtonAndGoesBack)
     EXPECT_TRUE(before.isNull()) << "the old one is gone";
     ASSERT_TRUE(shown("发现", "logo"));
     EXPECT_FALSE(engine()->history()->canGoBack());
+}
+
+TEST(WebEngine, TheModulesViewsAreWebViewsOfThisProgram)
+{
+    WebViewModule module(QStringLiteral(VEXO_WEBENGINE_MODULE));
+    std::unique_ptr<WebView> view(module.createWebView());
+    ASSERT_TRUE(module.isLoaded()) << module.errorString().toStdString();
+    EXPECT_STREQ(view->metaObject()->className(), "WebEngineWebView");
+    // One WebView class in the process: the module's view derives from this program's.
+    EXPECT_EQ(view->metaObject()->superClass(), &WebView::staticMetaObject);
+    QObject* object = view.get();
+    EXPECT_EQ(qobject_cast<WebView*>(object), view.get());
+    EXPECT_EQ(qobject_cast<ScrollView*>(object), view.get());
+    EXPECT_NE(view->findChild<QWebEngineView*>(), nullptr);
+    int changes = 0;
+    QObject::connect(view.get(), &ScrollView::contentSizeChanged, [&] { ++changes; });
+    view->scrollView()->setContentSize(QSize(300, 2000));
+    EXPECT_EQ(changes, 1);
 }
 
 TEST(WebEngine, ChromiumSandboxIsOffOnlyForRoot)

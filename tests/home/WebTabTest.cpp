@@ -1,11 +1,13 @@
 // The web tab over a web view of the test's own (no Chromium): the address
 // with the identity and version arguments, what the load events do to the
 // loading overlay, the bar's left item, the pull-to-refresh header and the
-// retry page, going back, pulling down to start over, and the retry page's tap.
+// retry page, going back, pulling down to start over, and the retry page's tap;
+// the tab when the page engine's module cannot be loaded.
 #include "Common/AppConfig.h"
 #include "Common/LoadingView.h"
 #include "Common/RemindPage.h"
 #include "home/DiscoverViewController.h"
+#include "home/WebViewModule.h"
 #include "model/UserObect.h"
 #include "support/CmsSession.h"
 #include "support/Wait.h"
@@ -17,7 +19,9 @@
 #include "uikit/ViewHelpers.h"
 #include "uikit/Window.h"
 
+#include <QLibraryInfo>
 #include <QUrlQuery>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -342,6 +346,63 @@ TEST(WebTab, RetryPageTapLoadsThePageInANewWebView)
     s.page()->finish(false);
     EXPECT_FALSE(s.overlayShown());
     EXPECT_FALSE(s.retryShown());
+}
+
+// The vexo.web lines logged while it lives.
+class WebLog {
+public:
+    WebLog() { previous = qInstallMessageHandler(&WebLog::handler); }
+    ~WebLog() { qInstallMessageHandler(previous); }
+    static inline QStringList lines;
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext& context, const QString& text)
+    {
+        if (QLatin1String(context.category) == QLatin1String("vexo.web"))
+            lines << text;
+    }
+    QtMessageHandler previous = nullptr;
+};
+
+TEST(WebTab, WithoutItsPageEngineTheTabShowsTheRetryPageAndTheLoaderErrorIsLoggedOnce)
+{
+    struct Case {
+        const char* name;
+        QString module;
+        const char* error; // in the loader's error
+    } const cases[] = {
+        {"no such file", QStringLiteral("/nonexistent/vexo-hd-webengine.so"), "No such file"},
+        {"no factory in it", QLibraryInfo::path(QLibraryInfo::LibrariesPath) + "/libQt6Core.so.6",
+         WebViewModule::FactorySymbol},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebStage s;
+        WebViewModule module(c.module);
+        int made = 0;
+        DiscoverViewController::webViewFactory = [&] {
+            ++made;
+            return module.createWebView();
+        };
+        WebLog log;
+        WebLog::lines.clear();
+        s.open();
+        ASSERT_TRUE(waitUntil([&] { return s.retryShown(); }));
+        EXPECT_EQ(s.web->requestWebView(), nullptr);
+        EXPECT_FALSE(s.overlayShown());
+        EXPECT_EQ(s.leftItem(), "logo");
+        EXPECT_TRUE(s.toasts().isEmpty());
+        EXPECT_FALSE(module.isLoaded());
+        EXPECT_THAT(module.errorString().toStdString(), testing::HasSubstr(c.error));
+
+        // The retry page's tap fails the same way, without trying the module again.
+        UITest::tap(RemindPage::remindPage(s.web->view()));
+        EXPECT_EQ(made, 2);
+        ASSERT_TRUE(waitUntil([&] { return s.retryShown(); }));
+        EXPECT_EQ(s.web->requestWebView(), nullptr);
+        ASSERT_EQ(WebLog::lines.size(), 1) << WebLog::lines.join('\n').toStdString();
+        EXPECT_TRUE(WebLog::lines[0].contains(module.errorString()));
+    }
 }
 
 } // namespace

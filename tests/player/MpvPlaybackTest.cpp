@@ -420,6 +420,26 @@ TEST_F(MpvPlayback, EngineRunsHardened)
     EXPECT_TRUE(hwdec == "no" || hwdec.endsWith("-copy")) << hwdec.constData();
 }
 
+// A live stream is read only a little ahead, so that its reader stays behind
+// the live edge (where a stop would wait for it); a programme, once loaded,
+// reads ahead as far as it can, and the next item starts short again.
+TEST_F(MpvPlayback, ProgrammesReadFurtherAheadThanLiveStreams)
+{
+    auto readAhead = [this] { return engine ? engine->propertyText("cache-secs").toDouble() : -1.0; };
+    play("/live/index.m3u8");
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    EXPECT_EQ(readAhead(), MpvEngine::LiveReadAheadSeconds);
+
+    play("/vod6/index.m3u8");
+    QTRY_COMPARE_WITH_TIMEOUT(readAhead(), MpvEngine::ProgrammeReadAheadSeconds, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->propertyText("demuxer-cache-duration").toDouble()
+                                 > MpvEngine::LiveReadAheadSeconds + 1.5,
+                             kWait);
+
+    play("/live/index.m3u8");
+    QTRY_COMPARE_WITH_TIMEOUT(readAhead(), MpvEngine::LiveReadAheadSeconds, kWait);
+}
+
 TEST_F(MpvPlayback, DecodingIsLoggedOnce)
 {
     QStringList lines;

@@ -308,6 +308,46 @@ TEST(RefreshControls, PullPastTheHeaderRefreshesAndTheEndLoadsMore)
     EXPECT_EQ(loads, 1) << "a hidden footer loads nothing";
 }
 
+// The action runs as the header starts to show, not after its reveal; a
+// refresh that ends while the header is still coming into view puts it away.
+TEST(RefreshControls, BeginRunsTheActionAtOnceAndAnEndStopsTheReveal)
+{
+    UIClockScope clock(1.0);
+    Window window;
+    window.makeKeyAndVisible();
+    UITest::ensureWindow(&window);
+    ListSource source;
+    auto* table = new TableView(&window);
+    table->setGeometry(0, 0, 400, 500);
+    table->setDataSource(&source);
+    table->show();
+    table->reloadData();
+    int refreshes = 0;
+    RefreshHeader* header = RefreshHeader::attach(table, [&] { ++refreshes; });
+
+    header->beginRefreshing();
+    EXPECT_EQ(refreshes, 1) << "the action does not wait for the reveal";
+    clock.advance(0.1);
+    QCoreApplication::processEvents();
+    const double midway = table->contentOffset().y();
+    EXPECT_LT(midway, 0);
+    EXPECT_GT(midway, -RefreshHeader::Height) << "the reveal is still running";
+    header->endRefreshing();
+    clock.advance(1.0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->contentOffset().y(), 0) << "the ended refresh leaves the header out of view";
+
+    // Ended from inside its own action (an answer already at hand).
+    RefreshHeader* quick = header;
+    quick->setAction([&] { ++refreshes; quick->endRefreshing(); });
+    quick->beginRefreshing();
+    EXPECT_EQ(refreshes, 2);
+    EXPECT_FALSE(quick->isRefreshing());
+    clock.advance(1.0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->contentOffset().y(), 0);
+}
+
 TEST(Label, TruncatesAtTheTailAndShrinksWhenAsked)
 {
     Label label(QStringLiteral("一二三四五六七八九十一二三四五六七八九十"));
