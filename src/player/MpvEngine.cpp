@@ -234,7 +234,7 @@ void MpvEngine::handleEvent(const mpv_event& event)
         if (!m_live) {
             // For this item only: the next one starts with the short read-ahead.
             double ahead = ProgrammeReadAheadSeconds;
-            mpv_set_property_async(m_mpv, 0, "file-local-options/cache-secs", MPV_FORMAT_DOUBLE, &ahead);
+            m_api->set_property_async(m_mpv, 0, "file-local-options/cache-secs", MPV_FORMAT_DOUBLE, &ahead);
         }
         // libmpv takes seeks only from here on; one asked for earlier goes now.
         if (m_queuedSeek) {
