@@ -24,6 +24,9 @@
 #include "uikit/UIImage.h"
 #include "uikit/ViewHelpers.h"
 
+#include <QPointer>
+#include <QTimer>
+
 using namespace LiveLogic;
 
 namespace {
@@ -692,8 +695,15 @@ void LiveViewController::addPlayerReloatedViews()
     m_playerView->setGeometry(PlayerFrame);
     m_playerView->show();
     m_player = PlayerManager::manager().getPlayerBy(m_playerView);
-    if (m_player)
+    if (m_player) {
         m_player->setDelegate(this);
+        // The engine takes a moment to set up: it does so while the first
+        // requests run, once they are sent.
+        QTimer::singleShot(0, m_player.get(), [player = QPointer<BasePlayer>(m_player.get())] {
+            if (player)
+                player->prepareToPlay();
+        });
+    }
 
     m_playerControlView = new PlayerControlView(PlayerFrame, view());
     m_playerControlView->setObjectName(QStringLiteral("playerControlView"));

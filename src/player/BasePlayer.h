@@ -28,6 +28,8 @@ public:
     void setIsPlaying(bool playing) { m_isPlaying = playing; }
 
     virtual void setPlayerViewFrame(const QRect& frame) { Q_UNUSED(frame); }
+    // Sets up what playing needs ahead of the first URL; nothing is shown or reported.
+    virtual void prepareToPlay() {}
     virtual void setPlayUrl(const QString& url) { Q_UNUSED(url); }
     virtual void play() {}
     virtual void pause() {}

@@ -102,6 +102,12 @@ bool ReAVPlayer::eventFilter(QObject* watched, QEvent* event)
     return BasePlayer::eventFilter(watched, event);
 }
 
+void ReAVPlayer::prepareToPlay()
+{
+    if (!m_isClose)
+        ensureEngine();
+}
+
 void ReAVPlayer::setPlayUrl(const QString& url)
 {
     if (m_isClose)

@@ -40,6 +40,7 @@ public:
     bool isLive() const override;
 
     void setPlayerViewFrame(const QRect& frame) override;
+    void prepareToPlay() override;
     void setPlayUrl(const QString& url) override;
     void play() override;
     void pause() override;

@@ -397,6 +397,39 @@ TEST_F(PlayerLogic, PlayedSecondIsKeptAcrossUrls)
     QTRY_COMPARE_WITH_TIMEOUT(recorder.times, (QList<qint64>{3, 4}), 2000);
 }
 
+// Preparing sets the engine up ahead of the first URL, silently; that URL
+// then plays on it. A closed player prepares nothing.
+TEST_F(PlayerLogic, PreparedEngineServesTheFirstUrl)
+{
+    int made = 0;
+    PlayerOptions o = options();
+    auto factory = o.engineFactory;
+    o.engineFactory = [&made, factory] {
+        ++made;
+        return factory();
+    };
+    player = std::make_unique<ReAVPlayer>(&view, o);
+    player->setDelegate(&recorder);
+
+    player->prepareToPlay();
+    player->prepareToPlay();
+    EXPECT_EQ(made, 1);
+    ASSERT_TRUE(engine);
+    EXPECT_TRUE(engine->opened.isEmpty());
+    ticks(kTimeout / kTick + 10);
+    EXPECT_TRUE(recorder.states.isEmpty()) << "nothing is reported and no time-out runs before a URL";
+
+    startReady(60);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(engine->opened, QStringList{kUrl});
+    EXPECT_EQ(recorder.states.value(0), PlayerStateReadyToPlay);
+
+    auto closed = std::make_unique<ReAVPlayer>(&view, o);
+    closed->close();
+    closed->prepareToPlay();
+    EXPECT_EQ(made, 1);
+}
+
 TEST_F(PlayerLogic, CancelKeepsTheItemButStopsTheEngine)
 {
     startReady(600);
