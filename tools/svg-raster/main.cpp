@@ -7,6 +7,21 @@
 #include <QSaveFile>
 #include <cstdio>
 
+namespace {
+
+bool isOpaque(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     // Text in the images needs the font database; no display is needed.
@@ -18,11 +33,15 @@ int main(int argc, char** argv)
     }
     const QString in = QString::fromLocal8Bit(argv[1]);
     const QString out = QString::fromLocal8Bit(argv[2]);
-    const QImage image = UIImage::renderSvg(in);
+    QImage image = UIImage::renderSvg(in);
     if (image.isNull()) {
         std::fprintf(stderr, "vexo-svg-raster: %s is not a drawable SVG image\n", argv[1]);
         return 1;
     }
+    // An opaque image goes without alpha: it reads faster and needs no
+    // premultiplying when it becomes a pixmap.
+    if (isOpaque(image))
+        image = image.convertToFormat(QImage::Format_RGB32);
     QSaveFile file(out);
     if (!file.open(QIODevice::WriteOnly)) {
         std::fprintf(stderr, "vexo-svg-raster: %s: %s\n", argv[2], qPrintable(file.errorString()));
