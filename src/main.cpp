@@ -4,6 +4,7 @@
 #include "app/AppSettings.h"
 #include "app/TestProbe.h"
 #include "player/MallocArenas.h"
+#include "player/MpvApi.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -26,6 +27,8 @@ int main(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("An incoming URL for the share client."),
                                  QStringLiteral("[url...]"));
     parser.process(app);
+    // libmpv loads while the window is built; the player waits for it if need be.
+    MpvLibrary::shared().preload();
 
     AppDelegate delegate;
     startTestProbeFromEnvironment();

@@ -27,6 +27,19 @@ QString dayTitle(const QString& day, const QDate& today)
 
 QString beginTime(const QString& begin)
 {
+    // The common "HHmmss" of a valid time without a date parse (each guide
+    // cell asks for one).
+    if (begin.size() == 6) {
+        int digits[6];
+        bool plain = true;
+        for (int i = 0; i < 6 && plain; ++i) {
+            const char16_t c = begin.at(i).unicode();
+            plain = c >= u'0' && c <= u'9';
+            digits[i] = c - u'0';
+        }
+        if (plain && digits[0] * 10 + digits[1] < 24 && digits[2] < 6 && digits[4] < 6)
+            return begin.left(2) + u':' + begin.mid(2, 2);
+    }
     return DateHelpers::stringWithFormat(DateHelpers::dateFromString(begin, QStringLiteral("HHmmss")),
                                          QStringLiteral("HH:mm"));
 }

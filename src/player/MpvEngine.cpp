@@ -1,5 +1,6 @@
 #include "player/MpvEngine.h"
 
+#include "player/MpvApi.h"
 #include "player/MpvRenderThread.h"
 #include "player/VideoSurface.h"
 
@@ -10,8 +11,6 @@
 #include <clocale>
 #include <cmath>
 #include <utility>
-#include <mpv/client.h>
-#include <mpv/render.h>
 
 Q_LOGGING_CATEGORY(lcPlayer, "vexo.player")
 
@@ -112,20 +111,26 @@ MpvEngine::MpvEngine(const Options& options)
 {
     m_elapsed.start();
 
+    // Waits for libmpv if it is still loading. A library that cannot be
+    // loaded was logged by the loader; the engine then stays invalid.
+    MpvLibrary& library = options.library ? *options.library : MpvLibrary::shared();
+    m_api = library.api();
+    if (!m_api)
+        return;
     // libmpv needs the C locale for numbers; Qt sets the user's.
     std::setlocale(LC_NUMERIC, "C");
-    mpv_handle* mpv = mpv_create();
+    mpv_handle* mpv = m_api->create();
     if (!mpv) {
         qWarning("player: libmpv could not be created");
         return;
     }
     for (const auto& [name, value] : engineOptions(options.audioOutput)) {
-        if (mpv_set_option_string(mpv, name.constData(), value.constData()) < 0)
+        if (m_api->set_option_string(mpv, name.constData(), value.constData()) < 0)
             qWarning("player: libmpv refused option %s", name.constData());
     }
-    if (mpv_initialize(mpv) < 0) {
+    if (m_api->initialize(mpv) < 0) {
         qWarning("player: libmpv could not be initialised");
-        mpv_terminate_destroy(mpv);
+        m_api->terminate_destroy(mpv);
         return;
     }
 
@@ -133,27 +138,27 @@ MpvEngine::MpvEngine(const Options& options)
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&m_render, mpv, params) < 0) {
+    if (m_api->render_context_create(&m_render, mpv, params) < 0) {
         qWarning("player: libmpv software renderer unavailable");
         m_render = nullptr;
     }
 
-    mpv_observe_property(mpv, ObservedTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv, ObservedDuration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv, ObservedPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
-    mpv_observe_property(mpv, ObservedCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv, ObservedCacheSpeed, "cache-speed", MPV_FORMAT_INT64);
-    mpv_observe_property(mpv, ObservedEofReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(mpv, ObservedVolume, "volume", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv, ObservedHwdec, "hwdec-current", MPV_FORMAT_STRING);
-    mpv_observe_property(mpv, ObservedAudioOutput, "current-ao", MPV_FORMAT_STRING);
-    mpv_observe_property(mpv, ObservedIdle, "idle-active", MPV_FORMAT_FLAG);
+    m_api->observe_property(mpv, ObservedTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    m_api->observe_property(mpv, ObservedDuration, "duration", MPV_FORMAT_DOUBLE);
+    m_api->observe_property(mpv, ObservedPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
+    m_api->observe_property(mpv, ObservedCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+    m_api->observe_property(mpv, ObservedCacheSpeed, "cache-speed", MPV_FORMAT_INT64);
+    m_api->observe_property(mpv, ObservedEofReached, "eof-reached", MPV_FORMAT_FLAG);
+    m_api->observe_property(mpv, ObservedVolume, "volume", MPV_FORMAT_DOUBLE);
+    m_api->observe_property(mpv, ObservedHwdec, "hwdec-current", MPV_FORMAT_STRING);
+    m_api->observe_property(mpv, ObservedAudioOutput, "current-ao", MPV_FORMAT_STRING);
+    m_api->observe_property(mpv, ObservedIdle, "idle-active", MPV_FORMAT_FLAG);
 
     m_mpv = mpv;
     ++handleCount;
-    mpv_set_wakeup_callback(m_mpv, &MpvEngine::onWakeup, this);
+    m_api->set_wakeup_callback(m_mpv, &MpvEngine::onWakeup, this);
     if (m_render)
-        m_renderThread = std::make_unique<MpvRenderThread>(m_render);
+        m_renderThread = std::make_unique<MpvRenderThread>(*m_api, m_render);
 }
 
 MpvEngine::~MpvEngine()
@@ -161,13 +166,13 @@ MpvEngine::~MpvEngine()
     if (m_renderThread)
         m_renderThread->stop();
     if (m_render) {
-        mpv_render_context_free(m_render);
+        m_api->render_context_free(m_render);
         m_render = nullptr;
     }
     m_renderThread.reset();
     if (m_mpv) {
-        mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
-        mpv_terminate_destroy(m_mpv);
+        m_api->set_wakeup_callback(m_mpv, nullptr, nullptr);
+        m_api->terminate_destroy(m_mpv);
         m_mpv = nullptr;
         --handleCount;
     }
@@ -192,7 +197,7 @@ void MpvEngine::drainEvents()
     m_drainQueued = false;
     QPointer<MpvEngine> self(this);
     while (self && m_mpv) {
-        mpv_event* event = mpv_wait_event(m_mpv, 0);
+        mpv_event* event = m_api->wait_event(m_mpv, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(*event);
@@ -222,14 +227,14 @@ void MpvEngine::handleEvent(const mpv_event& event)
         // so far, which is not the item's.
         double d = 0;
         int seekable = 0;
-        const bool hasDuration = mpv_get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 && d > 0;
-        const bool canSeek = mpv_get_property(m_mpv, "seekable", MPV_FORMAT_FLAG, &seekable) >= 0 && seekable;
+        const bool hasDuration = m_api->get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 && d > 0;
+        const bool canSeek = m_api->get_property(m_mpv, "seekable", MPV_FORMAT_FLAG, &seekable) >= 0 && seekable;
         m_live = !(hasDuration && canSeek);
         m_duration = m_live ? nan() : d;
         if (!m_live) {
             // For this item only: the next one starts with the short read-ahead.
             double ahead = ProgrammeReadAheadSeconds;
-            mpv_set_property_async(m_mpv, 0, "file-local-options/cache-secs", MPV_FORMAT_DOUBLE, &ahead);
+            m_api->set_property_async(m_mpv, 0, "file-local-options/cache-secs", MPV_FORMAT_DOUBLE, &ahead);
         }
         // libmpv takes seeks only from here on; one asked for earlier goes now.
         if (m_queuedSeek) {
@@ -405,7 +410,7 @@ bool MpvEngine::loadEntry()
 {
     const char* args[] = {"loadfile", m_openPath.constData(), "replace", nullptr};
     mpv_node result;
-    if (mpv_command_ret(m_mpv, args, &result) < 0)
+    if (m_api->command_ret(m_mpv, args, &result) < 0)
         return false;
     if (result.format == MPV_FORMAT_NODE_MAP && result.u.list) {
         for (int i = 0; i < result.u.list->num; ++i) {
@@ -414,7 +419,7 @@ bool MpvEngine::loadEntry()
                 m_currentEntry = result.u.list->values[i].u.int64;
         }
     }
-    mpv_free_node_contents(&result);
+    m_api->free_node_contents(&result);
     return true;
 }
 
@@ -426,7 +431,7 @@ void MpvEngine::reloadIfDropped()
     if (!m_mpv || m_currentEntry == 0 || m_active)
         return;
     int64_t current = 0;
-    if (mpv_get_property(m_mpv, "playlist-current-pos", MPV_FORMAT_INT64, &current) < 0 || current >= 0)
+    if (m_api->get_property(m_mpv, "playlist-current-pos", MPV_FORMAT_INT64, &current) < 0 || current >= 0)
         return;
     if (!loadEntry()) {
         m_currentEntry = 0;
@@ -440,7 +445,7 @@ void MpvEngine::play()
     if (!m_mpv)
         return;
     int flag = 0;
-    mpv_set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
+    m_api->set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 void MpvEngine::pause()
@@ -449,7 +454,7 @@ void MpvEngine::pause()
     if (!m_mpv)
         return;
     int flag = 1;
-    mpv_set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
+    m_api->set_property_async(m_mpv, 0, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 void MpvEngine::seek(double seconds)
@@ -473,7 +478,7 @@ void MpvEngine::sendSeek(double seconds, int calls)
     const QByteArray target = QByteArray::number(seconds, 'f', 3);
     const char* args[] = {"seek", target.constData(), "absolute+exact", nullptr};
     const quint64 id = kSeekReplyBase + ++m_seekSerial;
-    if (mpv_command_async(m_mpv, id, args) < 0) {
+    if (m_api->command_async(m_mpv, id, args) < 0) {
         completeSeeks(calls, false);
         return;
     }
@@ -504,7 +509,7 @@ void MpvEngine::stop()
         // At once: libmpv runs queued commands after a synchronous one, so
         // a queued stop would drop the item that open() loads next.
         const char* args[] = {"stop", nullptr};
-        mpv_command(m_mpv, args);
+        m_api->command(m_mpv, args);
     }
     finishPendingSeeks(false);
 }
@@ -535,7 +540,7 @@ void MpvEngine::setVolume(double volume)
     if (!m_mpv)
         return;
     double mpvVolume = v * 100.0;
-    mpv_set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &mpvVolume);
+    m_api->set_property_async(m_mpv, 0, "volume", MPV_FORMAT_DOUBLE, &mpvVolume);
 }
 
 void MpvEngine::setDeviceVolume(double volume, bool muted)
@@ -550,10 +555,10 @@ void MpvEngine::setDeviceVolume(double volume, bool muted)
     int flag = muted ? 1 : 0;
     // Muting goes first and unmuting last, so the old volume is never heard.
     if (muted)
-        mpv_set_property_async(m_mpv, 0, "ao-mute", MPV_FORMAT_FLAG, &flag);
-    mpv_set_property_async(m_mpv, 0, "ao-volume", MPV_FORMAT_DOUBLE, &percent);
+        m_api->set_property_async(m_mpv, 0, "ao-mute", MPV_FORMAT_FLAG, &flag);
+    m_api->set_property_async(m_mpv, 0, "ao-volume", MPV_FORMAT_DOUBLE, &percent);
     if (!muted)
-        mpv_set_property_async(m_mpv, 0, "ao-mute", MPV_FORMAT_FLAG, &flag);
+        m_api->set_property_async(m_mpv, 0, "ao-mute", MPV_FORMAT_FLAG, &flag);
 }
 
 void MpvEngine::refreshDeviceVolume()
@@ -569,8 +574,8 @@ void MpvEngine::readDevice()
     // then with the right mute.
     m_deviceReadPending = true;
     const quint64 tag = m_deviceSerial << 1;
-    mpv_get_property_async(m_mpv, tag | kAoMuteRead, "ao-mute", MPV_FORMAT_FLAG);
-    mpv_get_property_async(m_mpv, tag | kAoVolumeRead, "ao-volume", MPV_FORMAT_DOUBLE);
+    m_api->get_property_async(m_mpv, tag | kAoMuteRead, "ao-mute", MPV_FORMAT_FLAG);
+    m_api->get_property_async(m_mpv, tag | kAoVolumeRead, "ao-volume", MPV_FORMAT_DOUBLE);
 }
 
 void MpvEngine::audioOutputChanged(bool open)
@@ -647,11 +652,11 @@ QByteArray MpvEngine::propertyText(const char* name) const
 {
     if (!m_mpv)
         return {};
-    char* text = mpv_get_property_string(m_mpv, name);
+    char* text = m_api->get_property_string(m_mpv, name);
     if (!text)
         return {};
     QByteArray result(text);
-    mpv_free(text);
+    m_api->free(text);
     return result;
 }
 

@@ -23,6 +23,8 @@
 struct mpv_handle;
 struct mpv_render_context;
 struct mpv_event;
+struct MpvApi;
+class MpvLibrary;
 class MpvRenderThread;
 class VideoSurface;
 
@@ -38,13 +40,15 @@ public:
         // VEXO_AUDIO, else the system's default output; either falls back to
         // no sound when no device can be opened.
         QString audioOutput;
+        // The libmpv to use; null: MpvLibrary::shared(). Outlives the engine.
+        MpvLibrary* library = nullptr;
     };
 
     MpvEngine();
     explicit MpvEngine(const Options& options);
     ~MpvEngine() override;
 
-    // False when libmpv could not be set up; every open() then fails.
+    // False when libmpv could not be loaded or set up; every open() then fails.
     bool isValid() const { return m_mpv != nullptr; }
 
     // The libmpv options every engine is created with, in order.
@@ -108,6 +112,7 @@ private:
     void readDevice();
     void deviceReply(const mpv_event& event);
 
+    const MpvApi* m_api = nullptr;
     mpv_handle* m_mpv = nullptr;
     mpv_render_context* m_render = nullptr;
     std::unique_ptr<MpvRenderThread> m_renderThread;

@@ -1,10 +1,10 @@
 #include "player/MpvRenderThread.h"
 
+#include "player/MpvApi.h"
 #include "player/VideoSurface.h"
 
 #include <QtEndian>
 #include <cstdlib>
-#include <mpv/render.h>
 #include <pthread.h>
 #include <utility>
 #include <vector>
@@ -104,12 +104,13 @@ private:
     std::vector<uchar*> m_free;
 };
 
-MpvRenderThread::MpvRenderThread(mpv_render_context* context)
-    : m_context(context)
+MpvRenderThread::MpvRenderThread(const MpvApi& api, mpv_render_context* context)
+    : m_api(api)
+    , m_context(context)
     , m_buffers(std::make_shared<PictureBuffers>())
 {
     // libmpv calls it once at once, so a frame already queued is not missed.
-    mpv_render_context_set_update_callback(m_context, &MpvRenderThread::onUpdate, this);
+    m_api.render_context_set_update_callback(m_context, &MpvRenderThread::onUpdate, this);
     ++runningCount;
     m_thread = std::thread([this] { run(); });
     pthread_setname_np(m_thread.native_handle(), "vexo-render");
@@ -149,7 +150,7 @@ void MpvRenderThread::stop()
     m_wake.notify_all();
     m_thread.join();
     // Only now: no two render calls may overlap.
-    mpv_render_context_set_update_callback(m_context, nullptr, nullptr);
+    m_api.render_context_set_update_callback(m_context, nullptr, nullptr);
     --runningCount;
     disconnect(m_surfaceConnection);
     disconnect(m_surfaceGone);
@@ -187,7 +188,7 @@ void MpvRenderThread::run()
         // is shown already, so it is taken without drawing. A change of size
         // redraws the last frame.
         Frame frame = Frame::None;
-        if (update && (mpv_render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME))
+        if (update && (m_api.render_context_update(m_context) & MPV_RENDER_UPDATE_FRAME))
             frame = isRedrawRequest() && m_haveFrame ? Frame::Same : Frame::New;
         if (frame == Frame::New || (redraw && m_haveFrame && !size.isEmpty()))
             render(size, ratio, frame == Frame::New);
@@ -202,7 +203,7 @@ bool MpvRenderThread::isRedrawRequest() const
 {
     mpv_render_frame_info info{};
     mpv_render_param param = {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info};
-    return mpv_render_context_get_info(m_context, param) >= 0 && (info.flags & MPV_RENDER_FRAME_INFO_REDRAW);
+    return m_api.render_context_get_info(m_context, param) >= 0 && (info.flags & MPV_RENDER_FRAME_INFO_REDRAW);
 }
 
 void MpvRenderThread::render(QSize size, qreal ratio, bool newFrame)
@@ -214,7 +215,7 @@ void MpvRenderThread::render(QSize size, qreal ratio, bool newFrame)
             {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        mpv_render_context_render(m_context, params);
+        m_api.render_context_render(m_context, params);
         m_haveFrame = true;
         return;
     }
@@ -234,7 +235,7 @@ void MpvRenderThread::render(QSize size, qreal ratio, bool newFrame)
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     // For a new frame this returns when the frame is due.
-    if (mpv_render_context_render(m_context, params) < 0)
+    if (m_api.render_context_render(m_context, params) < 0)
         return;
     if (!newFrame)
         makeOpaque(picture);

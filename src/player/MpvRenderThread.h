@@ -16,6 +16,7 @@
 #include <thread>
 
 struct mpv_render_context;
+struct MpvApi;
 class VideoSurface;
 class PictureBuffers;
 
@@ -24,7 +25,7 @@ class MpvRenderThread : public QObject {
 public:
     // Takes the render context's update callback and starts the thread. The
     // context stays the caller's; free it only after stop().
-    explicit MpvRenderThread(mpv_render_context* context);
+    MpvRenderThread(const MpvApi& api, mpv_render_context* context);
     ~MpvRenderThread() override;
 
     // The widget the pictures go to; its size in device pixels is the render
@@ -54,6 +55,7 @@ private:
     void surfaceChanged();
     void setTarget(QSize size, qreal ratio);
 
+    const MpvApi& m_api;
     mpv_render_context* m_context;
     std::shared_ptr<PictureBuffers> m_buffers;
     std::thread m_thread;

@@ -1,5 +1,6 @@
 // The programme list of the player overlay: day buttons over a paged strip of
 // day tables, the marks, the taps and the swipes.
+#include "Common/DateHelpers.h"
 #include "Common/RemindPage.h"
 #include "player/GuideDays.h"
 #include "player/PlayerTimeShifftView.h"
@@ -61,6 +62,20 @@ TEST(GuideDays, BeginTimesAndPlayability)
     EXPECT_EQ(GuideDays::beginTime("083000"), "08:30");
     EXPECT_EQ(GuideDays::beginTime("235959"), "23:59");
     EXPECT_EQ(GuideDays::beginTime("8:30"), "");
+    // Every time of day, and texts that are not one, as the date parse gives them.
+    auto parsed = [](const QString& begin) {
+        return DateHelpers::stringWithFormat(DateHelpers::dateFromString(begin, QStringLiteral("HHmmss")),
+                                             QStringLiteral("HH:mm"));
+    };
+    for (int minute = 0; minute < 24 * 60; ++minute)
+        for (const char* seconds : {"00", "59"}) {
+            const QString begin = QStringLiteral("%1%2").arg(minute / 60, 2, 10, QLatin1Char('0'))
+                                      .arg(minute % 60, 2, 10, QLatin1Char('0')) + QLatin1String(seconds);
+            ASSERT_EQ(GuideDays::beginTime(begin), parsed(begin)) << begin.toStdString();
+        }
+    for (const QString& odd : {"240000", "236000", "235960", "12345a", " 12345", "1234567", "-12345",
+                               "\uff11\uff12\uff13\uff14\uff15\uff16", "", "99"})
+        EXPECT_EQ(GuideDays::beginTime(odd), parsed(odd)) << odd.toStdString();
     struct Row {
         QString canPlay;
         bool playable;

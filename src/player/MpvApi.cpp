@@ -1,0 +1,139 @@
+#include "player/MpvApi.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <utility>
+
+namespace {
+
+// Fills slot with the function called name; false, with dlerror's text, when
+// the library has none.
+template <typename Function>
+bool resolve(void* handle, const char* name, Function& slot, QByteArray& error)
+{
+    dlerror();
+    void* symbol = dlsym(handle, name);
+    if (!symbol) {
+        const char* text = dlerror();
+        error = text ? QByteArray(text) : QByteArray(name) + ": no such function";
+        return false;
+    }
+    slot = reinterpret_cast<Function>(symbol);
+    return true;
+}
+
+} // namespace
+
+MpvLibrary::MpvLibrary(QByteArray fileName)
+    : m_fileName(std::move(fileName))
+{
+}
+
+MpvLibrary::~MpvLibrary()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+MpvLibrary& MpvLibrary::shared()
+{
+    // Leaked: a preload may still run while the process exits.
+    static MpvLibrary* library = new MpvLibrary(QByteArrayLiteral(VEXO_MPV_SONAME));
+    return *library;
+}
+
+void MpvLibrary::preload()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::Idle)
+        return;
+    m_state = State::Loading;
+    m_thread = std::thread([this] { load(); });
+    pthread_setname_np(m_thread.native_handle(), "vexo-mpvload");
+}
+
+const MpvApi* MpvLibrary::api()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_state == State::Idle) {
+        m_state = State::Loading;
+        lock.unlock();
+        load();
+        lock.lock();
+    }
+    m_done.wait(lock, [this] { return m_state == State::Done; });
+    return m_ok ? &m_api : nullptr;
+}
+
+QByteArray MpvLibrary::error()
+{
+    std::lock_guard lock(m_mutex);
+    return m_error;
+}
+
+void MpvLibrary::load()
+{
+    void* handle = dlopen(m_fileName.constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* text = dlerror();
+        finish(nullptr, text ? QByteArray(text) : m_fileName + ": cannot be opened");
+        return;
+    }
+
+    MpvApi api{};
+    QByteArray error;
+    // The version first: the other functions are only known by their names
+    // in the major version the headers describe.
+    if (resolve(handle, "mpv_client_api_version", api.client_api_version, error)) {
+        const unsigned long version = api.client_api_version();
+        if (version >> 16 != MPV_CLIENT_API_VERSION >> 16)
+            error = m_fileName + ": client API " + QByteArray::number(quint64(version >> 16)) + '.'
+                + QByteArray::number(quint64(version & 0xffff)) + ", the player needs "
+                + QByteArray::number(quint64(MPV_CLIENT_API_VERSION >> 16)) + ".x";
+    }
+    const bool ok = error.isEmpty()
+        && resolve(handle, "mpv_create", api.create, error)
+        && resolve(handle, "mpv_initialize", api.initialize, error)
+        && resolve(handle, "mpv_terminate_destroy", api.terminate_destroy, error)
+        && resolve(handle, "mpv_set_option_string", api.set_option_string, error)
+        && resolve(handle, "mpv_observe_property", api.observe_property, error)
+        && resolve(handle, "mpv_set_property_async", api.set_property_async, error)
+        && resolve(handle, "mpv_get_property", api.get_property, error)
+        && resolve(handle, "mpv_get_property_async", api.get_property_async, error)
+        && resolve(handle, "mpv_get_property_string", api.get_property_string, error)
+        && resolve(handle, "mpv_command", api.command, error)
+        && resolve(handle, "mpv_command_ret", api.command_ret, error)
+        && resolve(handle, "mpv_command_async", api.command_async, error)
+        && resolve(handle, "mpv_wait_event", api.wait_event, error)
+        && resolve(handle, "mpv_set_wakeup_callback", api.set_wakeup_callback, error)
+        && resolve(handle, "mpv_request_log_messages", api.request_log_messages, error)
+        && resolve(handle, "mpv_free", api.free, error)
+        && resolve(handle, "mpv_free_node_contents", api.free_node_contents, error)
+        && resolve(handle, "mpv_render_context_create", api.render_context_create, error)
+        && resolve(handle, "mpv_render_context_free", api.render_context_free, error)
+        && resolve(handle, "mpv_render_context_set_update_callback", api.render_context_set_update_callback, error)
+        && resolve(handle, "mpv_render_context_update", api.render_context_update, error)
+        && resolve(handle, "mpv_render_context_get_info", api.render_context_get_info, error)
+        && resolve(handle, "mpv_render_context_render", api.render_context_render, error);
+    if (!ok) {
+        dlclose(handle);
+        finish(nullptr, error);
+        return;
+    }
+    finish(&api, {});
+}
+
+void MpvLibrary::finish(const MpvApi* api, QByteArray error)
+{
+    if (!api)
+        qWarning("player: libmpv could not be loaded: %s", error.constData());
+    {
+        std::lock_guard lock(m_mutex);
+        if (api)
+            m_api = *api;
+        m_ok = api != nullptr;
+        m_error = std::move(error);
+        m_state = State::Done;
+    }
+    m_done.notify_all();
+}

@@ -1,0 +1,125 @@
+// libmpv loaded at run time: every function of the real library is found,
+// however many threads ask at once, and a library that cannot serve (missing,
+// lacking functions, another major version) leaves the engine invalid and the
+// player reporting failure, with the reason logged once.
+#include "RecordingDelegate.h"
+#include "player/MpvApi.h"
+#include "player/MpvEngine.h"
+#include "player/ReAVPlayer.h"
+
+#include <QTest>
+#include <QWidget>
+#include <array>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Asks for the functions from several threads at once; the answers.
+std::vector<const MpvApi*> askAtOnce(MpvLibrary& library)
+{
+    std::vector<const MpvApi*> answers(4, nullptr);
+    std::vector<std::thread> threads;
+    for (auto& answer : answers)
+        threads.emplace_back([&library, &answer] { answer = library.api(); });
+    for (auto& thread : threads)
+        thread.join();
+    return answers;
+}
+
+// Warnings about libmpv logged while alive.
+class LibmpvWarnings {
+public:
+    LibmpvWarnings()
+    {
+        sink = &lines;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (sink && type == QtWarningMsg && text.contains(QLatin1String("libmpv")))
+                sink->append(text);
+        });
+    }
+    ~LibmpvWarnings()
+    {
+        qInstallMessageHandler(previous);
+        sink = nullptr;
+    }
+    QStringList lines;
+
+private:
+    static inline QStringList* sink = nullptr;
+    QtMessageHandler previous;
+};
+
+} // namespace
+
+TEST(MpvLibrary, FindsEveryFunctionOfTheRealLibraryOnceForAllThreads)
+{
+    for (const bool preload : {true, false}) {
+        SCOPED_TRACE(preload ? "preloaded" : "loaded by the first user");
+        MpvLibrary library(MpvLibrary::shared().fileName());
+        if (preload)
+            library.preload();
+        const std::vector<const MpvApi*> answers = askAtOnce(library);
+        const MpvApi* api = answers.front();
+        ASSERT_NE(api, nullptr) << library.error().constData();
+        for (const MpvApi* answer : answers)
+            EXPECT_EQ(answer, api);
+        EXPECT_TRUE(library.error().isEmpty());
+
+        // No entry of the table is left unfilled.
+        static_assert(sizeof(MpvApi) % sizeof(void*) == 0);
+        std::array<void*, sizeof(MpvApi) / sizeof(void*)> entries;
+        std::memcpy(entries.data(), api, sizeof(MpvApi));
+        for (size_t i = 0; i < entries.size(); ++i)
+            EXPECT_NE(entries[i], nullptr) << "entry " << i;
+        EXPECT_EQ(api->client_api_version() >> 16, MPV_CLIENT_API_VERSION >> 16);
+    }
+}
+
+TEST(MpvLibrary, UnusableLibraryFailsTheEngineAndThePlayer)
+{
+    struct Case {
+        const char* what;
+        QByteArray fileName;
+        QByteArray reason; // in the error and the warning
+    };
+    const Case cases[] = {
+        {"missing", "libvexo-no-such-mpv.so.9", "libvexo-no-such-mpv.so.9"},
+        {"without the functions", VEXO_FAKE_MPV_SAME_MAJOR, "mpv_create"},
+        {"another major version", VEXO_FAKE_MPV_NEXT_MAJOR,
+         "client API " + QByteArray::number((MPV_CLIENT_API_VERSION >> 16) + 1) + ".0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LibmpvWarnings warnings;
+        MpvLibrary library(c.fileName);
+        library.preload();
+        for (const MpvApi* answer : askAtOnce(library))
+            EXPECT_EQ(answer, nullptr);
+        EXPECT_TRUE(library.error().contains(c.reason)) << library.error().constData();
+
+        MpvEngine engine(MpvEngine::Options{QStringLiteral("null"), &library});
+        EXPECT_FALSE(engine.isValid());
+
+        QWidget view;
+        view.resize(320, 200);
+        RecordingDelegate recorder;
+        PlayerOptions options;
+        options.engineFactory = [&library] {
+            return std::make_unique<MpvEngine>(MpvEngine::Options{QStringLiteral("null"), &library});
+        };
+        ReAVPlayer player(&view, options);
+        player.setDelegate(&recorder);
+        player.setPlayUrl(QStringLiteral("http://127.0.0.1:9/live/index.m3u8"));
+        player.play();
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.states.isEmpty(), 5000);
+        QTest::qWait(50);
+        EXPECT_EQ(recorder.states, QList<int>{PlayerStateFailed});
+
+        // Two engines and a player later, the reason was told once.
+        ASSERT_EQ(warnings.lines.size(), 1) << warnings.lines.join(" | ").toStdString();
+        EXPECT_TRUE(warnings.lines.first().toUtf8().contains(c.reason)) << warnings.lines.first().toStdString();
+    }
+}
