@@ -4,7 +4,6 @@
 #include "app/AppSettings.h"
 #include "app/TestProbe.h"
 #include "player/MallocArenas.h"
-#include "player/MpvApi.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -27,8 +26,6 @@ int main(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("An incoming URL for the share client."),
                                  QStringLiteral("[url...]"));
     parser.process(app);
-    // libmpv loads while the window is built; the player waits for it if need be.
-    MpvLibrary::shared().preload();
 
     AppDelegate delegate;
     startTestProbeFromEnvironment();

@@ -122,6 +122,8 @@ bool LiveViewController::isCollectGrid(const QObject* view) const
 void LiveViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
+    // This screen plays as soon as its first channels come.
+    PlayerManager::manager().preparePlayers();
 
     m_collectBtn = playerAreaButton(QStringLiteral("collect_btn"), QStringLiteral("收  藏"));
     m_collectBtn->setObjectName(QStringLiteral("collectBtn"));

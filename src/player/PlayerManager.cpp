@@ -1,5 +1,7 @@
 #include "player/PlayerManager.h"
 
+#include "player/MpvApi.h"
+
 PlayerManager& PlayerManager::manager()
 {
     static PlayerManager* instance = new PlayerManager;
@@ -16,4 +18,10 @@ std::unique_ptr<BasePlayer> PlayerManager::getPlayerBy(QWidget* playerView, int 
     if (playerType == 1)
         return getPlayerBy(playerView);
     return nullptr;
+}
+
+void PlayerManager::preparePlayers()
+{
+    if (!m_options.engineFactory)
+        MpvLibrary::shared().preload();
 }

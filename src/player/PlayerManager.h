@@ -22,6 +22,12 @@ public:
     void setDefaultOptions(const PlayerOptions& options) { m_options = options; }
     const PlayerOptions& defaultOptions() const { return m_options; }
 
+    // A player will be wanted soon: the engine's library starts loading in
+    // the background (not with an engine of the caller's own). Loading holds
+    // the dynamic loader, and new threads wait for it meanwhile, so this is
+    // not asked while the program itself starts.
+    void preparePlayers();
+
 private:
     PlayerManager() = default;
     PlayerOptions m_options;
