@@ -1,12 +1,11 @@
 #include "uikit/UIImage.h"
+#include "uikit/UIImageSvg.h"
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QHash>
-#include <QPainter>
+#include <QImage>
 #include <QSet>
-#include <QSvgRenderer>
 #include <QtDebug>
 
 static void initUikitResources()
@@ -26,23 +25,13 @@ void ensureResources()
 QPixmap load(const QString& name)
 {
     const QString base = QStringLiteral(":/images/") + name;
+    // The program's SVG images come drawn to PNG at build time; a name only
+    // held as SVG is drawn here.
     if (QFile::exists(base + QStringLiteral(".png")))
         return QPixmap(base + QStringLiteral(".png"));
     if (QFile::exists(base + QStringLiteral(".svg"))) {
-        QSvgRenderer svg(base + QStringLiteral(".svg"));
-        if (!svg.isValid())
-            return {};
-        // Drawn at one pixel per point: the layout takes sizes from images.
-        const QSize size = svg.defaultSize();
-        QImage img(size, QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        {
-            QPainter p(&img);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setRenderHint(QPainter::TextAntialiasing);
-            svg.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
-        }
-        return QPixmap::fromImage(img);
+        const QImage img = renderSvg(base + QStringLiteral(".svg"));
+        return img.isNull() ? QPixmap() : QPixmap::fromImage(img);
     }
     return {};
 }
