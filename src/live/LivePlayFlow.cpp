@@ -22,6 +22,7 @@
 #include "uikit/Window.h"
 
 #include <QDateTime>
+#include <QTimer>
 #include <QUrl>
 #include <cmath>
 
@@ -215,8 +216,14 @@ void LiveViewController::resetLookBackView()
     m_getPlayBillsReqeust = client().requestAPIType(
         RequestAPITypePlaybill, parameters,
         [self, generation](const HttpOperationPtr&, const QVariant& result) {
-            if (self && generation == self->m_playBillsGeneration)
-                self->guideArrived(result);
+            // Filling the panels takes a while: a video information reply
+            // already waiting goes first, so that the play URL is not held up.
+            if (!self)
+                return;
+            QTimer::singleShot(0, self.data(), [self, generation, result] {
+                if (self && generation == self->m_playBillsGeneration)
+                    self->guideArrived(result);
+            });
         },
         [self, generation](const HttpOperationPtr&, const NetError& error) {
             if (self && generation == self->m_playBillsGeneration && !error.isCancelled())
