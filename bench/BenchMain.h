@@ -14,7 +14,13 @@ struct MallocArenasLimit {
     MallocArenasLimit() { limitMallocArenas(); }
 };
 
-struct BenchApplication : MallocArenasLimit {
+// Lets the web tab's engine, loaded later from its module, share OpenGL
+// contexts with the application, as the client's main() does.
+struct SharedOpenGLContexts {
+    SharedOpenGLContexts() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+};
+
+struct BenchApplication : MallocArenasLimit, SharedOpenGLContexts {
     BenchApplication(int& argc, char** argv)
         : app(argc, argv)
     {

@@ -10,6 +10,8 @@
 //   build/bench/bench_app_longrun [rounds]
 #include "BenchMain.h"
 #include "LiveBench.h"
+#include "home/DiscoverViewController.h"
+#include "home/WebViewModule.h"
 #include "player/PlayerControlView.h"
 
 #include <QApplication>
@@ -102,6 +104,9 @@ bool oneRound(LiveBench& bench, int round, Counts& counts)
 int main(int argc, char** argv)
 {
     BenchApplication application(argc, argv);
+    // The program's web view module, from the client's build folder.
+    WebViewModule webViews{QStringLiteral(VEXO_WEBENGINE_MODULE)};
+    DiscoverViewController::webViewFactory = [&webViews] { return webViews.createWebView(); };
     const int rounds = argc > 1 ? std::max(2, atoi(argv[1])) : 10;
     LiveBench bench;
     if (!bench.start())
