@@ -73,9 +73,11 @@ TEST(GuideDays, BeginTimesAndPlayability)
                                       .arg(minute % 60, 2, 10, QLatin1Char('0')) + QLatin1String(seconds);
             ASSERT_EQ(GuideDays::beginTime(begin), parsed(begin)) << begin.toStdString();
         }
-    for (const QString& odd : {"240000", "236000", "235960", "12345a", " 12345", "1234567", "-12345",
-                               "\uff11\uff12\uff13\uff14\uff15\uff16", "", "99"})
-        EXPECT_EQ(GuideDays::beginTime(odd), parsed(odd)) << odd.toStdString();
+    for (const char* text : {"240000", "236000", "235960", "12345a", " 12345", "1234567", "-12345",
+                             "\uff11\uff12\uff13\uff14\uff15\uff16", "", "99"}) {
+        const QString odd = QString::fromUtf8(text);
+        EXPECT_EQ(GuideDays::beginTime(odd), parsed(odd)) << text;
+    }
     struct Row {
         QString canPlay;
         bool playable;
