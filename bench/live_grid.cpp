@@ -74,11 +74,14 @@ struct LiveScreen {
         Animation::setDurationScale(1);
     }
 
-    // The reply's road: decoded, parsed for its type, handed to the grid.
+    // The reply's road in the client: read into a document, mapped for its
+    // type straight from it, handed to the grid.
     void replyArrives(const QByteArray& bytes)
     {
-        const QVariant result = cms.client->getObjectsResultByRequestAPIType(RequestAPITypeMediaAssetsItemList,
-                                                                             JsonReader::parse(bytes));
+        const JsonReader::Result read = JsonReader::read(bytes);
+        const QVariant result = read.document ? cms.client->getObjectsResultByRequestAPIType(
+                                                    RequestAPITypeMediaAssetsItemList, *read.document)
+                                              : QVariant();
         live->channelListArrived(grid, result);
     }
     void paintGrid()
