@@ -91,30 +91,10 @@ void MpvLibrary::load()
                 + QByteArray::number(quint64(version & 0xffff)) + ", the player needs "
                 + QByteArray::number(quint64(MPV_CLIENT_API_VERSION >> 16)) + ".x";
     }
-    const bool ok = error.isEmpty()
-        && resolve(handle, "mpv_create", api.create, error)
-        && resolve(handle, "mpv_initialize", api.initialize, error)
-        && resolve(handle, "mpv_terminate_destroy", api.terminate_destroy, error)
-        && resolve(handle, "mpv_set_option_string", api.set_option_string, error)
-        && resolve(handle, "mpv_observe_property", api.observe_property, error)
-        && resolve(handle, "mpv_set_property_async", api.set_property_async, error)
-        && resolve(handle, "mpv_get_property", api.get_property, error)
-        && resolve(handle, "mpv_get_property_async", api.get_property_async, error)
-        && resolve(handle, "mpv_get_property_string", api.get_property_string, error)
-        && resolve(handle, "mpv_command", api.command, error)
-        && resolve(handle, "mpv_command_ret", api.command_ret, error)
-        && resolve(handle, "mpv_command_async", api.command_async, error)
-        && resolve(handle, "mpv_wait_event", api.wait_event, error)
-        && resolve(handle, "mpv_set_wakeup_callback", api.set_wakeup_callback, error)
-        && resolve(handle, "mpv_request_log_messages", api.request_log_messages, error)
-        && resolve(handle, "mpv_free", api.free, error)
-        && resolve(handle, "mpv_free_node_contents", api.free_node_contents, error)
-        && resolve(handle, "mpv_render_context_create", api.render_context_create, error)
-        && resolve(handle, "mpv_render_context_free", api.render_context_free, error)
-        && resolve(handle, "mpv_render_context_set_update_callback", api.render_context_set_update_callback, error)
-        && resolve(handle, "mpv_render_context_update", api.render_context_update, error)
-        && resolve(handle, "mpv_render_context_get_info", api.render_context_get_info, error)
-        && resolve(handle, "mpv_render_context_render", api.render_context_render, error);
+    bool ok = error.isEmpty();
+#define VEXO_MPV_RESOLVE(name) ok = ok && resolve(handle, "mpv_" #name, api.name, error);
+    VEXO_MPV_FUNCTIONS(VEXO_MPV_RESOLVE)
+#undef VEXO_MPV_RESOLVE
     if (!ok) {
         dlclose(handle);
         finish(nullptr, error);

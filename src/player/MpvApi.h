@@ -13,32 +13,20 @@
 #include <mutex>
 #include <thread>
 
-// The libmpv functions the player uses. The headers give the types only.
+// The libmpv functions the player uses, each named without its "mpv_"
+// prefix. The headers give the types only.
+#define VEXO_MPV_FUNCTIONS(X)                                                                                 \
+    X(create) X(initialize) X(terminate_destroy) X(set_option_string) X(observe_property)                     \
+    X(set_property_async) X(get_property) X(get_property_async) X(get_property_string) X(command)             \
+    X(command_ret) X(command_async) X(wait_event) X(set_wakeup_callback) X(request_log_messages) X(free)        \
+    X(free_node_contents) X(render_context_create) X(render_context_free) X(render_context_set_update_callback) \
+    X(render_context_update) X(render_context_get_info) X(render_context_render)
+
 struct MpvApi {
     decltype(&::mpv_client_api_version) client_api_version;
-    decltype(&::mpv_create) create;
-    decltype(&::mpv_initialize) initialize;
-    decltype(&::mpv_terminate_destroy) terminate_destroy;
-    decltype(&::mpv_set_option_string) set_option_string;
-    decltype(&::mpv_observe_property) observe_property;
-    decltype(&::mpv_set_property_async) set_property_async;
-    decltype(&::mpv_get_property) get_property;
-    decltype(&::mpv_get_property_async) get_property_async;
-    decltype(&::mpv_get_property_string) get_property_string;
-    decltype(&::mpv_command) command;
-    decltype(&::mpv_command_ret) command_ret;
-    decltype(&::mpv_command_async) command_async;
-    decltype(&::mpv_wait_event) wait_event;
-    decltype(&::mpv_set_wakeup_callback) set_wakeup_callback;
-    decltype(&::mpv_request_log_messages) request_log_messages;
-    decltype(&::mpv_free) free;
-    decltype(&::mpv_free_node_contents) free_node_contents;
-    decltype(&::mpv_render_context_create) render_context_create;
-    decltype(&::mpv_render_context_free) render_context_free;
-    decltype(&::mpv_render_context_set_update_callback) render_context_set_update_callback;
-    decltype(&::mpv_render_context_update) render_context_update;
-    decltype(&::mpv_render_context_get_info) render_context_get_info;
-    decltype(&::mpv_render_context_render) render_context_render;
+#define VEXO_MPV_SLOT(name) decltype(&::mpv_##name) name;
+    VEXO_MPV_FUNCTIONS(VEXO_MPV_SLOT)
+#undef VEXO_MPV_SLOT
 };
 
 class MpvLibrary {
