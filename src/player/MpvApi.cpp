@@ -59,7 +59,8 @@ void MpvLibrary::preload(const MpvOptions& spareOptions)
         return;
     m_state = State::Loading;
     if (!spareOptions.isEmpty()) {
-        // Set here: the locale is the process's, and Qt's thread may read it.
+        // libmpv needs the C locale for numbers: set on the caller's thread,
+        // as an engine does, before the core is made on the other.
         std::setlocale(LC_NUMERIC, "C");
         m_makingSpare = true;
     }
