@@ -9,8 +9,11 @@
 #include "player/MpvEngine.h"
 #include "player/ReAVPlayer.h"
 
+#include <QDir>
+#include <QSemaphore>
 #include <QSet>
 #include <QTest>
+#include <QThreadPool>
 #include <QWidget>
 #include <array>
 #include <cstring>
@@ -197,4 +200,26 @@ TEST(MpvLibrary, SpareOfAnUnusableLibraryIsNotWaitedFor)
     EXPECT_EQ(core.mpv, nullptr);
     EXPECT_EQ(library.coresMade(), 0);
     EXPECT_EQ(warnings.lines.size(), 1);
+}
+
+TEST(MpvLibrary, PreloadMakesTheSharedPoolsThreadsFirst)
+{
+    // A thread started while the library opens waits for the whole open, so
+    // the pool must not need a new one for its next tasks. Run in a process
+    // of its own (as ctest does), the pool starts with no thread.
+    const auto threadCount = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->waitForDone();
+    MpvLibrary library(MpvLibrary::shared().fileName());
+    library.preload();
+    ASSERT_NE(library.api(), nullptr);
+    const qsizetype before = threadCount();
+    QSemaphore hold;
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&hold] { hold.acquire(); });
+    EXPECT_EQ(threadCount(), before) << "a task needed a new thread";
+    hold.release(pool->maxThreadCount());
+    pool->waitForDone();
 }
