@@ -24,13 +24,13 @@ void Label::setText(const QString& text)
     if (m_text == text)
         return;
     m_text = text;
-    update();
+    relayout();
 }
 
 void Label::setFont(const QFont& font)
 {
     m_font = font;
-    update();
+    relayout();
 }
 
 void Label::setTextColor(const QColor& color)
@@ -48,25 +48,40 @@ void Label::setTextAlignment(Qt::Alignment alignment)
 void Label::setNumberOfLines(int lines)
 {
     m_lines = std::max(0, lines);
-    update();
+    relayout();
 }
 
 void Label::setLineBreakMode(LineBreak mode)
 {
     m_break = mode;
-    update();
+    relayout();
 }
 
 void Label::setAdjustsFontSizeToFitWidth(bool on)
 {
     m_shrink = on;
-    update();
+    relayout();
 }
 
 void Label::setMinimumScaleFactor(double factor)
 {
     m_minScale = std::clamp(factor, 0.0, 1.0);
+    relayout();
+}
+
+void Label::relayout()
+{
+    m_laidOut.reset();
     update();
+}
+
+const Label::LaidOut& Label::laidOut() const
+{
+    if (!m_laidOut || m_laidOutSize != size()) {
+        m_laidOut = layoutText(width());
+        m_laidOutSize = size();
+    }
+    return *m_laidOut;
 }
 
 QStringList Label::wrap(const QFont& font, int width, int maxLines, bool elideLast) const
@@ -183,12 +198,12 @@ void Label::sizeToFit()
 
 QFont Label::drawnFont() const
 {
-    return layoutText(width()).font;
+    return laidOut().font;
 }
 
 QString Label::drawnFirstLine() const
 {
-    const LaidOut lo = layoutText(width());
+    const LaidOut& lo = laidOut();
     return lo.lines.isEmpty() ? QString() : lo.lines.first();
 }
 
@@ -197,7 +212,7 @@ void Label::paintEvent(QPaintEvent*)
     QPainter p(this);
     paintBackground(p);
     if (!m_text.isEmpty()) {
-        const LaidOut lo = layoutText(width());
+        const LaidOut& lo = laidOut();
         p.setFont(lo.font);
         p.setPen(m_color);
         const int total = lo.lineHeight * int(lo.lines.size());

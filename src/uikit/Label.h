@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QString>
+#include <optional>
 
 class Label : public View {
     Q_OBJECT
@@ -55,6 +56,10 @@ private:
         int lineHeight = 0;
     };
     LaidOut layoutText(int width) const;
+    // The layout at the current size, kept until the size, the text or its
+    // look changes.
+    const LaidOut& laidOut() const;
+    void relayout();
     QStringList wrap(const QFont& font, int width, int maxLines, bool elideLast) const;
 
     QString m_text;
@@ -65,4 +70,6 @@ private:
     LineBreak m_break = LineBreak::TruncatingTail;
     bool m_shrink = false;
     double m_minScale = 0.0;
+    mutable std::optional<LaidOut> m_laidOut;
+    mutable QSize m_laidOutSize;
 };

@@ -17,7 +17,9 @@
 
 #include <QApplication>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -360,6 +362,37 @@ TEST(Label, TruncatesAtTheTailAndShrinksWhenAsked)
     label.setText("short");
     label.sizeToFit();
     EXPECT_EQ(label.drawnFirstLine(), "short");
+}
+
+TEST(Label, AKeptLayoutFollowsEveryChangeThatMovesTheText)
+{
+    // Laid out once, then changed: what is drawn is the new layout.
+    const QString longText = QStringLiteral("一二三四五六七八九十一二三四五六七八九十");
+    struct Case {
+        const char* name;
+        std::function<void(Label&)> change;
+        std::function<bool(const Label&)> drawnAfter;
+    };
+    const std::vector<Case> cases = {
+        {"text", [](Label& l) { l.setText("ok"); }, [](const Label& l) { return l.drawnFirstLine() == "ok"; }},
+        {"wider", [](Label& l) { l.resize(1000, 30); },
+         [&](const Label& l) { return l.drawnFirstLine() == longText; }},
+        {"smaller font", [](Label& l) { l.setFont(Font::system(4)); },
+         [&](const Label& l) { return l.drawnFirstLine() == longText; }},
+        {"shrinking", [](Label& l) { l.setAdjustsFontSizeToFitWidth(true); l.setMinimumScaleFactor(0.1); },
+         [](const Label& l) { return l.drawnFont().pixelSize() < l.font().pixelSize(); }},
+        {"wrapping", [](Label& l) { l.setNumberOfLines(0); l.setLineBreakMode(Label::LineBreak::CharWrapping); },
+         [&](const Label& l) { return !l.drawnFirstLine().endsWith(QChar(0x2026)) && longText.startsWith(l.drawnFirstLine()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Label label(longText);
+        label.setFont(Font::system(10));
+        label.resize(120, 30);
+        ASSERT_TRUE(label.drawnFirstLine().endsWith(QChar(0x2026)));
+        c.change(label);
+        EXPECT_TRUE(c.drawnAfter(label)) << label.drawnFirstLine().toStdString();
+    }
 }
 
 } // namespace
