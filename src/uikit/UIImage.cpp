@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImageReader>
+#include <QScreen>
 #include <QSet>
 #include <QtDebug>
 
@@ -61,26 +62,26 @@ bool hasTranslucentPixels(const QImage& image)
     return false;
 }
 
-// The image in the format a raster pixmap of a platform with these formats
-// gives it: opaque pictures in the opaque format (pictures with an alpha
-// channel but no translucent pixel among them), the others in the alpha one;
-// one-bit pictures in RGB32 or ARGB32 premultiplied. Nothing for formats
-// whose pixels would need telling apart in ways only the pixmap knows.
-std::optional<QImage> convertedForPixmap(QImage image, const PixmapFormats& formats)
+// Converts image, in place, to the format a raster pixmap of a platform with
+// these formats gives it: opaque pictures (an alpha channel without a
+// translucent pixel included) to the opaque format, the others to the alpha
+// one, one-bit pictures to RGB32 or ARGB32 premultiplied. False, the image
+// untouched, for formats whose transparency only the pixmap tells.
+bool convertForPixmap(QImage& image, const PixmapFormats& formats)
 {
-    if (image.depth() == 1)
-        return std::move(image).convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                         : QImage::Format_RGB32);
+    if (image.depth() == 1) {
+        const bool alpha = image.hasAlphaChannel();
+        image = std::move(image).convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        return true;
+    }
     QImage::Format target = formats.opaque;
     if (image.hasAlphaChannel()) {
         switch (image.format()) {
         case QImage::Format_ARGB32:
         case QImage::Format_ARGB32_Premultiplied:
             if (!hasTranslucentPixels(image)) {
-                if (formats.opaque == QImage::Format_RGB32) {
-                    image.reinterpretAsFormat(QImage::Format_RGB32);
-                    return image;
-                }
+                if (formats.opaque == QImage::Format_RGB32)
+                    return image.reinterpretAsFormat(QImage::Format_RGB32);
                 break;
             }
             target = formats.alpha;
@@ -90,10 +91,11 @@ std::optional<QImage> convertedForPixmap(QImage image, const PixmapFormats& form
             target = formats.alpha;
             break;
         default:
-            return std::nullopt;
+            return false;
         }
     }
-    return std::move(image).convertToFormat(target);
+    image = std::move(image).convertToFormat(target);
+    return true;
 }
 } // namespace
 
@@ -227,6 +229,10 @@ void stopPreload()
 
 PixmapFormats PixmapFormats::current()
 {
+    // They follow the primary screen: asked again when it changes.
+    static std::optional<PixmapFormats> known;
+    if (known)
+        return *known;
     PixmapFormats formats;
     QImage opaque(1, 1, QImage::Format_RGB888);
     opaque.fill(Qt::black);
@@ -234,6 +240,11 @@ PixmapFormats PixmapFormats::current()
     QImage alpha(1, 1, QImage::Format_ARGB32);
     alpha.fill(Qt::transparent);
     formats.alpha = QPixmap::fromImage(alpha).toImage().format();
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        known = formats;
+        QObject::connect(app, &QGuiApplication::primaryScreenChanged, app, [] { known.reset(); });
+        QObject::connect(app, &QObject::destroyed, [] { known.reset(); });
+    }
     return formats;
 }
 
@@ -242,10 +253,8 @@ DecodedImage::DecodedImage(QImage image, std::optional<PixmapFormats> formats)
 {
     if (!formats || m_image.isNull())
         return;
-    if (std::optional<QImage> converted = convertedForPixmap(m_image, *formats)) {
-        m_image = std::move(*converted);
+    if (convertForPixmap(m_image, *formats))
         m_convertedFor = formats;
-    }
 }
 
 QPixmap DecodedImage::toPixmap() const
