@@ -146,8 +146,8 @@ void TabBarViewController::buildTabs(const QVariant& result)
     tabs.append(inNavigation(account, QStringLiteral("账户"),
                              tabbarIconSizeChangedBy(UIImage::imageNamed(QStringLiteral("account_icon")))));
 
-    setViewControllers(tabs);
-    setSelectedIndex(1);
+    // The live tab shows first; the others load their views when chosen.
+    setViewControllers(tabs, 1);
     m_hasTabs = true;
 
     QStringList titles;

@@ -1,10 +1,17 @@
 #include "player/MpvApi.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
+#include <atomic>
+#include <clocale>
 #include <dlfcn.h>
+#include <memory>
 #include <pthread.h>
 #include <utility>
 
 namespace {
+
+std::atomic<int> aliveCount{0};
 
 // Fills slot with the function called name; false, with dlerror's text, when
 // the library has none.
@@ -31,9 +38,28 @@ MpvLibrary::MpvLibrary(QByteArray fileName)
 
 MpvLibrary::~MpvLibrary()
 {
+    releaseSpare();
     if (m_thread.joinable())
         m_thread.join();
 }
+
+namespace {
+
+// While libmpv is being opened the dynamic loader's lock is held, and a thread
+// started meanwhile waits for the whole open. The shared pool, which decodes
+// replies and pictures, makes all its threads first (they stay for its expiry
+// time): each task holds its thread until all are made.
+void startPoolThreads()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const auto made = std::make_shared<QSemaphore>();
+    const int count = pool->maxThreadCount();
+    for (int i = 0; i < count; ++i)
+        pool->start([made] { made->acquire(); });
+    made->release(count);
+}
+
+} // namespace
 
 MpvLibrary& MpvLibrary::shared()
 {
@@ -44,11 +70,23 @@ MpvLibrary& MpvLibrary::shared()
 
 void MpvLibrary::preload()
 {
+    preload(MpvOptions());
+}
+
+void MpvLibrary::preload(const MpvOptions& spareOptions)
+{
     std::lock_guard lock(m_mutex);
     if (m_state != State::Idle)
         return;
     m_state = State::Loading;
-    m_thread = std::thread([this] { load(); });
+    startPoolThreads();
+    if (!spareOptions.isEmpty()) {
+        // libmpv needs the C locale for numbers: set on the caller's thread,
+        // as an engine does, before the core is made on the other.
+        std::setlocale(LC_NUMERIC, "C");
+        m_makingSpare = true;
+    }
+    m_thread = std::thread([this, spareOptions] { load(spareOptions); });
     pthread_setname_np(m_thread.native_handle(), "vexo-mpvload");
 }
 
@@ -58,7 +96,7 @@ const MpvApi* MpvLibrary::api()
     if (m_state == State::Idle) {
         m_state = State::Loading;
         lock.unlock();
-        load();
+        load({});
         lock.lock();
     }
     m_done.wait(lock, [this] { return m_state == State::Done; });
@@ -71,7 +109,7 @@ QByteArray MpvLibrary::error()
     return m_error;
 }
 
-void MpvLibrary::load()
+void MpvLibrary::load(MpvOptions spareOptions)
 {
     void* handle = dlopen(m_fileName.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -101,6 +139,17 @@ void MpvLibrary::load()
         return;
     }
     finish(&api, {});
+    if (spareOptions.isEmpty())
+        return;
+
+    const MpvCore spare = createCore(api, spareOptions);
+    {
+        std::lock_guard lock(m_mutex);
+        m_spare = spare;
+        m_spareOptions = std::move(spareOptions);
+        m_makingSpare = false;
+    }
+    m_done.notify_all();
 }
 
 void MpvLibrary::finish(const MpvApi* api, QByteArray error)
@@ -114,6 +163,97 @@ void MpvLibrary::finish(const MpvApi* api, QByteArray error)
         m_ok = api != nullptr;
         m_error = std::move(error);
         m_state = State::Done;
+        if (!api)
+            m_makingSpare = false;
     }
     m_done.notify_all();
+}
+
+MpvCore MpvLibrary::createCore(const MpvApi& api, const MpvOptions& options)
+{
+    mpv_handle* mpv = api.create();
+    if (!mpv) {
+        qWarning("player: libmpv could not be created");
+        return {};
+    }
+    ++m_coresMade;
+    ++aliveCount;
+    for (const auto& [name, value] : options) {
+        if (api.set_option_string(mpv, name.constData(), value.constData()) < 0)
+            qWarning("player: libmpv refused option %s", name.constData());
+    }
+    if (api.initialize(mpv) < 0) {
+        qWarning("player: libmpv could not be initialised");
+        api.terminate_destroy(mpv);
+        --aliveCount;
+        return {};
+    }
+
+    // Any thread may create it: the software renderer has no context to be current.
+    MpvCore core{mpv, nullptr};
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (api.render_context_create(&core.render, mpv, params) < 0) {
+        qWarning("player: libmpv software renderer unavailable");
+        core.render = nullptr;
+    }
+    return core;
+}
+
+MpvCore MpvLibrary::makeCore(const MpvOptions& options)
+{
+    const MpvApi* api = this->api();
+    if (!api)
+        return {};
+    // libmpv needs the C locale for numbers; Qt sets the user's.
+    std::setlocale(LC_NUMERIC, "C");
+    MpvCore spare;
+    bool sameOptions = false;
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return !m_makingSpare; });
+        spare = std::exchange(m_spare, MpvCore());
+        sameOptions = m_spareOptions == options;
+    }
+    if (spare.mpv) {
+        if (sameOptions)
+            return spare;
+        destroy(spare);
+    }
+    return createCore(*api, options);
+}
+
+void MpvLibrary::destroy(MpvCore& core)
+{
+    // A core exists only once the library is loaded, and the table stays.
+    if (core.render)
+        m_api.render_context_free(core.render);
+    if (core.mpv) {
+        m_api.terminate_destroy(core.mpv);
+        --aliveCount;
+    }
+    core = MpvCore();
+}
+
+void MpvLibrary::releaseSpare()
+{
+    MpvCore spare;
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return !m_makingSpare; });
+        spare = std::exchange(m_spare, MpvCore());
+    }
+    destroy(spare);
+}
+
+int MpvLibrary::coresMade() const
+{
+    return m_coresMade;
+}
+
+int MpvLibrary::coresAlive()
+{
+    return aliveCount;
 }

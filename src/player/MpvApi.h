@@ -4,9 +4,16 @@
 // and fills a table of the functions the player calls; the first user waits
 // for a load in progress. Once loaded, libmpv stays loaded for the life of the
 // process.
+//
+// A preload can also make one libmpv core ready on its thread (created with
+// the engine's options, initialised, with its software renderer), which the
+// first engine asking with the same options takes instead of making its own.
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <atomic>
 #include <condition_variable>
 #include <mpv/client.h>
 #include <mpv/render.h>
@@ -29,12 +36,22 @@ struct MpvApi {
 #undef VEXO_MPV_SLOT
 };
 
+// libmpv options, in the order they are set.
+using MpvOptions = QList<QPair<QByteArray, QByteArray>>;
+
+// A libmpv core: its handle, initialised, and its software render context
+// (null when libmpv has none). Both null when it could not be made.
+struct MpvCore {
+    mpv_handle* mpv = nullptr;
+    mpv_render_context* render = nullptr;
+};
+
 class MpvLibrary {
 public:
     // The shared object to dlopen: a file name the dynamic loader searches
     // for, or a path.
     explicit MpvLibrary(QByteArray fileName);
-    // Waits for a preload in progress.
+    // Waits for a preload in progress and destroys a spare core nobody took.
     ~MpvLibrary();
     MpvLibrary(const MpvLibrary&) = delete;
     MpvLibrary& operator=(const MpvLibrary&) = delete;
@@ -45,6 +62,9 @@ public:
     // Starts loading on a thread of its own and returns at once. Does nothing
     // when the library is loading or loaded already.
     void preload();
+    // The same, and once loaded, makes a spare core with these options on
+    // that thread. Sets the C locale for numbers, which libmpv needs.
+    void preload(const MpvOptions& spareOptions);
     // The functions, once loaded (waits for a load in progress, or loads
     // here). Null when the library cannot be opened, lacks a function or
     // speaks another major version of the client API; that is logged once.
@@ -53,11 +73,27 @@ public:
     QByteArray error();
     const QByteArray& fileName() const { return m_fileName; }
 
+    // A core made with options, the caller's to destroy(): the spare when it
+    // was made with the same options (waits for a preload still making it),
+    // else a new one; a spare of other options is destroyed. Null cores when
+    // libmpv cannot be loaded, created or initialised; that is logged.
+    MpvCore makeCore(const MpvOptions& options);
+    // Frees the render context, then ends and destroys the core.
+    void destroy(MpvCore& core);
+    // Destroys a spare core nobody took, waiting for a preload in progress.
+    void releaseSpare();
+
+    // Cores this library has created so far, the spare included.
+    int coresMade() const;
+    // Cores of any library alive in the process now.
+    static int coresAlive();
+
 private:
     enum class State { Idle, Loading, Done };
 
-    void load();
+    void load(MpvOptions spareOptions);
     void finish(const MpvApi* api, QByteArray error);
+    MpvCore createCore(const MpvApi& api, const MpvOptions& options);
 
     const QByteArray m_fileName;
     std::mutex m_mutex;
@@ -67,4 +103,10 @@ private:
     MpvApi m_api{};
     bool m_ok = false;
     QByteArray m_error;
+
+    // The preload's core: being made, then kept until taken or released.
+    bool m_makingSpare = false;
+    MpvCore m_spare;
+    MpvOptions m_spareOptions;
+    std::atomic<int> m_coresMade{0};
 };

@@ -8,7 +8,6 @@
 #include <QLoggingCategory>
 #include <QTimer>
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <utility>
 
@@ -111,37 +110,18 @@ MpvEngine::MpvEngine(const Options& options)
 {
     m_elapsed.start();
 
-    // Waits for libmpv if it is still loading. A library that cannot be
+    // Waits for libmpv if it is still loading, and takes the core a preload
+    // made when it has this engine's options. A library that cannot be
     // loaded was logged by the loader; the engine then stays invalid.
-    MpvLibrary& library = options.library ? *options.library : MpvLibrary::shared();
-    m_api = library.api();
+    m_library = options.library ? options.library : &MpvLibrary::shared();
+    m_api = m_library->api();
     if (!m_api)
         return;
-    // libmpv needs the C locale for numbers; Qt sets the user's.
-    std::setlocale(LC_NUMERIC, "C");
-    mpv_handle* mpv = m_api->create();
-    if (!mpv) {
-        qWarning("player: libmpv could not be created");
+    const MpvCore core = m_library->makeCore(engineOptions(options.audioOutput));
+    if (!core.mpv)
         return;
-    }
-    for (const auto& [name, value] : engineOptions(options.audioOutput)) {
-        if (m_api->set_option_string(mpv, name.constData(), value.constData()) < 0)
-            qWarning("player: libmpv refused option %s", name.constData());
-    }
-    if (m_api->initialize(mpv) < 0) {
-        qWarning("player: libmpv could not be initialised");
-        m_api->terminate_destroy(mpv);
-        return;
-    }
-
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    if (m_api->render_context_create(&m_render, mpv, params) < 0) {
-        qWarning("player: libmpv software renderer unavailable");
-        m_render = nullptr;
-    }
+    mpv_handle* mpv = core.mpv;
+    m_render = core.render;
 
     m_api->observe_property(mpv, ObservedTimePos, "time-pos", MPV_FORMAT_DOUBLE);
     m_api->observe_property(mpv, ObservedDuration, "duration", MPV_FORMAT_DOUBLE);
@@ -165,15 +145,11 @@ MpvEngine::~MpvEngine()
 {
     if (m_renderThread)
         m_renderThread->stop();
-    if (m_render) {
-        m_api->render_context_free(m_render);
-        m_render = nullptr;
-    }
     m_renderThread.reset();
     if (m_mpv) {
         m_api->set_wakeup_callback(m_mpv, nullptr, nullptr);
-        m_api->terminate_destroy(m_mpv);
-        m_mpv = nullptr;
+        MpvCore core{std::exchange(m_mpv, nullptr), std::exchange(m_render, nullptr)};
+        m_library->destroy(core);
         --handleCount;
     }
     delete m_surface.data();

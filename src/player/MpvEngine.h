@@ -112,6 +112,7 @@ private:
     void readDevice();
     void deviceReply(const mpv_event& event);
 
+    MpvLibrary* m_library = nullptr;
     const MpvApi* m_api = nullptr;
     mpv_handle* m_mpv = nullptr;
     mpv_render_context* m_render = nullptr;

@@ -1,6 +1,9 @@
 #include "player/PlayerManager.h"
 
 #include "player/MpvApi.h"
+#include "player/MpvEngine.h"
+
+#include <QCoreApplication>
 
 PlayerManager& PlayerManager::manager()
 {
@@ -22,6 +25,14 @@ std::unique_ptr<BasePlayer> PlayerManager::getPlayerBy(QWidget* playerView, int 
 
 void PlayerManager::preparePlayers()
 {
-    if (!m_options.engineFactory)
-        MpvLibrary::shared().preload();
+    if (m_options.engineFactory)
+        return;
+    // The first player's engine takes the core made with the library; one
+    // left untaken goes with the application object.
+    MpvLibrary::shared().preload(MpvEngine::engineOptions(QString()));
+    static const bool released = [] {
+        qAddPostRoutine([] { MpvLibrary::shared().releaseSpare(); });
+        return true;
+    }();
+    Q_UNUSED(released);
 }

@@ -23,9 +23,10 @@ public:
     const PlayerOptions& defaultOptions() const { return m_options; }
 
     // A player will be wanted soon: the engine's library starts loading in
-    // the background (not with an engine of the caller's own). Loading holds
-    // the dynamic loader, and new threads wait for it meanwhile, so this is
-    // not asked while the program itself starts.
+    // the background, and then the first engine's libmpv core is made there
+    // (not with an engine of the caller's own). Loading holds the dynamic
+    // loader, and new threads wait for it meanwhile, so this is not asked
+    // while the program itself starts.
     void preparePlayers();
 
 private:

@@ -420,14 +420,18 @@ NavigationController::NavigationController(ViewController* root, QObject* parent
     }
 }
 
-NavigationController::~NavigationController() = default;
+NavigationController::~NavigationController()
+{
+    if (m_bar && !m_bar->parent())
+        delete m_bar;
+}
 
 void NavigationController::loadView()
 {
     auto* v = new View;
     v->setBackgroundColor(Qt::white);
     m_content = new QWidget(v);
-    m_bar = new NavigationBar(v);
+    navigationBar()->setParent(v);
     setView(v);
 }
 
@@ -450,7 +454,10 @@ void NavigationController::viewDidLoad()
 
 NavigationBar* NavigationController::navigationBar()
 {
-    view();
+    // Made before the view, so that the bar can be styled without loading
+    // the screens under it.
+    if (!m_bar)
+        m_bar = new NavigationBar;
     return m_bar;
 }
 

@@ -198,7 +198,7 @@ bool TabBarController::eventFilter(QObject* watched, QEvent* event)
     return ViewController::eventFilter(watched, event);
 }
 
-void TabBarController::setViewControllers(const QList<ViewController*>& controllers)
+void TabBarController::setViewControllers(const QList<ViewController*>& controllers, int selectedIndex)
 {
     view();
     ViewController* oldSelected = selectedViewController();
@@ -211,7 +211,7 @@ void TabBarController::setViewControllers(const QList<ViewController*>& controll
         addChildViewController(vc);
         m_tabs.append(vc);
     }
-    m_selected = m_tabs.isEmpty() ? -1 : 0;
+    m_selected = m_tabs.isEmpty() ? -1 : (selectedIndex >= 0 && selectedIndex < m_tabs.size() ? selectedIndex : 0);
     ViewController* newSelected = selectedViewController();
     if (oldSelected != newSelected) {
         if (onScreen && oldSelected && m_tabs.contains(oldSelected))

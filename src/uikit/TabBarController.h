@@ -85,8 +85,9 @@ public:
     explicit TabBarController(QObject* parent = nullptr);
     ~TabBarController() override;
 
-    // Controllers no longer in the list are freed.
-    void setViewControllers(const QList<ViewController*>& controllers);
+    // Controllers no longer in the list are freed. The tab at selectedIndex
+    // (the first one when out of range) is shown; only its view is loaded.
+    void setViewControllers(const QList<ViewController*>& controllers, int selectedIndex = 0);
     QList<ViewController*> viewControllers() const { return m_tabs; }
     int selectedIndex() const { return m_selected; }
     void setSelectedIndex(int index);

@@ -1,16 +1,23 @@
 // libmpv loaded at run time: every function of the real library is found,
 // however many threads ask at once, and a library that cannot serve (missing,
 // lacking functions, another major version) leaves the engine invalid and the
-// player reporting failure, with the reason logged once.
+// player reporting failure, with the reason logged once. A preload's spare
+// core goes to the first asking for its options, and never outlives the
+// library.
 #include "RecordingDelegate.h"
 #include "player/MpvApi.h"
 #include "player/MpvEngine.h"
 #include "player/ReAVPlayer.h"
 
+#include <QDir>
+#include <QSemaphore>
+#include <QSet>
 #include <QTest>
+#include <QThreadPool>
 #include <QWidget>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -122,4 +129,97 @@ TEST(MpvLibrary, UnusableLibraryFailsTheEngineAndThePlayer)
         ASSERT_EQ(warnings.lines.size(), 1) << warnings.lines.join(" | ").toStdString();
         EXPECT_TRUE(warnings.lines.first().toUtf8().contains(c.reason)) << warnings.lines.first().toStdString();
     }
+}
+
+TEST(MpvLibrary, PreloadedCoreGoesToTheFirstAskingForItsOptions)
+{
+    const MpvOptions options = MpvEngine::engineOptions(QStringLiteral("null"));
+    MpvOptions other = options;
+    other.append(qMakePair(QByteArray("volume"), QByteArray("50")));
+    struct Case {
+        const char* what;
+        std::function<void(MpvLibrary&)> prepare;
+        QList<MpvOptions> asked;
+        int made; // cores the library creates in all
+    };
+    const Case cases[] = {
+        // Asked at once: the preload is still loading or making it.
+        {"asked while the preload makes it", [&](MpvLibrary& l) { l.preload(options); }, {options}, 1},
+        {"asked twice", [&](MpvLibrary& l) { l.preload(options); }, {options, options}, 2},
+        {"asked with other options", [&](MpvLibrary& l) { l.preload(options); }, {other}, 2},
+        {"released before asked", [&](MpvLibrary& l) { l.preload(options); l.releaseSpare(); }, {options}, 2},
+        {"preloaded without one", [](MpvLibrary& l) { l.preload(); }, {options}, 1},
+        {"not preloaded", [](MpvLibrary&) {}, {options}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int aliveBefore = MpvLibrary::coresAlive();
+        {
+            MpvLibrary library(MpvLibrary::shared().fileName());
+            c.prepare(library);
+            QList<MpvCore> cores;
+            QSet<mpv_handle*> handles;
+            for (const MpvOptions& asked : c.asked) {
+                const MpvCore core = library.makeCore(asked);
+                ASSERT_NE(core.mpv, nullptr);
+                EXPECT_NE(core.render, nullptr);
+                cores.append(core);
+                handles.insert(core.mpv);
+            }
+            EXPECT_EQ(library.coresMade(), c.made);
+            EXPECT_EQ(handles.size(), c.asked.size());
+            // A spare not taken was destroyed when the other was made.
+            EXPECT_EQ(MpvLibrary::coresAlive(), aliveBefore + int(c.asked.size()));
+            for (MpvCore& core : cores)
+                library.destroy(core);
+        }
+        EXPECT_EQ(MpvLibrary::coresAlive(), aliveBefore);
+    }
+}
+
+TEST(MpvLibrary, UntakenSpareGoesWithTheLibrary)
+{
+    for (const int lifeMs : {0, 300}) {
+        SCOPED_TRACE(lifeMs);
+        const int aliveBefore = MpvLibrary::coresAlive();
+        {
+            MpvLibrary library(MpvLibrary::shared().fileName());
+            library.preload(MpvEngine::engineOptions(QStringLiteral("null")));
+            QTest::qWait(lifeMs);
+        }
+        EXPECT_EQ(MpvLibrary::coresAlive(), aliveBefore);
+    }
+}
+
+TEST(MpvLibrary, SpareOfAnUnusableLibraryIsNotWaitedFor)
+{
+    LibmpvWarnings warnings;
+    MpvLibrary library("libvexo-no-such-mpv.so.9");
+    library.preload(MpvEngine::engineOptions(QStringLiteral("null")));
+    const MpvCore core = library.makeCore(MpvEngine::engineOptions(QStringLiteral("null")));
+    EXPECT_EQ(core.mpv, nullptr);
+    EXPECT_EQ(library.coresMade(), 0);
+    EXPECT_EQ(warnings.lines.size(), 1);
+}
+
+TEST(MpvLibrary, PreloadMakesTheSharedPoolsThreadsFirst)
+{
+    // A thread started while the library opens waits for the whole open, so
+    // the pool must not need a new one for its next tasks. Run in a process
+    // of its own (as ctest does), the pool starts with no thread.
+    const auto threadCount = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->waitForDone();
+    MpvLibrary library(MpvLibrary::shared().fileName());
+    library.preload();
+    ASSERT_NE(library.api(), nullptr);
+    const qsizetype before = threadCount();
+    QSemaphore hold;
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&hold] { hold.acquire(); });
+    EXPECT_EQ(threadCount(), before) << "a task needed a new thread";
+    hold.release(pool->maxThreadCount());
+    pool->waitForDone();
 }

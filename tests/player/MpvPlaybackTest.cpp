@@ -1,9 +1,11 @@
 // The player over the real libmpv engine, against HLS streams served on
 // 127.0.0.1: a short programme, a live window, a missing playlist, a stream
 // that breaks off, a silent server, seeking, the picture in the widget, the
-// speed text, and closing or destroying the player at any moment.
+// speed text, closing or destroying the player at any moment, and the first
+// engine on the libmpv core its library made beforehand.
 #include "TestStreams.h"
 #include "RecordingDelegate.h"
+#include "player/MpvApi.h"
 #include "player/MpvEngine.h"
 #include "player/MpvRenderThread.h"
 #include "player/ReAVPlayer.h"
@@ -294,6 +296,48 @@ TEST_F(MpvPlayback, PictureReachesTheWidgetAtItsSize)
     const QImage blank = view->grab().toImage();
     for (QPoint p : {QPoint(0, 0), QPoint(300, 190), QPoint(599, 379)})
         EXPECT_EQ(blank.pixel(p), qRgb(0, 0, 0)) << std::hex << blank.pixel(p);
+}
+
+// The core a preload makes serves the first engine, set up as one made on
+// the spot, and shows pictures; the next engine makes its own.
+TEST_F(MpvPlayback, FirstEngineRunsOnThePreloadedCore)
+{
+    const int aliveBefore = MpvLibrary::coresAlive();
+    MpvLibrary library(MpvLibrary::shared().fileName());
+    library.preload(MpvEngine::engineOptions(QStringLiteral("null")));
+    PlayerOptions o = options();
+    o.engineFactory = [this, &library] {
+        auto made = std::make_unique<MpvEngine>(MpvEngine::Options{QStringLiteral("null"), &library});
+        engine = made.get();
+        return std::unique_ptr<MediaEngine>(std::move(made));
+    };
+    auto preloaded = std::make_unique<ReAVPlayer>(view, o);
+    preloaded->setDelegate(&recorder);
+    preloaded->prepareToPlay();
+    ASSERT_TRUE(engine && engine->isValid());
+    EXPECT_EQ(library.coresMade(), 1) << "no core besides the preloaded one";
+
+    {
+        MpvEngine fresh(MpvEngine::Options{QStringLiteral("null"), &library});
+        ASSERT_TRUE(fresh.isValid());
+        EXPECT_EQ(library.coresMade(), 2);
+        EXPECT_EQ(MpvLibrary::coresAlive(), aliveBefore + 2);
+        for (const auto& [name, value] : MpvEngine::engineOptions(QStringLiteral("null"))) {
+            const QByteArray option = "options/" + name;
+            const QByteArray running = engine->propertyText(option.constData());
+            EXPECT_FALSE(running.isNull()) << option.constData();
+            EXPECT_EQ(running, fresh.propertyText(option.constData())) << option.constData();
+        }
+        EXPECT_EQ(engine->propertyText("options/audio-client-name"), QCoreApplication::applicationName().toUtf8());
+    }
+
+    preloaded->setPlayUrl(server.baseUrl() + "/vod6/index.m3u8");
+    preloaded->play();
+    QTRY_VERIFY_WITH_TIMEOUT(surface() && surface()->paintedFrames() > 0, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    EXPECT_GT(colourCount(view->grab().toImage()), 5) << "the colour bars are drawn, not a blank picture";
+    preloaded.reset();
+    EXPECT_EQ(MpvLibrary::coresAlive(), aliveBefore);
 }
 
 TEST_F(MpvPlayback, EveryFrameIsRenderedAndPaintedOnce)

@@ -148,6 +148,50 @@ TEST(LifecycleFirstShow, WindowShowMakesTheSelectedTopAppear)
     EXPECT_EQ(log, (QStringList{"A:willAppear", "A:didAppear"}));
 }
 
+TEST(LifecycleFirstShow, OnlyTheChosenTabLoadsItsScreen)
+{
+    // Styling a navigation bar loads nothing; the chosen tab loads at once,
+    // the others when first chosen.
+    UIClockScope clock;
+    QStringList log;
+    Window window;
+    window.makeKeyAndVisible();
+    auto* tab = new TabBarController;
+    window.setRootViewController(tab);
+    QList<ViewController*> tabs;
+    for (const char* name : {"A", "B", "C"}) {
+        auto* nav = new NavigationController(new Recorder(name, &log));
+        nav->navigationBar()->setBackgroundImage(QPixmap(4, 4));
+        tabs << nav;
+    }
+    EXPECT_TRUE(log.isEmpty()) << log.join(' ').toStdString();
+    tab->setViewControllers(tabs, 1);
+    EXPECT_EQ(tab->selectedIndex(), 1);
+    EXPECT_EQ(log, (QStringList{"B:load", "B:willAppear", "B:didAppear"}));
+    log.clear();
+    tab->setSelectedIndex(0);
+    EXPECT_EQ(log, (QStringList{"A:load", "B:willDisappear", "A:willAppear", "B:didDisappear", "A:didAppear"}));
+    EXPECT_FALSE(log.contains("C:load"));
+    auto* nav = qobject_cast<NavigationController*>(tabs[0]);
+    EXPECT_EQ(nav->navigationBar()->parentWidget(), nav->view()) << "the bar made early joins the view";
+    EXPECT_TRUE(nav->navigationBar()->isVisible());
+
+    // An index out of range shows the first tab.
+    auto* other = new TabBarController;
+    QStringList log2;
+    other->setViewControllers({new NavigationController(new Recorder("D", &log2))}, 5);
+    EXPECT_EQ(other->selectedIndex(), 0);
+    delete other;
+    // A navigation controller whose view never loaded frees its bar.
+    QPointer<NavigationBar> bar;
+    {
+        auto* unused = new NavigationController(new Recorder("E", &log2));
+        bar = unused->navigationBar();
+        delete unused;
+    }
+    EXPECT_TRUE(bar.isNull());
+}
+
 TEST(LifecycleAnimated, DidCallsWaitForTheSlide)
 {
     UIClockScope clock(1.0);
