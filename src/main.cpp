@@ -4,6 +4,7 @@
 #include "app/AppSettings.h"
 #include "app/TestProbe.h"
 #include "player/MallocArenas.h"
+#include "uikit/UIImage.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -26,6 +27,8 @@ int main(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("An incoming URL for the share client."),
                                  QStringLiteral("[url...]"));
     parser.process(app);
+    // The launch's images decode on worker threads while the window is made.
+    UIImage::preloadLaunchImages();
 
     AppDelegate delegate;
     startTestProbeFromEnvironment();

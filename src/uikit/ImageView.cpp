@@ -2,6 +2,7 @@
 
 #include "platform/HttpClient.h"
 #include "platform/UserDefaults.h"
+#include "uikit/UIImage.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -109,11 +110,29 @@ ImageLoader& ImageLoader::shared()
 ImageLoader::ImageLoader()
     : m_http(new HttpClient(ResponseDecoder::Raw, this))
     , m_disk(new QNetworkDiskCache(this))
+    , m_decoders(new QThreadPool(this))
     , m_memory(64 * 1024) // kilobytes
 {
+    m_decoders->setMaxThreadCount(2);
+    m_decoders->setObjectName(QStringLiteral("image decoders"));
+    // The loader stays to the end; its decodes do not: none runs on while the
+    // application goes.
+    qAddPostRoutine([] { shared().stopDecoding(); });
     m_http->setMaximumReplyBytes(ReplyLimit::Image);
     m_disk->setCacheDirectory(cacheDirectory() + QStringLiteral("/images"));
     m_disk->setMaximumCacheSize(100LL * 1024 * 1024);
+}
+
+ImageLoader::~ImageLoader()
+{
+    stopDecoding();
+}
+
+// Drops the decodes not started and waits for those under way.
+void ImageLoader::stopDecoding()
+{
+    m_decoders->clear();
+    m_decoders->waitForDone();
 }
 
 bool ImageLoader::isLoadable(const QString& url)
@@ -183,22 +202,17 @@ void ImageLoader::load(const QString& url, QObject* context, Completion done)
         });
 }
 
-// Decodes on a worker thread and hands the picture back to the main thread.
+// Decodes on a decoding thread, in the pixmap's format, and hands the picture
+// back to the main thread. The loader outlives its decoding threads' work.
 void ImageLoader::decode(const QString& url, const QByteArray& data)
 {
-    QPointer<ImageLoader> self(this);
-    QThreadPool::globalInstance()->start([self, data, url] {
+    const UIImage::PixmapFormats formats = UIImage::PixmapFormats::current();
+    m_decoders->start([this, data, url, formats] {
         QImage img;
         img.loadFromData(data);
-        if (!self)
-            return;
+        const UIImage::DecodedImage decoded(std::move(img), formats);
         QMetaObject::invokeMethod(
-            self.data(),
-            [self, img, url] {
-                if (self)
-                    self->deliver(url, img.isNull() ? QPixmap() : QPixmap::fromImage(img));
-            },
-            Qt::QueuedConnection);
+            this, [this, decoded, url] { deliver(url, decoded.toPixmap()); }, Qt::QueuedConnection);
     });
 }
 

@@ -14,6 +14,7 @@
 
 class HttpClient;
 class QNetworkDiskCache;
+class QThreadPool;
 
 class ImageView : public View {
     Q_OBJECT
@@ -51,8 +52,9 @@ private:
 
 // Loads pictures over HTTP(S) with a memory cache (decoded pictures) and a disk
 // cache under $XDG_CACHE_HOME. Downloads go through the HTTP client, with its
-// total deadline and the picture size bound; downloads and decoding run off the
-// main thread; results arrive on the main thread.
+// total deadline and the picture size bound; downloads run off the main
+// thread, and decoding on the loader's two decoding threads, down to the
+// pixmap's pixel format; results arrive on the main thread.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
@@ -72,6 +74,8 @@ public:
 
 private:
     ImageLoader();
+    ~ImageLoader() override;
+    void stopDecoding();
     void decode(const QString& url, const QByteArray& data);
     void deliver(const QString& url, const QPixmap& pixmap);
 
@@ -82,6 +86,7 @@ private:
     };
     HttpClient* m_http = nullptr;
     QNetworkDiskCache* m_disk = nullptr;
+    QThreadPool* m_decoders = nullptr;
     mutable QCache<QString, QPixmap> m_memory;
     QHash<QString, QList<Waiter>> m_waiting;
     int m_requestsStarted = 0;
