@@ -1,6 +1,7 @@
 #include "player/MpvApi.h"
 
-#include <QSemaphore>
+#include "platform/PoolThreads.h"
+
 #include <QThreadPool>
 #include <atomic>
 #include <clocale>
@@ -43,24 +44,6 @@ MpvLibrary::~MpvLibrary()
         m_thread.join();
 }
 
-namespace {
-
-// While libmpv is being opened the dynamic loader's lock is held, and a thread
-// started meanwhile waits for the whole open. The shared pool, which decodes
-// replies and pictures, makes all its threads first (they stay for its expiry
-// time): each task holds its thread until all are made.
-void startPoolThreads()
-{
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const auto made = std::make_shared<QSemaphore>();
-    const int count = pool->maxThreadCount();
-    for (int i = 0; i < count; ++i)
-        pool->start([made] { made->acquire(); });
-    made->release(count);
-}
-
-} // namespace
-
 MpvLibrary& MpvLibrary::shared()
 {
     // Leaked: a preload may still run while the process exits.
@@ -79,7 +62,8 @@ void MpvLibrary::preload(const MpvOptions& spareOptions)
     if (m_state != State::Idle)
         return;
     m_state = State::Loading;
-    startPoolThreads();
+    // The shared pool decodes replies: no task of it may wait for the open.
+    startPoolThreads(QThreadPool::globalInstance());
     if (!spareOptions.isEmpty()) {
         // libmpv needs the C locale for numbers: set on the caller's thread,
         // as an engine does, before the core is made on the other.

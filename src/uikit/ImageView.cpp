@@ -1,6 +1,7 @@
 #include "uikit/ImageView.h"
 
 #include "platform/HttpClient.h"
+#include "platform/PoolThreads.h"
 #include "platform/UserDefaults.h"
 #include "uikit/UIImage.h"
 
@@ -115,6 +116,8 @@ ImageLoader::ImageLoader()
 {
     m_decoders->setMaxThreadCount(2);
     m_decoders->setObjectName(QStringLiteral("image decoders"));
+    // Made now, before libmpv's loading can hold their start up.
+    startPoolThreads(m_decoders);
     // The loader stays to the end; its decodes do not: none runs on while the
     // application goes.
     qAddPostRoutine([] { shared().stopDecoding(); });
