@@ -207,6 +207,10 @@ void preloadLaunchImages()
     started = true;
     // Registered here, on the GUI thread, before any worker reads them.
     ensureResources();
+    // The image format plugins' index, which decoding reads, is made here
+    // rather than by a worker: made after the exit handler below, a process
+    // ending would take it down before the handler stopped the workers.
+    QImageReader::supportedImageFormats();
     const PixmapFormats formats = PixmapFormats::current();
     launchPreload() = new ImagePreload(
         launchImageNames(), [formats](const QString& name) { return decodeResource(name, formats); }, 2);
