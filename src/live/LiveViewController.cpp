@@ -122,8 +122,6 @@ bool LiveViewController::isCollectGrid(const QObject* view) const
 void LiveViewController::viewDidLoad()
 {
     BaseViewController::viewDidLoad();
-    // This screen plays as soon as its first channels come.
-    PlayerManager::manager().preparePlayers();
 
     m_collectBtn = playerAreaButton(QStringLiteral("collect_btn"), QStringLiteral("收  藏"));
     m_collectBtn->setObjectName(QStringLiteral("collectBtn"));
@@ -162,6 +160,11 @@ void LiveViewController::viewDidLoad()
             self->startAction();
     });
     startAction();
+    // This screen plays as soon as its first channels come. The first
+    // channel's quality depends on the network status, whose backend loads
+    // first: while libmpv loads, loading anything else waits for it.
+    AppConfig::shareConfig().nowNetworkStatus();
+    PlayerManager::manager().preparePlayers();
 }
 
 void LiveViewController::startAction()
