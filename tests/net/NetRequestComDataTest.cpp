@@ -1,6 +1,7 @@
 #include "NetTestSupport.h"
 
 #include "model/Records.h"
+#include "support/EncodedImage.h"
 
 #include <QJsonArray>
 
@@ -13,15 +14,6 @@
 namespace {
 
 using Response = TestHttpServer::Response;
-
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 QImage noise(QSize size)
 {

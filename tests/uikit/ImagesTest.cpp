@@ -1,5 +1,6 @@
 // Images of the resources, and the image loader over HTTP on 127.0.0.1.
 #include "platform/HttpClient.h"
+#include "support/EncodedImage.h"
 #include "support/HostilePeer.h"
 #include "support/TestHttpServer.h"
 #include "support/Wait.h"
@@ -356,15 +357,6 @@ TEST(ImagePreload, StoppingWaitsForTheDecodeUnderWayAndStartsNoMore)
     preload.reset();
     for (const char* name : {"queued", "broken", "last"})
         EXPECT_EQ(decoder.callsFor(name), 0) << name;
-}
-
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 TEST(ImageLoader, DecodesOffTheMainThreadIntoThePixmapsFromImageMakes)
