@@ -454,6 +454,8 @@ TEST(PlayFlowGenerations, GuideAndVideoInformationOfAnEarlierChannelAreDropped)
     settle(1700);
     EXPECT_EQ(s.engine->opened, QStringList{s.url("b1", "live")});
     EXPECT_EQ(s.live->nowLookBackDayObjsArray().size(), 1) << "Bee's guide stays";
+    EXPECT_EQ(s.live->playerControlView()->timeShifftTable()->lookBackDayObjsArray(), s.live->nowLookBackDayObjsArray())
+        << "the programme list holds Bee's guide too";
     EXPECT_EQ(s.live->lookbackView()->nameLabel()->text(), "时移回看：Bee");
     EXPECT_EQ(s.live->playerControlView()->definitionOtherArray(), QStringList{"std"});
 }
@@ -482,6 +484,8 @@ TEST(PlayFlowGuide, ReplyWithoutDaysShowsTheRetryPagesAndTheirTapAsksAgain)
         RemindPage::remindPageClickBlock(s.live->lookbackView())();
         ASSERT_TRUE(s.waitForGuide());
         EXPECT_FALSE(RemindPage::remindPage(s.live->lookbackView())->isVisible());
+        ASSERT_TRUE(waitUntil([&] { return programmes->lookBackDayObjsArray() == s.live->nowLookBackDayObjsArray(); }));
+        EXPECT_FALSE(RemindPage::remindPage(programmes->lookbackContentScroll())->isVisible());
     }
 }
 
