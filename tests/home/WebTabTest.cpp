@@ -10,6 +10,7 @@
 #include "home/WebViewModule.h"
 #include "model/UserObect.h"
 #include "support/CmsSession.h"
+#include "support/LogCapture.h"
 #include "support/Wait.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
@@ -348,22 +349,6 @@ TEST(WebTab, RetryPageTapLoadsThePageInANewWebView)
     EXPECT_FALSE(s.retryShown());
 }
 
-// The vexo.web lines logged while it lives.
-class WebLog {
-public:
-    WebLog() { previous = qInstallMessageHandler(&WebLog::handler); }
-    ~WebLog() { qInstallMessageHandler(previous); }
-    static inline QStringList lines;
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext& context, const QString& text)
-    {
-        if (QLatin1String(context.category) == QLatin1String("vexo.web"))
-            lines << text;
-    }
-    QtMessageHandler previous = nullptr;
-};
-
 TEST(WebTab, WithoutItsPageEngineTheTabShowsTheRetryPageAndTheLoaderErrorIsLoggedOnce)
 {
     struct Case {
@@ -384,8 +369,7 @@ TEST(WebTab, WithoutItsPageEngineTheTabShowsTheRetryPageAndTheLoaderErrorIsLogge
             ++made;
             return module.createWebView();
         };
-        WebLog log;
-        WebLog::lines.clear();
+        LogCapture log(LogCapture::category("vexo.web"));
         s.open();
         ASSERT_TRUE(waitUntil([&] { return s.retryShown(); }));
         EXPECT_EQ(s.web->requestWebView(), nullptr);
@@ -400,8 +384,9 @@ TEST(WebTab, WithoutItsPageEngineTheTabShowsTheRetryPageAndTheLoaderErrorIsLogge
         EXPECT_EQ(made, 2);
         ASSERT_TRUE(waitUntil([&] { return s.retryShown(); }));
         EXPECT_EQ(s.web->requestWebView(), nullptr);
-        ASSERT_EQ(WebLog::lines.size(), 1) << WebLog::lines.join('\n').toStdString();
-        EXPECT_TRUE(WebLog::lines[0].contains(module.errorString()));
+        const QStringList lines = log.lines();
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].contains(module.errorString()));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "model/Records.h"
 #include "net/NetRequestUrlRequestAPITypeMap.h"
 #include "support/HostilePeer.h"
+#include "support/LogCapture.h"
 
 
 namespace {
@@ -168,18 +169,6 @@ INSTANTIATE_TEST_SUITE_P(Probe, ProbeFallback,
                          ::testing::Values(Probe::Silent, Probe::Refused, Probe::JsonReply, Probe::EmptyReply,
                                            Probe::Dribbling));
 
-// Log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handler); }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-    static inline QStringList lines;
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& text) { lines << text; }
-    QtMessageHandler previous = nullptr;
-};
-
 TEST_F(NetRequestClientTest, ProbeLogsNothingOfTheReplyBody)
 {
     server.routeHandler(InEntryPath, [](const TestHttpServer::Request& r) {
@@ -187,14 +176,15 @@ TEST_F(NetRequestClientTest, ProbeLogsNothingOfTheReplyBody)
             return Response::xml("<qv_cms_app>\n2024-01-01 forged log line\r\n\x1b[2J</qv_cms_app>");
         return Response::json("{}");
     });
-    LogCapture::lines.clear();
+    QStringList lines;
     {
         LogCapture capture;
         request(RequestAPITypeHomePage);
+        lines = capture.lines();
     }
     EXPECT_EQ(CMSEntranceUrl(), Settings::CMSInNetworkEntranceUrl());
-    ASSERT_FALSE(LogCapture::lines.isEmpty());
-    for (const QString& line : LogCapture::lines) {
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines) {
         EXPECT_FALSE(line.contains("forged")) << qPrintable(line);
         EXPECT_FALSE(line.contains("qv_cms_app")) << qPrintable(line);
     }

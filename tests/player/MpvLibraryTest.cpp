@@ -5,6 +5,7 @@
 // core goes to the first asking for its options, and never outlives the
 // library.
 #include "RecordingDelegate.h"
+#include "support/LogCapture.h"
 #include "player/MpvApi.h"
 #include "player/MpvEngine.h"
 #include "player/ReAVPlayer.h"
@@ -36,28 +37,6 @@ std::vector<const MpvApi*> askAtOnce(MpvLibrary& library)
     return answers;
 }
 
-// Warnings about libmpv logged while alive.
-class LibmpvWarnings {
-public:
-    LibmpvWarnings()
-    {
-        sink = &lines;
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (sink && type == QtWarningMsg && text.contains(QLatin1String("libmpv")))
-                sink->append(text);
-        });
-    }
-    ~LibmpvWarnings()
-    {
-        qInstallMessageHandler(previous);
-        sink = nullptr;
-    }
-    QStringList lines;
-
-private:
-    static inline QStringList* sink = nullptr;
-    QtMessageHandler previous;
-};
 
 } // namespace
 
@@ -100,7 +79,7 @@ TEST(MpvLibrary, UnusableLibraryFailsTheEngineAndThePlayer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LibmpvWarnings warnings;
+        LogCapture warnings(LogCapture::warningsWith(QStringLiteral("libmpv")));
         MpvLibrary library(c.fileName);
         library.preload();
         for (const MpvApi* answer : askAtOnce(library))
@@ -126,8 +105,8 @@ TEST(MpvLibrary, UnusableLibraryFailsTheEngineAndThePlayer)
         EXPECT_EQ(recorder.states, QList<int>{PlayerStateFailed});
 
         // Two engines and a player later, the reason was told once.
-        ASSERT_EQ(warnings.lines.size(), 1) << warnings.lines.join(" | ").toStdString();
-        EXPECT_TRUE(warnings.lines.first().toUtf8().contains(c.reason)) << warnings.lines.first().toStdString();
+        ASSERT_EQ(warnings.lines().size(), 1) << warnings.lines().join(" | ").toStdString();
+        EXPECT_TRUE(warnings.lines().first().toUtf8().contains(c.reason)) << warnings.lines().first().toStdString();
     }
 }
 
@@ -193,13 +172,13 @@ TEST(MpvLibrary, UntakenSpareGoesWithTheLibrary)
 
 TEST(MpvLibrary, SpareOfAnUnusableLibraryIsNotWaitedFor)
 {
-    LibmpvWarnings warnings;
+    LogCapture warnings(LogCapture::warningsWith(QStringLiteral("libmpv")));
     MpvLibrary library("libvexo-no-such-mpv.so.9");
     library.preload(MpvEngine::engineOptions(QStringLiteral("null")));
     const MpvCore core = library.makeCore(MpvEngine::engineOptions(QStringLiteral("null")));
     EXPECT_EQ(core.mpv, nullptr);
     EXPECT_EQ(library.coresMade(), 0);
-    EXPECT_EQ(warnings.lines.size(), 1);
+    EXPECT_EQ(warnings.lines().size(), 1);
 }
 
 TEST(MpvLibrary, PreloadMakesTheSharedPoolsThreadsFirst)

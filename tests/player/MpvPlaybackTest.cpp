@@ -10,6 +10,7 @@
 #include "player/MpvRenderThread.h"
 #include "player/ReAVPlayer.h"
 #include "player/VideoSurface.h"
+#include "support/LogCapture.h"
 #include "support/TestHttpServer.h"
 #include "support/Wait.h"
 
@@ -487,18 +488,14 @@ TEST_F(MpvPlayback, ProgrammesReadFurtherAheadThanLiveStreams)
 TEST_F(MpvPlayback, DecodingIsLoggedOnce)
 {
     QStringList lines;
-    static QStringList* sink = nullptr;
-    sink = &lines;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
-        if (sink && qstrcmp(context.category, "vexo.player") == 0)
-            sink->append(text);
-    });
-    play("/vod/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
-    play("/vod6/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.count(PlayerStatePlaying) == 2, kWait);
-    qInstallMessageHandler(previous);
-    sink = nullptr;
+    {
+        LogCapture log(LogCapture::category("vexo.player"));
+        play("/vod/index.m3u8");
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+        play("/vod6/index.m3u8");
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.states.count(PlayerStatePlaying) == 2, kWait);
+        lines = log.lines();
+    }
     ASSERT_EQ(lines.size(), 1) << lines.join(" | ").toStdString();
     EXPECT_TRUE(lines.first() == "video decoding: software" || lines.first().startsWith("video decoding: hardware ("))
         << lines.first().toStdString();

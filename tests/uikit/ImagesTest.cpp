@@ -2,6 +2,7 @@
 #include "platform/HttpClient.h"
 #include "support/EncodedImage.h"
 #include "support/HostilePeer.h"
+#include "support/LogCapture.h"
 #include "support/TestHttpServer.h"
 #include "support/Wait.h"
 #include "support/ui/UIClockScope.h"
@@ -238,13 +239,7 @@ TEST(UIImage, DecodedImagesMakeThePixmapsFromImageMakes)
 
 TEST(UIImage, LaunchImagesDecodedAheadAreTheResourcePixmaps)
 {
-    int warnings = 0;
-    static int* counter = nullptr;
-    counter = &warnings;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
-        if (type == QtWarningMsg)
-            ++*counter;
-    });
+    LogCapture warnings([](QtMsgType type, const char*, const QString&) { return type == QtWarningMsg; });
     // Asked for at once, in the list's order and backwards, while the
     // workers decode: each is taken ready, waited for, or decoded here.
     UIImage::preloadLaunchImages();
@@ -260,12 +255,11 @@ TEST(UIImage, LaunchImagesDecodedAheadAreTheResourcePixmaps)
         expectSamePixmap(UIImage::decodeResource(name, UIImage::PixmapFormats::current()).toPixmap(), QPixmap(file),
                          name.toStdString() + ", decoded alone");
     }
-    EXPECT_EQ(warnings, 0);
+    EXPECT_EQ(warnings.lines().size(), 0);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(UIImage::imageNamed(QStringLiteral("no_such_launch_image")).isNull());
     EXPECT_TRUE(UIImage::decodeResource(QStringLiteral("no_such_launch_image"), {}).isNull());
-    EXPECT_EQ(warnings, 1) << "a missing image is logged once";
-    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings.lines().size(), 1) << "a missing image is logged once";
     UIImage::stopPreload();
 }
 
