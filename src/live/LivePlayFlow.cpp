@@ -243,30 +243,31 @@ void LiveViewController::guideArrived(const QVariant& result)
     }
     if (m_lookbackView)
         m_lookbackView->resetDataBy(m_nowSelectedChannelObj, days);
-    if (programmes && !m_passProgromObj) {
+    if (programmes && m_passProgromObj) {
+        fillProgrammeList(programmes, days); // the passed programme is marked in it next
+    } else if (programmes) {
         // The overlay's programme list, hidden until asked for, is filled a
         // turn later, so that a play URL reply waiting meanwhile goes first.
         QPointer<LiveViewController> self(this);
         QPointer<PlayerTimeShifftView> list(programmes);
         const quint64 generation = m_playBillsGeneration;
         QTimer::singleShot(0, this, [self, list, generation, days] {
-            if (!self || !list || generation != self->m_playBillsGeneration)
-                return;
-            list->addDataWithArrry(days);
-            if (self->m_playingProgramObj)
-                list->selectedProgram(self->m_playingProgramObj, self->m_playingLookBackDayObj);
-            RemindPage::hiddenAllRemindPage(list->lookbackContentScroll());
+            if (self && list && generation == self->m_playBillsGeneration)
+                self->fillProgrammeList(list, days);
         });
-        programmes = nullptr;
     }
-    if (programmes)
-        programmes->addDataWithArrry(days);
     if (m_passProgromObj)
         matchPassedProgramme();
     if (m_lookbackView)
         RemindPage::hiddenAllRemindPage(m_lookbackView);
-    if (programmes)
-        RemindPage::hiddenAllRemindPage(programmes->lookbackContentScroll());
+}
+
+void LiveViewController::fillProgrammeList(PlayerTimeShifftView* list, const QList<DayProgramsObjectPtr>& days)
+{
+    list->addDataWithArrry(days);
+    if (m_playingProgramObj)
+        list->selectedProgram(m_playingProgramObj, m_playingLookBackDayObj);
+    RemindPage::hiddenAllRemindPage(list->lookbackContentScroll());
 }
 
 void LiveViewController::guideFailed()

@@ -376,6 +376,7 @@ private:
 
     // Play flow helpers (LivePlayFlow.cpp).
     void guideArrived(const QVariant& result);
+    void fillProgrammeList(PlayerTimeShifftView* list, const QList<DayProgramsObjectPtr>& days);
     void guideFailed();
     void matchPassedProgramme();
     void markPlayingInPanels();
