@@ -4,10 +4,13 @@
 
 #include <QThreadPool>
 #include <atomic>
+#include <chrono>
 #include <clocale>
 #include <dlfcn.h>
 #include <memory>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -30,6 +33,30 @@ bool resolve(void* handle, const char* name, Function& slot, QByteArray& error)
     return true;
 }
 
+// A memory file holding data, read from its start; -1 when it cannot be made.
+int memoryFile(const char* name, const QByteArray& data)
+{
+    const int fd = memfd_create(name, MFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    for (qsizetype written = 0; written < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
+        if (n <= 0) {
+            ::close(fd);
+            return -1;
+        }
+        written += n;
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// How long a warm-up may take before its core is ended anyway.
+constexpr auto WarmUpLimit = std::chrono::seconds(5);
+
 } // namespace
 
 MpvLibrary::MpvLibrary(QByteArray fileName)
@@ -42,6 +69,9 @@ MpvLibrary::~MpvLibrary()
     releaseSpare();
     if (m_thread.joinable())
         m_thread.join();
+    // Started by the load thread, which has ended.
+    if (m_warmUpThread.joinable())
+        m_warmUpThread.join();
 }
 
 MpvLibrary& MpvLibrary::shared()
@@ -56,7 +86,7 @@ void MpvLibrary::preload()
     preload(MpvOptions());
 }
 
-void MpvLibrary::preload(const MpvOptions& spareOptions)
+void MpvLibrary::preload(const MpvOptions& spareOptions, QByteArray warmUpClip)
 {
     std::lock_guard lock(m_mutex);
     if (m_state != State::Idle)
@@ -70,7 +100,8 @@ void MpvLibrary::preload(const MpvOptions& spareOptions)
         std::setlocale(LC_NUMERIC, "C");
         m_makingSpare = true;
     }
-    m_thread = std::thread([this, spareOptions] { load(spareOptions); });
+    m_warmingUp = !warmUpClip.isEmpty();
+    m_thread = std::thread([this, spareOptions, clip = std::move(warmUpClip)] { load(spareOptions, clip); });
     pthread_setname_np(m_thread.native_handle(), "vexo-mpvload");
 }
 
@@ -80,7 +111,7 @@ const MpvApi* MpvLibrary::api()
     if (m_state == State::Idle) {
         m_state = State::Loading;
         lock.unlock();
-        load({});
+        load({}, {});
         lock.lock();
     }
     m_done.wait(lock, [this] { return m_state == State::Done; });
@@ -93,7 +124,7 @@ QByteArray MpvLibrary::error()
     return m_error;
 }
 
-void MpvLibrary::load(MpvOptions spareOptions)
+void MpvLibrary::load(MpvOptions spareOptions, QByteArray warmUpClip)
 {
     void* handle = dlopen(m_fileName.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -123,6 +154,11 @@ void MpvLibrary::load(MpvOptions spareOptions)
         return;
     }
     finish(&api, {});
+    if (!warmUpClip.isEmpty()) {
+        // Made before the spare, so that the two cores open at the same time.
+        m_warmUpThread = std::thread([this, api, spareOptions, warmUpClip] { warmUp(api, spareOptions, warmUpClip); });
+        pthread_setname_np(m_warmUpThread.native_handle(), "vexo-mpvwarm");
+    }
     if (spareOptions.isEmpty())
         return;
 
@@ -147,10 +183,60 @@ void MpvLibrary::finish(const MpvApi* api, QByteArray error)
         m_ok = api != nullptr;
         m_error = std::move(error);
         m_state = State::Done;
-        if (!api)
+        if (!api) {
             m_makingSpare = false;
+            m_warmingUp = false;
+        }
     }
     m_done.notify_all();
+}
+
+void MpvLibrary::warmUp(const MpvApi& api, MpvOptions options, const QByteArray& clip)
+{
+    const int fd = memoryFile("vexo-warm-up", clip);
+    mpv_handle* mpv = fd >= 0 ? api.create() : nullptr;
+    if (mpv) {
+        ++aliveCount;
+        options.append({QByteArray("vo"), QByteArray("null")});
+        options.append({QByteArray("ao"), QByteArray("null")});
+        for (const auto& [name, value] : options)
+            api.set_option_string(mpv, name.constData(), value.constData());
+        const QByteArray url = "fd://" + QByteArray::number(fd);
+        const char* command[] = {"loadfile", url.constData(), nullptr};
+        if (api.initialize(mpv) >= 0 && api.command(mpv, command) >= 0) {
+            // Until its first frame is ready, or it could not be played.
+            const auto deadline = std::chrono::steady_clock::now() + WarmUpLimit;
+            for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
+                const mpv_event* event = api.wait_event(mpv, std::chrono::duration<double>(deadline - now).count());
+                if (event->event_id == MPV_EVENT_PLAYBACK_RESTART) {
+                    m_warmedUp = true;
+                    break;
+                }
+                if (event->event_id == MPV_EVENT_END_FILE || event->event_id == MPV_EVENT_SHUTDOWN)
+                    break;
+            }
+        }
+        api.terminate_destroy(mpv);
+        --aliveCount;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    endWarmUp();
+}
+
+void MpvLibrary::endWarmUp()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_warmingUp = false;
+    }
+    m_done.notify_all();
+}
+
+void MpvLibrary::waitForWarmUp()
+{
+    std::unique_lock lock(m_mutex);
+    m_done.wait(lock, [this] { return !m_warmingUp; });
 }
 
 MpvCore MpvLibrary::createCore(const MpvApi& api, const MpvOptions& options)

@@ -64,7 +64,17 @@ public:
     void preload();
     // The same, and once loaded, makes a spare core with these options on
     // that thread. Sets the C locale for numbers, which libmpv needs.
-    void preload(const MpvOptions& spareOptions);
+    // With a clip (a media file's bytes), another thread meanwhile plays it
+    // on a core of its own, with these options but no picture or sound, up
+    // to its first frame, and destroys that core: libmpv's demuxers and
+    // decoders open the next stream faster, their code paged in and their
+    // tables made.
+    void preload(const MpvOptions& spareOptions, QByteArray warmUpClip = {});
+    // Waits until a preload's clip has played and its core is gone (at once
+    // when there is none).
+    void waitForWarmUp();
+    // Whether the clip played up to its first frame.
+    bool warmedUp() const { return m_warmedUp; }
     // The functions, once loaded (waits for a load in progress, or loads
     // here). Null when the library cannot be opened, lacks a function or
     // speaks another major version of the client API; that is logged once.
@@ -83,7 +93,8 @@ public:
     // Destroys a spare core nobody took, waiting for a preload in progress.
     void releaseSpare();
 
-    // Cores this library has created so far, the spare included.
+    // Cores this library has created so far, the spare included (the
+    // warm-up's core is not).
     int coresMade() const;
     // Cores of any library alive in the process now.
     static int coresAlive();
@@ -91,7 +102,9 @@ public:
 private:
     enum class State { Idle, Loading, Done };
 
-    void load(MpvOptions spareOptions);
+    void load(MpvOptions spareOptions, QByteArray warmUpClip);
+    void warmUp(const MpvApi& api, MpvOptions options, const QByteArray& clip);
+    void endWarmUp();
     void finish(const MpvApi* api, QByteArray error);
     MpvCore createCore(const MpvApi& api, const MpvOptions& options);
 
@@ -109,4 +122,9 @@ private:
     MpvCore m_spare;
     MpvOptions m_spareOptions;
     std::atomic<int> m_coresMade{0};
+
+    // The warm-up: from the preload that asks for it until its core is gone.
+    bool m_warmingUp = false;
+    std::atomic<bool> m_warmedUp{false};
+    std::thread m_warmUpThread;
 };

@@ -4,6 +4,14 @@
 #include "player/MpvEngine.h"
 
 #include <QCoreApplication>
+#include <QFile>
+
+static QByteArray warmUpClip()
+{
+    Q_INIT_RESOURCE(player);
+    QFile clip(QStringLiteral(":/player/warm-up.ts"));
+    return clip.open(QIODevice::ReadOnly) ? clip.readAll() : QByteArray();
+}
 
 PlayerManager& PlayerManager::manager()
 {
@@ -28,8 +36,9 @@ void PlayerManager::preparePlayers()
     if (m_options.engineFactory)
         return;
     // The first player's engine takes the core made with the library; one
-    // left untaken goes with the application object.
-    MpvLibrary::shared().preload(MpvEngine::engineOptions(QString()));
+    // left untaken goes with the application object. A short clip played
+    // meanwhile makes the first stream open faster.
+    MpvLibrary::shared().preload(MpvEngine::engineOptions(QString()), warmUpClip());
     static const bool released = [] {
         qAddPostRoutine([] { MpvLibrary::shared().releaseSpare(); });
         return true;

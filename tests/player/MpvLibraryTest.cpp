@@ -3,7 +3,7 @@
 // lacking functions, another major version) leaves the engine invalid and the
 // player reporting failure, with the reason logged once. A preload's spare
 // core goes to the first asking for its options, and never outlives the
-// library.
+// library; a warm-up clip plays on a core of its own that is gone afterwards.
 #include "RecordingDelegate.h"
 #include "support/LogCapture.h"
 #include "player/MpvApi.h"
@@ -11,6 +11,7 @@
 #include "player/ReAVPlayer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSemaphore>
 #include <QSet>
 #include <QTest>
@@ -156,6 +157,46 @@ TEST(MpvLibrary, PreloadedCoreGoesToTheFirstAskingForItsOptions)
     }
 }
 
+TEST(MpvLibrary, WarmUpClipPlaysOnACoreOfItsOwnThatGoesAway)
+{
+    Q_INIT_RESOURCE(player);
+    QFile resource(QStringLiteral(":/player/warm-up.ts"));
+    ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+    const QByteArray clip = resource.readAll();
+    const MpvOptions options = MpvEngine::engineOptions(QStringLiteral("null"));
+    struct Case {
+        const char* what;
+        QByteArray clip;
+        bool takeSpare;
+        bool played;
+    };
+    const Case cases[] = {
+        {"the program's clip", clip, true, true},
+        {"the library destroyed while it plays", clip, false, true},
+        {"bytes that are no media", QByteArray(4096, 'x'), true, false},
+        {"a clip cut short", clip.left(600), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int aliveBefore = MpvLibrary::coresAlive();
+        {
+            MpvLibrary library(MpvLibrary::shared().fileName());
+            library.preload(options, c.clip);
+            if (!c.takeSpare)
+                continue; // the destructor waits for both threads
+            MpvCore spare = library.makeCore(options);
+            ASSERT_NE(spare.mpv, nullptr);
+            library.waitForWarmUp();
+            EXPECT_EQ(library.warmedUp(), c.played);
+            // Only the spare was counted as made, and only it is alive now.
+            EXPECT_EQ(library.coresMade(), 1);
+            EXPECT_EQ(MpvLibrary::coresAlive(), aliveBefore + 1);
+            library.destroy(spare);
+        }
+        EXPECT_EQ(MpvLibrary::coresAlive(), aliveBefore);
+    }
+}
+
 TEST(MpvLibrary, UntakenSpareGoesWithTheLibrary)
 {
     for (const int lifeMs : {0, 300}) {
@@ -170,13 +211,15 @@ TEST(MpvLibrary, UntakenSpareGoesWithTheLibrary)
     }
 }
 
-TEST(MpvLibrary, SpareOfAnUnusableLibraryIsNotWaitedFor)
+TEST(MpvLibrary, SpareAndWarmUpOfAnUnusableLibraryAreNotWaitedFor)
 {
     LogCapture warnings(LogCapture::warningsWith(QStringLiteral("libmpv")));
     MpvLibrary library("libvexo-no-such-mpv.so.9");
-    library.preload(MpvEngine::engineOptions(QStringLiteral("null")));
+    library.preload(MpvEngine::engineOptions(QStringLiteral("null")), QByteArray("clip"));
     const MpvCore core = library.makeCore(MpvEngine::engineOptions(QStringLiteral("null")));
     EXPECT_EQ(core.mpv, nullptr);
+    library.waitForWarmUp();
+    EXPECT_FALSE(library.warmedUp());
     EXPECT_EQ(library.coresMade(), 0);
     EXPECT_EQ(warnings.lines().size(), 1);
 }
