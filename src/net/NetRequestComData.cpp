@@ -282,7 +282,8 @@ void NetRequestComData::downloadAdImage(const QString& urlText)
                         return;
                     d->defaults.setObject(urlText, AdImageFileKey);
                     d->defaults.setObject(jpeg, AdImageDataKey);
-                    d->defaults.synchronize();
+                    // The picture makes the file large: it is written off the main thread.
+                    d->defaults.synchronizeInBackground();
                 }, Qt::QueuedConnection);
             });
         },

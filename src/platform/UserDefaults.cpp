@@ -8,8 +8,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QVariantMap>
 #include <QtEndian>
+
+#include <memory>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -168,11 +172,63 @@ QVariantMap readStore(const QString& path)
     return map;
 }
 
+// The map as the file's block; null when it cannot be written.
+QByteArray storePayload(const QVariantMap& values)
+{
+    QByteArray payload;
+    QDataStream block(&payload, QIODevice::WriteOnly);
+    block.setVersion(StreamVersion);
+    block << values;
+    return block.status() == QDataStream::Ok ? payload : QByteArray();
+}
+
+bool writeStore(const QString& path, const QByteArray& payload)
+{
+    makePrivateDirectory(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // The store holds the user's record: keep it to its owner.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QDataStream out(&file);
+    out.setVersion(StreamVersion);
+    out << Magic << FormatVersion << payload << QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
+    if (out.status() != QDataStream::Ok) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// Writes a store's file, one write at a time; a write never replaces the
+// file of a later one.
+class FileWriter {
+public:
+    // Writes payload, the write numbered serial; true without writing when
+    // a later one is on disk already.
+    bool write(const QString& path, const QByteArray& payload, quint64 serial)
+    {
+        std::lock_guard lock(m_mutex);
+        if (serial < m_written)
+            return true;
+        if (!writeStore(path, payload))
+            return false;
+        m_written = serial;
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    quint64 m_written = 0;
+};
+
 } // namespace
 
 struct UserDefaults::Private {
     QString path;
     QVariantMap values;
+    quint64 writes = 0; // asked for so far
+    std::shared_ptr<FileWriter> writer = std::make_shared<FileWriter>(); // shared with writes in flight
 };
 
 UserDefaults& UserDefaults::standardUserDefaults()
@@ -230,29 +286,17 @@ void UserDefaults::removeObjectForKey(const QString& key) { d->values.remove(key
 
 bool UserDefaults::synchronize()
 {
-    QByteArray payload;
-    {
-        QDataStream block(&payload, QIODevice::WriteOnly);
-        block.setVersion(StreamVersion);
-        block << d->values;
-        if (block.status() != QDataStream::Ok)
-            return false;
-    }
-    makePrivateDirectory(QFileInfo(d->path).absolutePath());
-    QSaveFile file(d->path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // The store holds the user's record: keep it to its owner.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QDataStream out(&file);
-    out.setVersion(StreamVersion);
-    out << Magic << FormatVersion << payload
-        << QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
-    if (out.status() != QDataStream::Ok) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    const QByteArray payload = storePayload(d->values);
+    return !payload.isNull() && d->writer->write(d->path, payload, ++d->writes);
+}
+
+void UserDefaults::synchronizeInBackground()
+{
+    const QByteArray payload = storePayload(d->values);
+    if (payload.isNull())
+        return;
+    QThreadPool::globalInstance()->start(
+        [writer = d->writer, path = d->path, payload, serial = ++d->writes] { writer->write(path, payload, serial); });
 }
 
 QString UserDefaults::filePath() const { return d->path; }

@@ -3,7 +3,8 @@
 // QString, QByteArray, numbers, bool, and lists (QVariantList, QStringList) and
 // maps (QVariantMap) of them; other values are not stored. Writes go to disk on
 // synchronize(), atomically.
-// Main thread only: work on other threads queues its writes to the main thread.
+// Main thread only: work on other threads queues its writes to the main thread
+// (only the file itself may be written on a pool thread).
 // A file that is damaged or of an unknown format reads as empty and is replaced
 // on the next synchronize().
 #pragma once
@@ -28,6 +29,10 @@ public:
     void removeObjectForKey(const QString& key);
     // Writes the store to disk (atomically). Returns false when the file cannot be written.
     bool synchronize();
+    // The same on a pool thread, for a large store: the values are taken
+    // now, the file is written later. A write never replaces the file of a
+    // later one; synchronize() waits for a write in progress.
+    void synchronizeInBackground();
 
     QString filePath() const;
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -79,6 +80,35 @@ TEST_F(UserDefaultsTest, RoundTripAcrossInstances)
     ASSERT_TRUE(b.synchronize());
     EXPECT_FALSE(UserDefaults(path()).objectForKey("DeviceIdentifier").isValid());
     EXPECT_EQ(UserDefaults(path()).stringForKey("APP_AD_IMAGE_FILE"), QString::fromUtf8("http://img/广告.jpg"));
+}
+
+TEST_F(UserDefaultsTest, BackgroundWritesTakeTheValuesAtOnceAndNeverReplaceALaterWrite)
+{
+    const QByteArray blob(256 * 1024, 'j'); // as large as a stored picture
+    UserDefaults a(path());
+    a.setObject(blob, "APP_AD_IMAGE_DATA");
+
+    // Pool threads may run them in any order: the file ends with the last.
+    for (int i = 1; i <= 20; ++i) {
+        a.setObject(i, "n");
+        a.synchronizeInBackground();
+    }
+    a.setObject(99, "n"); // after the last write: stays in memory
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(UserDefaults(path()).objectForKey("n"), QVariant(20));
+    EXPECT_EQ(UserDefaults(path()).dataForKey("APP_AD_IMAGE_DATA"), blob);
+
+    // A synchronous write lands at once; background writes asked for before
+    // it, still queued or running, never replace it.
+    for (int i = 21; i <= 60; ++i) {
+        a.setObject(i, "n");
+        a.synchronizeInBackground();
+    }
+    a.setObject(61, "n");
+    ASSERT_TRUE(a.synchronize());
+    EXPECT_EQ(UserDefaults(path()).objectForKey("n"), QVariant(61));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(UserDefaults(path()).objectForKey("n"), QVariant(61));
 }
 
 TEST_F(UserDefaultsTest, UnsynchronizedChangesStayInMemory)
