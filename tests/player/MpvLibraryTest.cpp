@@ -229,19 +229,22 @@ TEST(MpvLibrary, PreloadMakesTheSharedPoolsThreadsFirst)
     // A thread started while the library opens waits for the whole open, so
     // the pool must not need a new one for its next tasks. Run in a process
     // of its own (as ctest does), the pool starts with no thread.
-    const auto threadCount = [] {
-        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    // The process's threads by id: the library's load thread may still be
+    // ending, so only a thread that was not there before counts.
+    const auto threads = [] {
+        const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return QSet<QString>(ids.begin(), ids.end());
     };
     QThreadPool* pool = QThreadPool::globalInstance();
     pool->waitForDone();
     MpvLibrary library(MpvLibrary::shared().fileName());
     library.preload();
     ASSERT_NE(library.api(), nullptr);
-    const qsizetype before = threadCount();
+    const QSet<QString> before = threads();
     QSemaphore hold;
     for (int i = 0; i < pool->maxThreadCount(); ++i)
         pool->start([&hold] { hold.acquire(); });
-    EXPECT_EQ(threadCount(), before) << "a task needed a new thread";
+    EXPECT_TRUE(threads().subtract(before).isEmpty()) << "a task needed a new thread";
     hold.release(pool->maxThreadCount());
     pool->waitForDone();
 }
