@@ -194,20 +194,17 @@ void MpvLibrary::finish(const MpvApi* api, QByteArray error)
 void MpvLibrary::warmUp(const MpvApi& api, MpvOptions options, const QByteArray& clip)
 {
     const int fd = memoryFile("vexo-warm-up", clip);
-    mpv_handle* mpv = fd >= 0 ? api.create() : nullptr;
-    if (mpv) {
-        ++aliveCount;
-        options.append({QByteArray("vo"), QByteArray("null")});
-        options.append({QByteArray("ao"), QByteArray("null")});
-        for (const auto& [name, value] : options)
-            api.set_option_string(mpv, name.constData(), value.constData());
+    options.append({QByteArray("vo"), QByteArray("null")});
+    options.append({QByteArray("ao"), QByteArray("null")});
+    MpvCore core{fd >= 0 ? initialisedCore(api, options, false) : nullptr, nullptr};
+    if (core.mpv) {
         const QByteArray url = "fd://" + QByteArray::number(fd);
         const char* command[] = {"loadfile", url.constData(), nullptr};
-        if (api.initialize(mpv) >= 0 && api.command(mpv, command) >= 0) {
+        if (api.command(core.mpv, command) >= 0) {
             // Until its first frame is ready, or it could not be played.
             const auto deadline = std::chrono::steady_clock::now() + WarmUpLimit;
             for (auto now = std::chrono::steady_clock::now(); now < deadline; now = std::chrono::steady_clock::now()) {
-                const mpv_event* event = api.wait_event(mpv, std::chrono::duration<double>(deadline - now).count());
+                const mpv_event* event = api.wait_event(core.mpv, std::chrono::duration<double>(deadline - now).count());
                 if (event->event_id == MPV_EVENT_PLAYBACK_RESTART) {
                     m_warmedUp = true;
                     break;
@@ -216,8 +213,7 @@ void MpvLibrary::warmUp(const MpvApi& api, MpvOptions options, const QByteArray&
                     break;
             }
         }
-        api.terminate_destroy(mpv);
-        --aliveCount;
+        destroy(core);
     }
     if (fd >= 0)
         ::close(fd);
@@ -239,14 +235,15 @@ void MpvLibrary::waitForWarmUp()
     m_done.wait(lock, [this] { return !m_warmingUp; });
 }
 
-MpvCore MpvLibrary::createCore(const MpvApi& api, const MpvOptions& options)
+mpv_handle* MpvLibrary::initialisedCore(const MpvApi& api, const MpvOptions& options, bool counted)
 {
     mpv_handle* mpv = api.create();
     if (!mpv) {
         qWarning("player: libmpv could not be created");
-        return {};
+        return nullptr;
     }
-    ++m_coresMade;
+    if (counted)
+        ++m_coresMade;
     ++aliveCount;
     for (const auto& [name, value] : options) {
         if (api.set_option_string(mpv, name.constData(), value.constData()) < 0)
@@ -256,16 +253,22 @@ MpvCore MpvLibrary::createCore(const MpvApi& api, const MpvOptions& options)
         qWarning("player: libmpv could not be initialised");
         api.terminate_destroy(mpv);
         --aliveCount;
-        return {};
+        return nullptr;
     }
+    return mpv;
+}
 
+MpvCore MpvLibrary::createCore(const MpvApi& api, const MpvOptions& options)
+{
     // Any thread may create it: the software renderer has no context to be current.
-    MpvCore core{mpv, nullptr};
+    MpvCore core{initialisedCore(api, options, true), nullptr};
+    if (!core.mpv)
+        return {};
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (api.render_context_create(&core.render, mpv, params) < 0) {
+    if (api.render_context_create(&core.render, core.mpv, params) < 0) {
         qWarning("player: libmpv software renderer unavailable");
         core.render = nullptr;
     }

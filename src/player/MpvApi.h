@@ -106,6 +106,9 @@ private:
     void warmUp(const MpvApi& api, MpvOptions options, const QByteArray& clip);
     void endWarmUp();
     void finish(const MpvApi* api, QByteArray error);
+    // A core created with options and initialised, alive until destroy();
+    // null when libmpv refused, which is logged. Counted as made when asked.
+    mpv_handle* initialisedCore(const MpvApi& api, const MpvOptions& options, bool counted);
     MpvCore createCore(const MpvApi& api, const MpvOptions& options);
 
     const QByteArray m_fileName;
