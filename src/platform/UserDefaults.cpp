@@ -1,12 +1,10 @@
 #include "platform/UserDefaults.h"
 
-#include <QBuffer>
+#include "platform/PrivateFile.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QVariantMap>
@@ -14,8 +12,7 @@
 
 #include <memory>
 #include <mutex>
-
-#include <unistd.h>
+#include <optional>
 
 // File layout: magic, format version, the map as one QDataStream block, and the
 // SHA-256 of that block. Anything that does not check out reads as empty.
@@ -24,6 +21,8 @@ namespace {
 constexpr quint32 Magic = 0x56584455; // "VXDU"
 constexpr quint32 FormatVersion = 1;
 constexpr QDataStream::Version StreamVersion = QDataStream::Qt_6_4;
+// A larger file is not read: the store holds a picture of at most 1 MiB and the favourites.
+constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
 
 // The kinds a store holds, as property lists do: text, data, numbers, booleans,
 // and lists and dictionaries of them, at most MaxNesting deep.
@@ -144,12 +143,9 @@ private:
     qint64 m_pos = 0;
 };
 
-QVariantMap readStore(const QString& path)
+QVariantMap readStore(const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QDataStream in(&file);
+    QDataStream in(bytes);
     in.setVersion(StreamVersion);
     quint32 magic = 0, version = 0;
     QByteArray payload, digest;
@@ -184,20 +180,11 @@ QByteArray storePayload(const QVariantMap& values)
 
 bool writeStore(const QString& path, const QByteArray& payload)
 {
-    makePrivateDirectory(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // The store holds the user's record: keep it to its owner.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QDataStream out(&file);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(StreamVersion);
     out << Magic << FormatVersion << payload << QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
-    if (out.status() != QDataStream::Ok) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return out.status() == QDataStream::Ok && writePrivateFile(path, bytes);
 }
 
 // Writes a store's file, one write at a time; a write never replaces the
@@ -241,7 +228,10 @@ UserDefaults& UserDefaults::standardUserDefaults()
 UserDefaults::UserDefaults(const QString& filePath) : d(new Private)
 {
     d->path = filePath;
-    d->values = readStore(filePath);
+    // A folder refused is not read either.
+    if (makePrivateDirectory(QFileInfo(filePath).absolutePath()))
+        if (const std::optional<QByteArray> bytes = readPrivateFile(filePath, MaxFileBytes))
+            d->values = readStore(*bytes);
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -304,37 +294,11 @@ QString UserDefaults::filePath() const { return d->path; }
 QString libraryDirectory()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    makePrivateDirectory(dir);
-    return dir;
+    return makePrivateDirectory(dir) ? dir : QString();
 }
 
 QString cacheDirectory()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    makePrivateDirectory(dir);
-    return dir;
-}
-
-bool makePrivateDirectory(const QString& path)
-{
-    constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-        | QFileDevice::ExeOwner | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
-    const QString target = QDir::cleanPath(QDir(path).absolutePath());
-    QStringList missing;
-    for (QString at = target; !QFileInfo::exists(at);) {
-        missing.prepend(at);
-        const QString up = QFileInfo(at).path();
-        if (up == at)
-            break;
-        at = up;
-    }
-    // mkdir with a mode never grants more than the mode, whatever the umask.
-    for (const QString& dir : missing)
-        if (!QDir().mkdir(dir, ownerOnly) && !QFileInfo(dir).isDir())
-            return false;
-    if (!QFileInfo(target).isDir())
-        return false;
-    if (QFileInfo(target).ownerId() == ::getuid())
-        QFile::setPermissions(target, ownerOnly);
-    return true;
+    return makePrivateDirectory(dir) ? dir : QString();
 }

@@ -2,7 +2,8 @@
 // (QStandardPaths::AppConfigLocation). Values are of the property-list kinds:
 // QString, QByteArray, numbers, bool, and lists (QVariantList, QStringList) and
 // maps (QVariantMap) of them; other values are not stored. Writes go to disk on
-// synchronize(), atomically.
+// synchronize(), atomically, for the owner only (see PrivateFile.h). In a folder
+// refused there, the file is neither read nor written: the values stay in memory.
 // Main thread only: work on other threads queues its writes to the main thread
 // (only the file itself may be written on a pool thread).
 // A file that is damaged or of an unknown format reads as empty and is replaced
@@ -41,12 +42,8 @@ private:
     std::unique_ptr<Private> d;
 };
 
-// The library folder (XDG_DATA_HOME/<app>), made when missing.
+// The library folder (XDG_DATA_HOME/<app>), made when missing; empty when it is
+// refused (makePrivateDirectory).
 QString libraryDirectory();
-// The cache folder (XDG_CACHE_HOME/<app>), made when missing.
+// The cache folder (XDG_CACHE_HOME/<app>), made when missing; empty when it is refused.
 QString cacheDirectory();
-
-// Makes the folder and any missing parent for the owner only (whatever the
-// umask), and narrows the folder itself to its owner when it was there already.
-// Parents that exist are left as they are. False when it is no folder afterwards.
-bool makePrivateDirectory(const QString& path);

@@ -1,11 +1,10 @@
 #include "search/SearchHistory.h"
 
-#include "platform/UserDefaults.h"
+#include "platform/PrivateFile.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QHash>
+#include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -17,10 +16,17 @@ bool isXmlChar(char32_t c)
         || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// The files of histories whose folder is refused, kept for the run.
+QHash<QString, QByteArray>& filesInMemory()
+{
+    static QHash<QString, QByteArray> files;
+    return files;
+}
+
 } // namespace
 
 SearchHistory::SearchHistory()
-    : m_path(QDir(libraryDirectory()).filePath(FileName))
+    : m_path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u'/' + FileName)
 {
 }
 
@@ -29,9 +35,14 @@ SearchHistory::SearchHistory(const QString& path)
 {
 }
 
+bool SearchHistory::usesFile() const
+{
+    return makePrivateDirectory(QFileInfo(m_path).absolutePath());
+}
+
 bool SearchHistory::exists() const
 {
-    return QFileInfo(m_path).isFile();
+    return usesFile() ? QFileInfo(m_path).isFile() : filesInMemory().contains(m_path);
 }
 
 QString SearchHistory::xmlSafe(const QString& text)
@@ -132,13 +143,14 @@ bool SearchHistory::fromPropertyList(const QByteArray& bytes, QStringList* keywo
 
 bool SearchHistory::readFile(QStringList* keywords) const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileBytes)
-        return false;
-    const QByteArray bytes = file.read(MaxFileBytes + 1);
-    if (bytes.size() > MaxFileBytes)
-        return false;
-    return fromPropertyList(bytes, keywords);
+    std::optional<QByteArray> bytes;
+    if (!usesFile()) {
+        if (filesInMemory().contains(m_path))
+            bytes = filesInMemory().value(m_path);
+    } else {
+        bytes = readPrivateFile(m_path, MaxFileBytes);
+    }
+    return bytes && fromPropertyList(*bytes, keywords);
 }
 
 QStringList SearchHistory::read() const
@@ -151,16 +163,12 @@ QStringList SearchHistory::read() const
 
 bool SearchHistory::write(const QStringList& keywords) const
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray bytes = toPropertyList(keywords);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    if (!usesFile()) {
+        filesInMemory().insert(m_path, bytes);
+        return true;
     }
-    return file.commit();
+    return writePrivateFile(m_path, bytes);
 }
 
 void SearchHistory::record(const QString& keyword)

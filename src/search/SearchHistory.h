@@ -1,7 +1,10 @@
 // The search history: the keywords last searched, newest first, each once,
 // at most six, kept in "searchData.out" in the library folder as an XML
 // property list whose root is an array of strings. Every write replaces the
-// file atomically. A missing, unreadable or oversized file reads as empty.
+// file atomically, for the owner only, and a failed one leaves it as it was (see
+// PrivateFile.h). A missing, unreadable or oversized file, or a link, reads as
+// empty. In a folder refused, the history is kept in memory for the run.
+// Main thread only.
 #pragma once
 
 #include <QString>
@@ -37,6 +40,8 @@ public:
     static QString xmlSafe(const QString& text);
 
 private:
+    // False when the folder is refused.
+    bool usesFile() const;
     bool readFile(QStringList* keywords) const;
     bool write(const QStringList& keywords) const;
 

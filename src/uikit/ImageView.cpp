@@ -2,6 +2,7 @@
 
 #include "platform/HttpClient.h"
 #include "platform/PoolThreads.h"
+#include "platform/PrivateFile.h"
 #include "platform/UserDefaults.h"
 #include "uikit/UIImage.h"
 
@@ -108,9 +109,24 @@ ImageLoader& ImageLoader::shared()
     return *loader;
 }
 
+namespace {
+
+// Keeps nothing while it has no folder (the cache folder refused), without a
+// warning for every picture.
+class PictureDiskCache : public QNetworkDiskCache {
+public:
+    using QNetworkDiskCache::QNetworkDiskCache;
+    QIODevice* prepare(const QNetworkCacheMetaData& metaData) override
+    {
+        return cacheDirectory().isEmpty() ? nullptr : QNetworkDiskCache::prepare(metaData);
+    }
+};
+
+} // namespace
+
 ImageLoader::ImageLoader()
     : m_http(new HttpClient(ResponseDecoder::Raw, this))
-    , m_disk(new QNetworkDiskCache(this))
+    , m_disk(new PictureDiskCache(this))
     , m_decoders(new QThreadPool(this))
     , m_memory(64 * 1024) // kilobytes
 {
@@ -122,7 +138,14 @@ ImageLoader::ImageLoader()
     // application goes.
     qAddPostRoutine([] { shared().stopDecoding(); });
     m_http->setMaximumReplyBytes(ReplyLimit::Image);
-    m_disk->setCacheDirectory(cacheDirectory() + QStringLiteral("/images"));
+    // The owner's only: the folder is made before Qt makes its own in it, and
+    // those are narrowed. A cache folder refused holds no pictures.
+    const QString cache = cacheDirectory();
+    const QString images = cache + QStringLiteral("/images");
+    if (!cache.isEmpty() && makePrivateDirectory(images)) {
+        m_disk->setCacheDirectory(images);
+        narrowFoldersBelow(images);
+    }
     m_disk->setMaximumCacheSize(100LL * 1024 * 1024);
 }
 

@@ -1,5 +1,8 @@
 #include "platform/UserDefaults.h"
 
+#include "support/FileSizeLimit.h"
+#include "support/LogCapture.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -13,7 +16,11 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -257,10 +264,10 @@ TEST(PrivateFolders, ConfigDataAndCacheFoldersAreTheOwnersOnlyWhateverTheUmask)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
-    // A folder an earlier run made for everybody.
+    // A folder an earlier run made for everybody to read.
     const QString app = QCoreApplication::applicationName();
     ASSERT_TRUE(QDir().mkpath(home.path() + "/cache/" + app));
-    ::chmod(QFile::encodeName(home.path() + "/cache/" + app).constData(), 0777);
+    ::chmod(QFile::encodeName(home.path() + "/cache/" + app).constData(), 0755);
 
     UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/user-defaults.dat");
     defaults.setObject(1, "k");
@@ -282,6 +289,122 @@ TEST(PrivateFolders, ConfigDataAndCacheFoldersAreTheOwnersOnlyWhateverTheUmask)
     EXPECT_EQ(library, home.path() + "/data/" + app);
     EXPECT_EQ(cache, home.path() + "/cache/" + app);
     EXPECT_EQ(modeOf(home.path() + "/cache"), mode_t(0777)) << "a parent that was there stays as it is";
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool isLink(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+TEST_F(UserDefaultsTest, ALinkAtTheFileIsReplacedNeverWrittenThrough)
+{
+    const QString other = dir.filePath("other-file");
+    {
+        QFile f(other);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's other file");
+    }
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("prefs")));
+    ASSERT_TRUE(QFile::link(other, path()));
+
+    UserDefaults d(path());
+    d.setObject(QStringLiteral("IPAD0123"), "DeviceIdentifier");
+    ASSERT_TRUE(d.synchronize());
+    d.setObject(QStringLiteral("IPAD4567"), "DeviceIdentifier");
+    d.synchronizeInBackground();
+    QThreadPool::globalInstance()->waitForDone();
+
+    EXPECT_EQ(bytesOf(other), "the user's other file");
+    EXPECT_FALSE(isLink(path()));
+    EXPECT_TRUE(QFileInfo(path()).isFile());
+    EXPECT_EQ(modeOf(path()), mode_t(0600));
+    EXPECT_EQ(UserDefaults(path()).stringForKey("DeviceIdentifier"), "IPAD4567");
+}
+
+// A disk that fills during a save: the save fails and the file before it stays
+// whole, whether the store is written in one piece or several; no temporary file
+// is left beside it; the next save after room is made lands.
+TEST_F(UserDefaultsTest, AFullDiskLeavesThePreviousFileWhole)
+{
+    const QList<QPair<const char*, QByteArray>> cases = {
+        {"a small store", QByteArray("a picture")},
+        {"a store of a picture", QByteArray(512 * 1024, 'j')},
+    };
+    for (const auto& [name, blob] : cases) {
+        SCOPED_TRACE(name);
+        const QByteArray before = writeSample();
+        UserDefaults d(path());
+        d.setObject(blob, "APP_AD_IMAGE_DATA");
+        d.setObject(QStringLiteral("http://img/ad.jpg"), "APP_AD_IMAGE_FILE");
+        {
+            FileSizeLimit full(before.size() / 2);
+            ASSERT_TRUE(full.isSet());
+            EXPECT_FALSE(d.synchronize());
+            d.synchronizeInBackground();
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        EXPECT_EQ(bytesOf(path()), before);
+        EXPECT_EQ(QDir(dir.filePath("prefs")).entryList(QDir::Files | QDir::Hidden), QStringList{"user-defaults.dat"});
+        EXPECT_EQ(d.dataForKey("APP_AD_IMAGE_DATA"), blob) << "kept in memory";
+
+        ASSERT_TRUE(d.synchronize());
+        EXPECT_EQ(UserDefaults(path()).dataForKey("APP_AD_IMAGE_DATA"), blob);
+    }
+}
+
+// The store's folder must be the user's own and writable by nobody else; else
+// the file there is neither read nor written, the values live in memory for the
+// run, and the log says why once.
+TEST_F(UserDefaultsTest, AFolderOthersMayWriteInOrOfAnotherUserIsNotUsed)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QByteArray&)> spoil;
+        bool rootOnly;
+    };
+    const std::vector<Case> cases = {
+        {"writable by others", [](const QByteArray& folder) { ::chmod(folder.constData(), 0777); }, false},
+        {"writable by the group", [](const QByteArray& folder) { ::chmod(folder.constData(), 0770); }, false},
+        {"another user's", [](const QByteArray& folder) { ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.rootOnly && ::geteuid() != 0)
+            continue; // a folder of another user is made only as root
+        QTemporaryDir home;
+        const QString folder = home.filePath("vexo-hd");
+        const QString file = folder + "/user-defaults.dat";
+        {
+            UserDefaults planted(file);
+            planted.setObject(QStringLiteral("planted"), "DeviceIdentifier");
+            ASSERT_TRUE(planted.synchronize());
+        }
+        const QByteArray before = bytesOf(file);
+        c.spoil(QFile::encodeName(folder));
+
+        LogCapture log(LogCapture::category("vexo.storage"));
+        UserDefaults d(file);
+        EXPECT_FALSE(d.objectForKey("DeviceIdentifier").isValid());
+        d.setObject(QStringLiteral("IPAD0123"), "DeviceIdentifier");
+        EXPECT_FALSE(d.synchronize());
+        d.synchronizeInBackground();
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_FALSE(d.synchronize());
+        EXPECT_EQ(d.stringForKey("DeviceIdentifier"), "IPAD0123");
+        EXPECT_FALSE(UserDefaults(file).objectForKey("DeviceIdentifier").isValid());
+
+        EXPECT_EQ(bytesOf(file), before);
+        ASSERT_EQ(log.lines().size(), 1) << qPrintable(log.lines().join('\n'));
+        EXPECT_TRUE(log.lines().first().contains(folder)) << qPrintable(log.lines().first());
+    }
 }
 
 } // namespace

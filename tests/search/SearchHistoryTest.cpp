@@ -3,9 +3,20 @@
 // or cannot hold.
 #include "search/SearchHistory.h"
 
+#include "support/FileSizeLimit.h"
+#include "support/LogCapture.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +31,15 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// The permission bits of a path.
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return mode_t(-1);
+    return st.st_mode & 07777;
 }
 
 // A history file as the platform's array writer makes it.
@@ -161,4 +181,101 @@ TEST(SearchHistory, DefaultFileLivesInTheLibraryFolder)
     const QString path = SearchHistory().path();
     EXPECT_TRUE(path.endsWith("/searchData.out")) << path.toStdString();
     EXPECT_TRUE(path.startsWith(qEnvironmentVariable("XDG_DATA_HOME"))) << path.toStdString();
+}
+
+TEST(SearchHistory, ALinkAtTheFileIsReplacedNeverWrittenThrough)
+{
+    QTemporaryDir dir;
+    const QString other = dir.filePath("other-file");
+    writeBytes(other, PlatformFile);
+    SearchHistory history(dir.filePath("searchData.out"));
+    ASSERT_TRUE(QFile::link(other, history.path()));
+
+    history.record("abc");
+    history.clear();
+    history.record("def");
+
+    EXPECT_EQ(readBytes(other), PlatformFile);
+    EXPECT_FALSE(QFileInfo(history.path()).isSymLink());
+    EXPECT_TRUE(QFileInfo(history.path()).isFile());
+    EXPECT_EQ(history.read(), QStringList{"def"});
+}
+
+// A disk that fills during a search or a clearing: the file before it stays
+// whole, and no temporary file is left beside it.
+TEST(SearchHistory, AFullDiskLeavesThePreviousFileWhole)
+{
+    QTemporaryDir dir;
+    SearchHistory history(dir.filePath("searchData.out"));
+    for (const char* word : {"新闻", "体育", "CCTV-5+"})
+        history.record(word);
+    const QByteArray before = readBytes(history.path());
+    ASSERT_GT(before.size(), 100);
+    {
+        FileSizeLimit full(before.size() / 2);
+        ASSERT_TRUE(full.isSet());
+        history.record("电影");
+        history.clear();
+    }
+    EXPECT_EQ(readBytes(history.path()), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"searchData.out"});
+
+    history.record("电影");
+    EXPECT_EQ(history.read(), (QStringList{"电影", "CCTV-5+", "体育", "新闻"}));
+}
+
+// The history's folder must be the user's own and writable by nobody else; else
+// the file there is neither read nor written, the history lives in memory for the
+// run (every screen sees it), and the log says why once.
+TEST(SearchHistory, AFolderOthersMayWriteInOrOfAnotherUserIsNotUsed)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QByteArray&)> spoil;
+        bool rootOnly;
+    };
+    const std::vector<Case> cases = {
+        {"writable by others", [](const QByteArray& folder) { ::chmod(folder.constData(), 0777); }, false},
+        {"writable by the group", [](const QByteArray& folder) { ::chmod(folder.constData(), 0730); }, false},
+        {"another user's", [](const QByteArray& folder) { ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.rootOnly && ::geteuid() != 0)
+            continue; // a folder of another user is made only as root
+        QTemporaryDir home;
+        const QString folder = home.filePath("vexo-hd");
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString file = folder + "/searchData.out";
+        writeBytes(file, PlatformFile);
+        c.spoil(QFile::encodeName(folder));
+
+        LogCapture log(LogCapture::category("vexo.storage"));
+        SearchHistory history(file);
+        EXPECT_TRUE(history.read().isEmpty());
+        EXPECT_FALSE(history.exists());
+        history.record("a");
+        history.record("b");
+        EXPECT_EQ(history.read(), (QStringList{"b", "a"}));
+        EXPECT_EQ(SearchHistory(file).read(), (QStringList{"b", "a"})) << "the next screen's";
+        history.clear();
+        EXPECT_TRUE(SearchHistory(file).exists());
+        EXPECT_TRUE(SearchHistory(file).read().isEmpty());
+
+        EXPECT_EQ(readBytes(file), PlatformFile);
+        ASSERT_EQ(log.lines().size(), 1) << qPrintable(log.lines().join('\n'));
+        EXPECT_TRUE(log.lines().first().contains(folder)) << qPrintable(log.lines().first());
+    }
+}
+
+TEST(SearchHistory, FileAndFolderAreTheOwnersOnlyWhateverTheUmask)
+{
+    QTemporaryDir dir;
+    const mode_t previous = ::umask(0);
+    SearchHistory history(dir.filePath("library/searchData.out"));
+    history.record("abc");
+    ::umask(previous);
+    EXPECT_EQ(modeOf(history.path()), mode_t(0600));
+    EXPECT_EQ(modeOf(dir.filePath("library")), mode_t(0700));
 }
