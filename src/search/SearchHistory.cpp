@@ -144,12 +144,10 @@ bool SearchHistory::fromPropertyList(const QByteArray& bytes, QStringList* keywo
 bool SearchHistory::readFile(QStringList* keywords) const
 {
     std::optional<QByteArray> bytes;
-    if (!usesFile()) {
-        if (filesInMemory().contains(m_path))
-            bytes = filesInMemory().value(m_path);
-    } else {
+    if (usesFile())
         bytes = readPrivateFile(m_path, MaxFileBytes);
-    }
+    else if (filesInMemory().contains(m_path))
+        bytes = filesInMemory().value(m_path);
     return bytes && fromPropertyList(*bytes, keywords);
 }
 
