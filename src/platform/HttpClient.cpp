@@ -464,8 +464,10 @@ void Running::drop()
         m_reply = nullptr;
         m_hub->release(m_origin);
         reply->disconnect(this);
-        if (!reply->isFinished())
-            reply->abort(); // closes its connection
+        // Aborting closes the connection; a reply Qt has already failed (a refused
+        // status) is stopped, and its connection closed, when it is deleted.
+        if (!reply->isFinished() && reply->error() == QNetworkReply::NoError)
+            reply->abort();
         reply->deleteLater();
     }
 }

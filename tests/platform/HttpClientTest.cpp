@@ -521,6 +521,9 @@ TEST(HttpClientHostilePeer, DeadlineAndSizeBoundEndTheRequestAndCloseItsConnecti
         {"a length above the bound", {jsonHead + "Content-Length: 1000000000\r\n\r\n", hostile::filler(65536)}, 30,
          1 << 20, NetError::TooLarge},
         {"a body without end", {jsonHead + "\r\n", hostile::filler(65536)}, 30, 1 << 20, NetError::TooLarge},
+        {"a refused status with a body without end",
+         {"HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\n\r\n", hostile::filler(65536)}, 30, 1 << 20,
+         NetError::BadStatus},
         {"chunks without end", {jsonHead + "Transfer-Encoding: chunked\r\n\r\n", "10000\r\n" + hostile::filler(65536) + "\r\n"},
          30, 1 << 20, NetError::TooLarge},
     };
