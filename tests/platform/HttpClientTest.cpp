@@ -573,16 +573,17 @@ TEST(HttpClientHostilePeer, EndlessHeaderLinesEndAtTheDeadlineAndHoldNoOtherHost
     QElapsedTimer clock;
     clock.start();
     Outcome flooded;
-    send(client, peer.baseUrl() + "/n1_a.php", {{"qvs_token", "secret"}}, flooded, 0.4);
+    send(client, peer.baseUrl() + "/n1_a.php", {{"qvs_token", "secret"}}, flooded, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer.bytesSent() > 0; }, 5000));
+    QTest::qWait(300); // the flood is well under way
     Outcome meanwhile;
     send(client, other.baseUrl() + "/n1_a.php", {}, meanwhile, 5);
+    ASSERT_TRUE(finish(meanwhile, 8000));
+    EXPECT_EQ(meanwhile.successes, 1) << qPrintable(meanwhile.error.description);
     ASSERT_TRUE(finish(flooded));
     EXPECT_EQ(flooded.error.code, NetError::TimedOut) << qPrintable(flooded.error.description);
     EXPECT_FALSE(flooded.error.description.contains("secret"));
-    EXPECT_LT(clock.elapsed(), 400 + 1500);
-    ASSERT_TRUE(finish(meanwhile));
-    EXPECT_EQ(meanwhile.successes, 1) << qPrintable(meanwhile.error.description);
+    EXPECT_LT(clock.elapsed(), 1000 + 1500);
 }
 
 TEST(HttpClientHostilePeer, ChunkedReplyEndsAtItsLastChunkWithoutWaitingForTheClose)
