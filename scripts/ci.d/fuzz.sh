@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Short bounded libFuzzer runs over the parsers of what comes from outside, in
 # their own clang build (build-fuzz/, only the fuzz targets): the XML parser with
-# the announcement and box-reply handling, the HTTP reply reader, the CMS replies
-# of every request type, the record archives, the user-defaults file and the
+# the announcement and box-reply handling, the CMS replies of every request type, the record archives, the user-defaults file and the
 # search history file.
 # VEXO_FUZZ_SECONDS is the time of each target; VEXO_FUZZ_TARGETS picks targets.
 set -euo pipefail
@@ -10,7 +9,7 @@ cd "$(dirname "$0")/../.."
 
 BUILD_DIR=${VEXO_FUZZ_BUILD_DIR:-build-fuzz}
 SECONDS_TO_RUN=${VEXO_FUZZ_SECONDS:-12}
-TARGETS=(${VEXO_FUZZ_TARGETS:-xml_announcement http_reply cms_reply record_archive user_defaults search_history})
+TARGETS=(${VEXO_FUZZ_TARGETS:-xml_announcement cms_reply record_archive user_defaults search_history})
 
 cmake -S . -B "$BUILD_DIR" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -29,7 +28,6 @@ for target in "${TARGETS[@]}"; do
   dict=fuzz/$target.dict
   case $target in
     xml_announcement) max_len=8192 ;;
-    http_reply) max_len=4096 ;;
     search_history) max_len=4096 dict=fuzz/xml_announcement.dict ;; # a property list is XML
     *) max_len=65536 ;; # the seven-day guide is about 30 KB
   esac

@@ -1,17 +1,23 @@
 #include "platform/HttpClient.h"
 
-#include "platform/HttpTransport.h"
 #include "platform/JsonReader.h"
-
-#include <optional>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QLocale>
 #include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
+#include <atomic>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -109,6 +115,399 @@ Decoded decodeJson(const QByteArray& body, ResponseDecoder decoder, const QStrin
     return {true, JsonReader::toVariant(*read.document), {}};
 }
 
+
+// ---- the network thread ----
+//
+// One QNetworkAccessManager on a thread of its own does every transfer, so that
+// connections are kept and reused across requests to a host. Results go back
+// to the main thread as queued calls.
+
+struct Transfer {
+    QUrl url;                 // http or https, with a host; its query as it goes out
+    QDeadlineTimer deadline;  // the request fails with TimedOut when it passes
+    qint64 maxBodyBytes = 0;  // counted after decompression
+    QStringList accepted;     // content types; empty accepts any
+};
+
+struct TransferResult {
+    std::optional<NetError> error;
+    int status = 0;          // of the final reply; 0 when none came
+    QByteArray contentType;  // as sent, null when absent
+    QByteArray body;
+};
+
+using TransferId = quint64;
+using TransferDone = std::function<void(const TransferResult&)>;
+
+constexpr int MaxRedirects = 10;
+constexpr qint64 ReadAheadBytes = 256 * 1024;
+
+QString transportText(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("connection closed by the server");
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
+    case QNetworkReply::TimeoutError: return QStringLiteral("connection timed out");
+    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("secure connection failed");
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError: return QStringLiteral("network unavailable");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError: return QStringLiteral("proxy failure");
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError: return QStringLiteral("bad redirect");
+    case QNetworkReply::ProtocolUnknownError: return QStringLiteral("unsupported protocol");
+    default: return QStringLiteral("network error %1").arg(int(error));
+    }
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+QString tooLargeText(qint64 bound) { return QStringLiteral("reply larger than %1 bytes").arg(bound); }
+
+class Hub;
+
+// One request on the network thread, from its start to its result.
+class Running : public QObject {
+public:
+    Running(TransferId id, Transfer transfer, TransferDone done, Hub* hub);
+    ~Running() override { drop(); }
+
+    void begin();
+    // Aborts the reply without a result.
+    void drop();
+
+private:
+    void headArrived();
+    void bytesArrived();
+    void ended();
+    bool takeBytes(); // false when the body passed its bound (the request then failed)
+    void fail(NetError e);
+    void finish(TransferResult result);
+    int status() const;
+
+    TransferId m_id;
+    Transfer m_transfer;
+    TransferDone m_done;
+    Hub* m_hub;
+    QNetworkReply* m_reply = nullptr;
+    QString m_origin; // of the manager the reply runs on
+    QTimer m_deadline;
+    QByteArray m_body;
+    bool m_compressed = false; // the reply named a Content-Encoding
+    bool m_finished = false;
+};
+
+// Lives on the network thread; owns the manager and the running requests.
+// Lives on the network thread; owns the managers and the running requests.
+//
+// Each origin (scheme, host, port) has a manager of its own, up to a few: Qt
+// reads all the connections of a manager on one thread, and while a peer keeps
+// sending header lines that thread reads nothing else (Qt 6.4 does not bound
+// them). A hostile box or picture host therefore holds up only its own requests.
+class Hub : public QObject {
+public:
+    QHash<TransferId, Running*> running;
+
+    ~Hub() override
+    {
+        // Before the managers' table goes: each running request gives its manager back.
+        qDeleteAll(running);
+        running.clear();
+    }
+
+    // The manager for url's origin; release() it when the request has ended.
+    QNetworkAccessManager* acquire(const QUrl& url, QString& origin)
+    {
+        origin = url.scheme().toLower() + QStringLiteral("://") + url.host().toLower() + u':'
+            + QString::number(url.port(-1));
+        auto it = m_lanes.find(origin);
+        if (it == m_lanes.end()) {
+            if (m_lanes.size() >= MaxManagers)
+                retireIdleLane();
+            if (m_lanes.size() >= MaxManagers) {
+                it = m_lanes.begin(); // all busy: share the first
+            } else {
+                QNetworkProxyFactory::setUseSystemConfiguration(true);
+                it = m_lanes.insert(origin, Lane{new QNetworkAccessManager(this), 0, 0});
+            }
+        }
+        ++it->running;
+        it->lastUse = ++m_uses;
+        origin = it.key();
+        return it->manager;
+    }
+    void release(const QString& origin)
+    {
+        auto it = m_lanes.find(origin);
+        if (it != m_lanes.end() && it->running > 0)
+            --it->running;
+    }
+    void remove(TransferId id)
+    {
+        if (Running* r = running.take(id))
+            r->deleteLater();
+    }
+
+private:
+    static constexpr int MaxManagers = 8;
+    struct Lane {
+        QNetworkAccessManager* manager;
+        int running;
+        quint64 lastUse;
+    };
+
+    // The least recently used manager without requests goes, with its connections.
+    void retireIdleLane()
+    {
+        auto oldest = m_lanes.end();
+        for (auto it = m_lanes.begin(); it != m_lanes.end(); ++it) {
+            if (it->running == 0 && (oldest == m_lanes.end() || it->lastUse < oldest->lastUse))
+                oldest = it;
+        }
+        if (oldest == m_lanes.end())
+            return;
+        oldest->manager->deleteLater();
+        m_lanes.erase(oldest);
+    }
+
+    QHash<QString, Lane> m_lanes;
+    quint64 m_uses = 0;
+};
+
+struct Network {
+    QThread* thread = nullptr;
+    Hub* hub = nullptr;
+    std::atomic<TransferId> nextId{1};
+    bool postRoutineAdded = false;
+};
+
+Network& network()
+{
+    static Network* n = new Network;
+    return *n;
+}
+
+// When the application object goes, the thread ends and takes its connections with it.
+void stopNetwork()
+{
+    Network& n = network();
+    if (!n.thread)
+        return;
+    n.thread->quit();
+    n.thread->wait();
+    delete n.thread;
+    n.thread = nullptr;
+    n.hub = nullptr;
+}
+
+Hub* hub()
+{
+    Network& n = network();
+    if (n.thread)
+        return n.hub;
+    if (!QCoreApplication::instance())
+        return nullptr;
+    n.thread = new QThread;
+    n.thread->setObjectName(QStringLiteral("vexo-http"));
+    n.hub = new Hub;
+    n.hub->moveToThread(n.thread);
+    Hub* h = n.hub;
+    QObject::connect(n.thread, &QThread::finished, h, [h] { delete h; }, Qt::DirectConnection);
+    n.thread->start();
+    if (!n.postRoutineAdded) {
+        qAddPostRoutine(stopNetwork);
+        n.postRoutineAdded = true;
+    }
+    return n.hub;
+}
+
+Running::Running(TransferId id, Transfer transfer, TransferDone done, Hub* hub)
+    : QObject(hub), m_id(id), m_transfer(std::move(transfer)), m_done(std::move(done)), m_hub(hub)
+{
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this,
+            [this] { fail(makeError(NetError::TimedOut, QString(), QStringLiteral("timed out"))); });
+}
+
+void Running::begin()
+{
+    if (m_transfer.deadline.hasExpired()) {
+        fail(makeError(NetError::TimedOut, QString(), QStringLiteral("timed out")));
+        return;
+    }
+    if (!m_transfer.deadline.isForever())
+        m_deadline.start(int(std::min<qint64>(m_transfer.deadline.remainingTime(), 2'000'000'000)));
+
+    QNetworkRequest request(m_transfer.url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(MaxRedirects);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, true);
+    // A compressed body that inflates far past the bound ends the reply inside Qt.
+    request.setDecompressedSafetyCheckThreshold(m_transfer.maxBodyBytes);
+    m_reply = m_hub->acquire(m_transfer.url, m_origin)->get(request);
+    // Qt reads ahead of this thread only this far, so that a refusal at the head or
+    // at the bound comes before much of the body has been read.
+    m_reply->setReadBufferSize(ReadAheadBytes);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &Running::headArrived);
+    connect(m_reply, &QNetworkReply::readyRead, this, &Running::bytesArrived);
+    connect(m_reply, &QNetworkReply::finished, this, &Running::ended);
+}
+
+int Running::status() const
+{
+    return m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+}
+
+// Refused statuses, content types and announced sizes end the request before its body is read.
+void Running::headArrived()
+{
+    if (m_finished || !m_reply)
+        return;
+    const int code = status();
+    if (code == 0 || (isRedirect(code) && m_reply->hasRawHeader("Location")))
+        return; // Qt follows it (or refuses it in finished)
+    if (code < 200 || code > 299) {
+        fail(makeError(NetError::BadStatus, QString(), QStringLiteral("HTTP status %1").arg(code), code));
+        return;
+    }
+    const QByteArray contentType = m_reply->rawHeader("Content-Type");
+    if (!m_transfer.accepted.isEmpty() && !contentType.isEmpty()
+        && !m_transfer.accepted.contains(mediaType(contentType))) {
+        fail(makeError(NetError::BadContentType, QString(),
+                       QStringLiteral("unexpected content type \"%1\"").arg(mediaType(contentType))));
+        return;
+    }
+    m_compressed = m_reply->hasRawHeader("Content-Encoding");
+    bool ok = false;
+    const qint64 announced = m_reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
+    if (ok && announced > m_transfer.maxBodyBytes)
+        fail(makeError(NetError::TooLarge, QString(), tooLargeText(m_transfer.maxBodyBytes), code));
+}
+
+void Running::bytesArrived()
+{
+    if (!m_finished && m_reply)
+        takeBytes();
+}
+
+bool Running::takeBytes()
+{
+    const qint64 room = m_transfer.maxBodyBytes - m_body.size();
+    const qint64 available = m_reply->bytesAvailable();
+    if (available > room) {
+        fail(makeError(NetError::TooLarge, QString(), tooLargeText(m_transfer.maxBodyBytes), status()));
+        return false;
+    }
+    m_body += m_reply->read(available);
+    return true;
+}
+
+void Running::ended()
+{
+    if (m_finished || !m_reply)
+        return;
+    const int code = status();
+    const QNetworkReply::NetworkError error = m_reply->error();
+    if (error != QNetworkReply::NoError && isRedirect(code) && m_reply->hasRawHeader("Location")) {
+        fail(makeError(NetError::Transport, QString(), QStringLiteral("bad redirect"), code));
+        return;
+    }
+    if (code != 0 && (code < 200 || code > 299)) {
+        fail(makeError(NetError::BadStatus, QString(), QStringLiteral("HTTP status %1").arg(code), code));
+        return;
+    }
+    if (error != QNetworkReply::NoError) {
+        // Qt's decompression safety check stopped a body that inflates far past the
+        // bound (Qt 6.4 reports a damaged compressed body the same way).
+        const bool inflateRefused = error == QNetworkReply::UnknownContentError && m_compressed;
+        if (inflateRefused || m_reply->bytesAvailable() > m_transfer.maxBodyBytes - m_body.size()) {
+            fail(makeError(NetError::TooLarge, QString(), tooLargeText(m_transfer.maxBodyBytes), code));
+            return;
+        }
+        fail(makeError(NetError::Transport, QString(), transportText(error), code));
+        return;
+    }
+    if (!takeBytes())
+        return;
+    finish(TransferResult{std::nullopt, code, m_reply->rawHeader("Content-Type"), std::move(m_body)});
+}
+
+void Running::fail(NetError e)
+{
+    finish(TransferResult{std::move(e), status(), {}, {}});
+}
+
+void Running::finish(TransferResult result)
+{
+    if (m_finished)
+        return;
+    drop();
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(app, [done = std::move(m_done), result = std::move(result)] { done(result); },
+                                  Qt::QueuedConnection);
+    }
+    m_hub->remove(m_id);
+}
+
+void Running::drop()
+{
+    m_finished = true;
+    m_deadline.stop();
+    if (QNetworkReply* reply = m_reply) {
+        m_reply = nullptr;
+        m_hub->release(m_origin);
+        reply->disconnect(this);
+        // Aborting closes the connection; a reply Qt has already failed (a refused
+        // status) is stopped, and its connection closed, when it is deleted.
+        if (!reply->isFinished() && reply->error() == QNetworkReply::NoError)
+            reply->abort();
+        reply->deleteLater();
+    }
+}
+
+// Starts the transfer; done runs once, later, on the main thread (never inside
+// this call), unless the transfer is aborted first.
+TransferId startTransfer(Transfer transfer, TransferDone done)
+{
+    const TransferId id = network().nextId++;
+    Hub* h = hub();
+    if (!h)
+        return id; // no application: nothing can run or report
+    QMetaObject::invokeMethod(
+        h,
+        [h, id, transfer = std::move(transfer), done = std::move(done)]() mutable {
+            auto* running = new Running(id, std::move(transfer), std::move(done), h);
+            h->running.insert(id, running);
+            running->begin();
+        },
+        Qt::QueuedConnection);
+    return id;
+}
+
+// Aborts the transfer and closes its connection. A result already on its way to
+// the main thread still arrives: callers ignore what they no longer wait for.
+void abortTransfer(TransferId id)
+{
+    Network& n = network();
+    if (!n.thread)
+        return;
+    Hub* h = n.hub;
+    QMetaObject::invokeMethod(
+        h,
+        [h, id] {
+            if (Running* r = h->running.take(id))
+                delete r;
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 class HttpOperationImpl final : public HttpOperation {
@@ -116,7 +515,7 @@ public:
     HttpClient::Success success;
     HttpClient::Failure failure;
     QString url;
-    HttpTransport::Id transfer = 0;    // running while not 0
+    TransferId transfer = 0;           // running while not 0
     std::weak_ptr<HttpOperationImpl> self;
     bool cancelled = false;
     bool delivered = false;
@@ -151,7 +550,7 @@ public:
     void stopReply()
     {
         if (transfer) {
-            HttpTransport::abort(transfer);
+            abortTransfer(transfer);
             transfer = 0;
         }
     }
@@ -333,22 +732,14 @@ HttpOperationPtr HttpClient::GET(const QString& url, const QVariantMap& paramete
     const QStringList accepted = acceptableContentTypes();
     const double seconds = timeoutSeconds > 0 ? timeoutSeconds : d->timeout;
 
-    HttpTransport::Request request;
-    request.url = *target;
-    request.deadline = QDeadlineTimer(qint64(std::min(seconds * 1000.0, 9.0e15)));
-    request.maxBodyBytes = d->maxReplyBytes;
-    // Refused statuses and content types end the request before its body is read.
-    request.checkHead = [accepted](int status, const QByteArray& contentType) -> std::optional<NetError> {
-        if (status < 200 || status > 299)
-            return makeError(NetError::BadStatus, QString(), QStringLiteral("HTTP status %1").arg(status), status);
-        if (!accepted.isEmpty() && !contentType.isEmpty() && !accepted.contains(mediaType(contentType)))
-            return makeError(NetError::BadContentType, QString(),
-                             QStringLiteral("unexpected content type \"%1\"").arg(mediaType(contentType)));
-        return std::nullopt;
-    };
+    Transfer transfer;
+    transfer.url = *target;
+    transfer.deadline = QDeadlineTimer(qint64(std::min(seconds * 1000.0, 9.0e15)));
+    transfer.maxBodyBytes = d->maxReplyBytes;
+    transfer.accepted = accepted;
 
     std::weak_ptr<HttpOperationImpl> weak = op;
-    op->transfer = HttpTransport::start(std::move(request), [weak, decoder, accepted](const HttpTransport::Result& r) {
+    op->transfer = startTransfer(std::move(transfer), [weak, decoder, accepted](const TransferResult& r) {
         auto o = weak.lock();
         if (!o || o->delivered || o->cancelled)
             return;

@@ -10,13 +10,21 @@
 //
 // Every request has a total deadline, its time-out counted from the call,
 // connecting included, that arriving bytes do not extend; when it passes the
-// request fails and its connection is closed. Every reply has a size bound
-// (maximumReplyBytes, and 64 KiB for its headers): a reply that announces or
-// sends more is refused with NetError::TooLarge as soon as that shows, without
-// reading the rest. Destroying the client aborts its running requests, and
-// none of their callbacks runs afterwards. Redirects are followed (at most 10,
-// never from https to http). The connections run on a network thread of their
-// own (HttpTransport). Main thread only.
+// request fails and its reply is aborted, which closes its connection. Every
+// reply has a size bound (maximumReplyBytes), counted after decompression: a
+// reply that announces (Content-Length) or sends more is refused with
+// NetError::TooLarge as soon as that shows, without reading the rest.
+// Destroying the client aborts its running requests, and none of their
+// callbacks runs afterwards. Redirects are followed (at most 10, never from
+// https to http).
+//
+// The transfers run on QNetworkAccessManager, one per host, driven from a
+// network thread of the client's own: connections are kept and reused per
+// host, HTTP/2 is used where an https server offers it, gzip and deflate
+// replies are inflated, and the system's proxy settings (http_proxy,
+// https_proxy, no_proxy) apply. Qt 6.4 reads headers without a bound: header
+// lines without end fail their request at the deadline and hold up only their
+// own host's requests. Main thread only.
 #pragma once
 
 #include <QByteArray>

@@ -4,9 +4,16 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSet>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -114,6 +121,7 @@ TEST_F(HttpClientServerTest, ServerReceivesTheQueryByteForByte)
     server.route("/n1_a.php", Response::json("{}"));
     const QVariantMap params{
         {"qvs_search_key", "%E4%B8%AD"}, {"qvs_text", QString::fromUtf8("a b+c&d=e/f?g’中#%")},
+        {"qvs_reserved", "!*'();:@$,[]|{}^`\\\"<>"},
         {"qvs_page_index", 3}, {"qvs_user_id", "test"}, {"qvs_token", ""}};
     HttpClient client;
     Outcome out;
@@ -131,8 +139,9 @@ TEST_F(HttpClientServerTest, ServerReceivesTheQueryByteForByte)
     QStringList keys;
     for (const auto& [k, v] : req.query)
         keys << k;
-    EXPECT_EQ(keys, (QStringList{"wait_reply", "qvs_page_index", "qvs_search_key", "qvs_text", "qvs_token",
-                                 "qvs_user_id"}));
+    EXPECT_EQ(keys, (QStringList{"wait_reply", "qvs_page_index", "qvs_reserved", "qvs_search_key", "qvs_text",
+                                 "qvs_token", "qvs_user_id"}));
+    EXPECT_EQ(req.queryValue("qvs_reserved"), "!*'();:@$,[]|{}^`\\\"<>");
     EXPECT_EQ(req.queryValue("qvs_text"), QString::fromUtf8("a b+c&d=e/f?g’中#%"));
     EXPECT_EQ(req.queryValue("qvs_search_key"), "%E4%B8%AD");
     EXPECT_EQ(req.queryValue("qvs_page_index"), "3");
@@ -347,11 +356,14 @@ TEST_F(HttpClientServerTest, CancelEndsInOneCancelledFailure)
 class CancelOnFirstQueuedCall : public QObject {
 public:
     HttpOperationPtr op;
+    std::function<bool()> replySent; // whether the server has answered, when the cancel came
     bool fired = false;
+    bool firedAfterTheReply = false;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (!fired && op && watched == qApp && event->type() == QEvent::MetaCall) {
             fired = true;
+            firedAfterTheReply = replySent();
             op->cancel();
         }
         return false;
@@ -360,31 +372,32 @@ public:
 
 TEST_F(HttpClientServerTest, CancelBeforeTheOutcomeIsDeliveredDropsTheSuccess)
 {
-    Response slow = Response::json(R"({"a":1})");
-    slow.delayMs = 100;
-    server.route("/slow", slow);
     server.route("/fast", Response::json(R"({"a":1})"));
     HttpClient client;
 
-    // The answer has arrived on the socket but the client has not read it.
+    // The reply is on its way: the connection goes with the cancel.
+    HostilePeer dribbler({"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n[", " ", 20});
+    ASSERT_TRUE(dribbler.listen());
     Outcome inFlight;
-    auto op = send(client, url("/slow"), {}, inFlight);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 5000));
-    QThread::msleep(300);
+    auto op = send(client, dribbler.baseUrl() + "/slow", {}, inFlight);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dribbler.bytesSent() > 100; }, 5000));
     op->cancel();
     ASSERT_TRUE(finish(inFlight));
     EXPECT_EQ(inFlight.successes, 0);
     EXPECT_EQ(inFlight.failures, 1);
     EXPECT_EQ(inFlight.error.code, NetError::Cancelled);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dribbler.closedByClient() == 1; }, 3000));
 
     // The reply is decoded and its success queued.
     CancelOnFirstQueuedCall filter;
+    filter.replySent = [this] { return server.bodyBytesSent() > 0; };
     qApp->installEventFilter(&filter);
     Outcome queued;
     filter.op = send(client, url("/fast"), {}, queued);
     ASSERT_TRUE(finish(queued));
     qApp->removeEventFilter(&filter);
-    EXPECT_TRUE(filter.fired);
+    ASSERT_TRUE(filter.fired);
+    EXPECT_TRUE(filter.firedAfterTheReply) << "the cancel came before the reply";
     EXPECT_EQ(queued.successes, 0);
     EXPECT_EQ(queued.failures, 1);
     EXPECT_EQ(queued.error.code, NetError::Cancelled);
@@ -505,11 +518,12 @@ TEST(HttpClientHostilePeer, DeadlineAndSizeBoundEndTheRequestAndCloseItsConnecti
          NetError::TimedOut},
         {"header lines that never end, slowly", {"HTTP/1.1 200 OK\r\n", "X-Filler: a\r\n", 20}, 0.4, 1 << 20,
          NetError::TimedOut},
-        {"header lines that never end, fast", {"HTTP/1.1 200 OK\r\n", "X-Filler: " + hostile::filler(1000) + "\r\n"},
-         30, 1 << 20, NetError::TooLarge},
         {"a length above the bound", {jsonHead + "Content-Length: 1000000000\r\n\r\n", hostile::filler(65536)}, 30,
          1 << 20, NetError::TooLarge},
         {"a body without end", {jsonHead + "\r\n", hostile::filler(65536)}, 30, 1 << 20, NetError::TooLarge},
+        {"a refused status with a body without end",
+         {"HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\n\r\n", hostile::filler(65536)}, 30, 1 << 20,
+         NetError::BadStatus},
         {"chunks without end", {jsonHead + "Transfer-Encoding: chunked\r\n\r\n", "10000\r\n" + hostile::filler(65536) + "\r\n"},
          30, 1 << 20, NetError::TooLarge},
     };
@@ -545,6 +559,33 @@ TEST(HttpClientHostilePeer, DeadlineAndSizeBoundEndTheRequestAndCloseItsConnecti
     }
 }
 
+// Qt 6.4 reads header lines without a bound, and while they keep coming its
+// connection thread does nothing else: the deadline ends the request, and
+// requests to other hosts go on meanwhile.
+TEST(HttpClientHostilePeer, EndlessHeaderLinesEndAtTheDeadlineAndHoldNoOtherHost)
+{
+    HostilePeer peer({"HTTP/1.1 200 OK\r\n", "X-Filler: " + hostile::filler(1000) + "\r\n"});
+    ASSERT_TRUE(peer.listen());
+    TestHttpServer other;
+    ASSERT_TRUE(other.listen());
+    other.route("/n1_a.php", TestHttpServer::Response::json(R"({"a":1})"));
+    HttpClient client;
+    QElapsedTimer clock;
+    clock.start();
+    Outcome flooded;
+    send(client, peer.baseUrl() + "/n1_a.php", {{"qvs_token", "secret"}}, flooded, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.bytesSent() > 0; }, 5000));
+    QTest::qWait(300); // the flood is well under way
+    Outcome meanwhile;
+    send(client, other.baseUrl() + "/n1_a.php", {}, meanwhile, 5);
+    ASSERT_TRUE(finish(meanwhile, 8000));
+    EXPECT_EQ(meanwhile.successes, 1) << qPrintable(meanwhile.error.description);
+    ASSERT_TRUE(finish(flooded));
+    EXPECT_EQ(flooded.error.code, NetError::TimedOut) << qPrintable(flooded.error.description);
+    EXPECT_FALSE(flooded.error.description.contains("secret"));
+    EXPECT_LT(clock.elapsed(), 1000 + 1500);
+}
+
 TEST(HttpClientHostilePeer, ChunkedReplyEndsAtItsLastChunkWithoutWaitingForTheClose)
 {
     HostilePeer peer({"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
@@ -558,6 +599,45 @@ TEST(HttpClientHostilePeer, ChunkedReplyEndsAtItsLastChunkWithoutWaitingForTheCl
     ASSERT_EQ(out.successes, 1) << qPrintable(out.error.description);
     EXPECT_EQ(out.value.toMap().value("a").toInt(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return peer.closedByClient() == 1; }, 3000));
+}
+
+TEST(HttpClientHostilePeer, RepliesAreFramedAsTheirPeerSentThem)
+{
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    struct Case {
+        const char* name;
+        QByteArray wire;
+        bool peerCloses;
+        bool ok;                // else a failure with code
+        NetError::Code code = NetError::Transport;
+    };
+    const QList<Case> cases = {
+        {"interim reply then the real one", "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 7\r\n\r\n{\"a\":1}",
+         false, true},
+        {"bytes after the reply are not body", ok + "Content-Length: 7\r\n\r\n{\"a\":1}garbage", false, true},
+        {"LF line ends", "HTTP/1.0 200 OK\nContent-Type: application/json\nContent-Length: 7\n\n{\"a\":1}", false, true},
+        {"body up to the close", ok + "\r\n{\"a\":1}", true, true},
+        {"cut short", ok + "Content-Length: 100\r\n\r\n{\"a\":1}", true, false},
+        {"cut in the head", ok + "Content-Le", true, false},
+        {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", true, false},
+    };
+    for (const auto& c : cases) {
+        HostilePeer::Script script{c.wire, {}};
+        script.closeAfterHead = c.peerCloses;
+        HostilePeer peer(script);
+        ASSERT_TRUE(peer.listen()) << c.name;
+        HttpClient client;
+        Outcome out;
+        send(client, peer.baseUrl() + "/x", {}, out, 5);
+        ASSERT_TRUE(finish(out, 8000)) << c.name;
+        EXPECT_EQ(out.successes + out.failures, 1) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(out.value.toMap().value("a").toInt(), 1) << c.name << ": " << qPrintable(out.error.description);
+        } else {
+            EXPECT_EQ(out.successes, 0) << c.name;
+            EXPECT_EQ(out.error.code, c.code) << c.name << ": " << qPrintable(out.error.description);
+        }
+    }
 }
 
 TEST_F(HttpClientServerTest, RepliesWithinTheBoundPassAndTheBoundCountsTheBody)
@@ -585,21 +665,283 @@ TEST_F(HttpClientServerTest, RedirectsAreFollowedAndLoopsEnd)
     moved.extraHeaders = {{"Location", "/new?b=2"}};
     server.route("/old", moved);
     server.route("/new", Response::json(R"({"a":1})"));
-    Response loop = Response::withStatus(301);
-    loop.extraHeaders = {{"Location", "/loop"}};
-    server.route("/loop", loop);
+    // Each step of the loop has a URL of its own (Qt may send a request again on
+    // another connection; that is no further redirect).
+    server.setHandler([](const TestHttpServer::Request& r) {
+        Response loop = Response::withStatus(301);
+        loop.extraHeaders = {{"Location", "/loop?n=" + QByteArray::number(r.queryValue("n").toInt() + 1)}};
+        return loop;
+    });
 
     HttpClient client;
     Outcome followed, looped;
     send(client, url("/old"), {{"a", "1"}}, followed);
-    send(client, url("/loop"), {}, looped);
+    send(client, url("/loop"), {{"n", 0}}, looped);
     ASSERT_TRUE(finish(followed));
     ASSERT_TRUE(finish(looped));
     ASSERT_EQ(followed.successes, 1) << qPrintable(followed.error.description);
     EXPECT_EQ(followed.value.toMap().value("a").toInt(), 1);
     EXPECT_EQ(server.requestsForPath("/new").value(0).rawQuery, "b=2");
     EXPECT_EQ(looped.error.code, NetError::Transport);
-    EXPECT_EQ(server.requestsForPath("/loop").size(), 11);
+    QSet<int> steps;
+    for (const auto& r : server.requestsForPath("/loop"))
+        steps << r.queryValue("n").toInt();
+    EXPECT_EQ(steps.size(), 11);
+    EXPECT_EQ(*std::max_element(steps.begin(), steps.end()), 10);
+}
+
+// ---- connections, compression, proxy, secure redirects ----
+
+namespace wire {
+
+QByteArray jsonReply(const QByteArray& body, const QByteArray& extraHeaders = {})
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
+        + "\r\n" + extraHeaders + "\r\n" + body;
+}
+
+quint32 crc32(const QByteArray& data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// data in the gzip format: qCompress's zlib stream without its size prefix,
+// zlib header and checksum, wrapped in gzip's header and trailer.
+QByteArray gzip(const QByteArray& data)
+{
+    const QByteArray zlib = qCompress(data, 9);
+    QByteArray out("\x1f\x8b\x08\0\0\0\0\0\0\xff", 10);
+    out += zlib.mid(4 + 2).chopped(4);
+    for (quint32 v : {crc32(data), quint32(data.size())})
+        for (int i = 0; i < 4; ++i)
+            out += char((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// Text that compresses about four to one.
+QByteArray noise(int size)
+{
+    QByteArray out;
+    quint32 x = 12345;
+    while (out.size() < size) {
+        x = x * 1103515245u + 12345u;
+        out += char('a' + ((x >> 16) & 3));
+    }
+    return out;
+}
+
+} // namespace wire
+
+TEST(HttpClientConnections, RequestsToOneHostShareOneConnection)
+{
+    HostilePeer peer({wire::jsonReply(R"({"a":1})"), {}, 0, -1, true});
+    ASSERT_TRUE(peer.listen());
+    HttpClient client;
+    for (int i = 0; i < 3; ++i) {
+        Outcome out;
+        send(client, peer.baseUrl() + "/n1_a.php", {{"i", i}}, out, 5);
+        ASSERT_TRUE(finish(out)) << i;
+        EXPECT_EQ(out.successes, 1) << i << ": " << qPrintable(out.error.description);
+    }
+    // Another client object uses the same connections.
+    HttpClient other(ResponseDecoder::Raw);
+    Outcome out;
+    send(other, peer.baseUrl() + "/logo.png", {}, out, 5);
+    ASSERT_TRUE(finish(out));
+    EXPECT_EQ(out.successes, 1);
+    EXPECT_EQ(peer.requestHeads().size(), 4);
+    EXPECT_EQ(peer.connections(), 1);
+    EXPECT_EQ(peer.closedByClient(), 0);
+}
+
+TEST(HttpClientConnections, CompressedRepliesAreInflatedAndBoundedInflated)
+{
+    struct Case {
+        const char* name;
+        QByteArray encoding;
+        QByteArray body; // before compression
+        qint64 bound;
+        bool ok;
+    };
+    const QByteArray json = R"({"a":")" + QByteArray(50000, 'x') + R"("})";
+    const QList<Case> cases = {
+        {"gzip", "gzip", json, 64 * 1024, true},
+        {"deflate", "deflate", json, 64 * 1024, true},
+        {"a gzip bomb", "gzip", "[" + QByteArray(64 << 20, ' ') + "1]", 1 << 20, false},
+        {"inflating past the bound at a low ratio", "gzip", "[\"" + wire::noise(400000) + "\"]", 200000, false},
+    };
+    for (const auto& c : cases) {
+        const QByteArray body = c.encoding == "gzip" ? wire::gzip(c.body) : qCompress(c.body, 9).mid(4);
+        ASSERT_LT(body.size(), c.bound) << c.name;
+        HostilePeer peer({wire::jsonReply(body, "Content-Encoding: " + c.encoding + "\r\n"), {}});
+        ASSERT_TRUE(peer.listen());
+        HttpClient client;
+        client.setMaximumReplyBytes(c.bound);
+        Outcome out;
+        send(client, peer.baseUrl() + "/x", {}, out, 10);
+        ASSERT_TRUE(finish(out, 10000)) << c.name;
+        ASSERT_EQ(peer.requestHeads().size(), 1) << c.name;
+        const QByteArray head = peer.requestHeads().first().toLower();
+        EXPECT_TRUE(head.contains("\r\naccept-encoding: ") && head.contains("gzip")) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(out.successes, 1) << c.name << ": " << qPrintable(out.error.description);
+            EXPECT_EQ(out.value.toMap().value("a").toByteArray().size(), 50000) << c.name;
+        } else {
+            EXPECT_EQ(out.error.code, NetError::TooLarge) << c.name << ": " << qPrintable(out.error.description);
+            EXPECT_TRUE(out.error.description.endsWith(QStringLiteral("reply larger than %1 bytes").arg(c.bound)))
+                << qPrintable(out.error.description);
+        }
+    }
+}
+
+// Restores an environment variable when it goes.
+class EnvGuard {
+public:
+    EnvGuard(const char* name, const QByteArray& value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)),
+                                                           m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvGuard()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+TEST(HttpClientConnections, TheProxyOfTheEnvironmentIsUsed)
+{
+    HostilePeer proxy({wire::jsonReply(R"({"a":1})"), {}, 0, -1, true});
+    ASSERT_TRUE(proxy.listen());
+    TestHttpServer direct;
+    ASSERT_TRUE(direct.listen());
+    direct.route("/n1_a.php", TestHttpServer::Response::json(R"({"a":2})"));
+    EnvGuard httpProxy("http_proxy", proxy.baseUrl().toUtf8());
+    EnvGuard noProxy("no_proxy", "");
+
+    // Only the proxy sees the name: the client never looks it up itself.
+    HttpClient client;
+    Outcome viaProxy;
+    send(client, "http://vexo-cms.invalid:8098/n1_a.php", {{"qvs_text", "a b"}}, viaProxy, 5);
+    ASSERT_TRUE(finish(viaProxy));
+    EXPECT_EQ(viaProxy.successes, 1) << qPrintable(viaProxy.error.description);
+    ASSERT_EQ(proxy.requestHeads().size(), 1);
+    EXPECT_TRUE(proxy.requestHeads().first().startsWith(
+        "GET http://vexo-cms.invalid:8098/n1_a.php?qvs_text=a%20b HTTP/1.1\r\n"))
+        << proxy.requestHeads().first().constData();
+
+    // Loopback addresses are asked directly.
+    Outcome local;
+    send(client, direct.baseUrl() + "/n1_a.php", {}, local, 5);
+    ASSERT_TRUE(finish(local));
+    EXPECT_EQ(local.value.toMap().value("a").toInt(), 2) << qPrintable(local.error.description);
+    EXPECT_EQ(proxy.requestHeads().size(), 1);
+}
+
+namespace tls {
+
+// A certificate for 127.0.0.1 (valid 2000 to 2125) and its key, for the test's own server.
+const char* const Certificate = R"(-----BEGIN CERTIFICATE-----
+MIIBWzCCAQKgAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkxMjcuMC4w
+LjEwIBcNMDAwMTAxMDAwMDAwWhgPMjEyNTEyMzEwMDAwMDBaMBQxEjAQBgNVBAMM
+CTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABBDiOeg0mi2podWj
+/9Y0v4jSjbPFwz+3M/5r4EFKUnfal+gY5JHcijFJFe7FnN8U6iaCHnmhk/6ADjJh
+/VSK69+jQzBBMA8GA1UdEQQIMAaHBH8AAAEwDwYDVR0TAQH/BAUwAwEB/zAdBgNV
+HQ4EFgQUBKrPxZvbRLsfP73tzHeJsl5QO1cwCgYIKoZIzj0EAwIDRwAwRAIgBUs6
+97Si6ct2dJl6Swyi7JcBJW1rcxhzNDni1kGewWECIFE9FXpUkRPPxFj3bAvf9J87
+GS84JjmTVs1f7UdJ+iHc
+-----END CERTIFICATE-----
+)";
+const char* const Key = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQg9uF78oNyp3jERwJS
+gLKUOSWxTjY7m+6gM31EwcUfhdShRANCAAQQ4jnoNJotqaHVo//WNL+I0o2zxcM/
+tzP+a+BBSlJ32pfoGOSR3IoxSRXuxZzfFOomgh55oZP+gA4yYf1Uiuvf
+-----END PRIVATE KEY-----
+)";
+
+// Answers every request on 127.0.0.1 over TLS with one canned reply. Runs on
+// the test's thread (the client's transfers run on a thread of their own).
+class Server : public QTcpServer {
+public:
+    QByteArray reply;
+    int requests = 0;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setLocalCertificate(QSslCertificate(Certificate));
+        socket->setPrivateKey(QSslKey(QByteArray(Key), QSsl::Ec));
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QSslSocket::readyRead, socket, [this, socket, buffer] {
+            *buffer += socket->readAll();
+            while (buffer->contains("\r\n\r\n")) {
+                buffer->remove(0, buffer->indexOf("\r\n\r\n") + 4);
+                ++requests;
+                socket->write(reply);
+            }
+        });
+        connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
+        socket->startServerEncryption();
+    }
+};
+
+} // namespace tls
+
+TEST(HttpClientConnections, AnHttpsReplyNeverRedirectsToHttp)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    // The client trusts the test's certificate for this test only.
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificate(QSslCertificate(tls::Certificate));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    struct Restore {
+        QSslConfiguration config;
+        ~Restore() { QSslConfiguration::setDefaultConfiguration(config); }
+    } restore{before};
+
+    TestHttpServer plain;
+    ASSERT_TRUE(plain.listen());
+    plain.route("/plain", TestHttpServer::Response::json(R"({"a":1})"));
+    tls::Server secure;
+    ASSERT_TRUE(secure.listen(QHostAddress::LocalHost));
+    const QString base = QStringLiteral("https://127.0.0.1:%1").arg(secure.serverPort());
+
+    HttpClient client;
+    secure.reply = wire::jsonReply(R"({"a":1})");
+    Outcome direct;
+    send(client, base + "/ok", {}, direct, 10);
+    ASSERT_TRUE(finish(direct, 10000));
+    ASSERT_EQ(direct.successes, 1) << "TLS itself fails: " << qPrintable(direct.error.description);
+
+    secure.reply = "HTTP/1.1 302 Found\r\nLocation: " + plain.baseUrl().toUtf8() + "/plain\r\nContent-Length: 0\r\n\r\n";
+    Outcome downgraded;
+    send(client, base + "/moved", {}, downgraded, 10);
+    ASSERT_TRUE(finish(downgraded, 10000));
+    EXPECT_EQ(downgraded.successes, 0);
+    EXPECT_EQ(downgraded.error.code, NetError::Transport);
+    EXPECT_TRUE(downgraded.error.description.contains("bad redirect")) << qPrintable(downgraded.error.description);
+    EXPECT_EQ(secure.requests, 2);
+    EXPECT_EQ(plain.requestCount(), 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "support/HostilePeer.h"
 
 #include <QHostAddress>
+#include <QMutex>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -22,6 +23,8 @@ struct HostilePeer::Private {
     std::atomic<int> connections{0};
     std::atomic<int> closed{0};
     std::atomic<qint64> sent{0};
+    mutable QMutex mutex;
+    QList<QByteArray> heads; // guarded by mutex
 
     void serve(QTcpSocket* socket)
     {
@@ -30,7 +33,8 @@ struct HostilePeer::Private {
         auto started = std::make_shared<bool>(false);
         auto request = std::make_shared<QByteArray>();
         QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
-            ++closed;
+            if (!script.closeAfterHead)
+                ++closed;
             socket->deleteLater();
         });
         auto pump = [this, socket, started] {
@@ -46,6 +50,10 @@ struct HostilePeer::Private {
             if (!*started) {
                 *started = true;
                 send(script.head);
+                if (script.closeAfterHead) {
+                    socket->disconnectFromHost();
+                    return;
+                }
             }
             if (script.unit.isEmpty())
                 return;
@@ -56,12 +64,23 @@ struct HostilePeer::Private {
             while (socket->bytesToWrite() < Backlog && send(script.unit)) {
             }
         };
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, request, timer, pump, this] {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, request, timer, pump, started, this] {
             request->append(socket->readAll());
-            if (timer->isActive() || !request->contains("\r\n\r\n"))
-                return;
-            pump();
-            timer->start(script.intervalMs > 0 ? script.intervalMs : 1);
+            qsizetype end;
+            while ((end = request->indexOf("\r\n\r\n")) >= 0) {
+                {
+                    QMutexLocker lock(&mutex);
+                    heads << request->left(end);
+                }
+                request->remove(0, end + 4);
+                if (!*started) {
+                    pump();
+                    timer->start(script.intervalMs > 0 ? script.intervalMs : 1);
+                } else if (script.everyRequest) {
+                    socket->write(script.head);
+                    sent += script.head.size();
+                }
+            }
         });
         QObject::connect(timer, &QTimer::timeout, socket, pump);
     }
@@ -110,3 +129,9 @@ int HostilePeer::connections() const { return d->connections; }
 int HostilePeer::closedByClient() const { return d->closed; }
 
 qint64 HostilePeer::bytesSent() const { return d->sent; }
+
+QList<QByteArray> HostilePeer::requestHeads() const
+{
+    QMutexLocker lock(&d->mutex);
+    return d->heads;
+}
