@@ -8,12 +8,70 @@
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
 #include "platform/HttpClient.h"
+#include "uikit/Control.h"
+#include "uikit/Font.h"
 #include "uikit/Geometry.h"
+#include "uikit/Label.h"
 #include "uikit/RefreshControls.h"
+#include "uikit/ViewHelpers.h"
+
+#include <QLoggingCategory>
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcDiscover, "vexo.web")
 
 namespace {
 // Status bar, navigation bar and tab bar.
 constexpr int BarsHeight = 20 + 44 + 50;
+
+// The frame of the page in the tab's view.
+QRect pageFrame()
+{
+    return QRect(0, 0, LandscapeScreenWidth, LandscapeScreenHeight - BarsHeight);
+}
+
+// A page's dialog over the page (and nothing else): a dimmed layer that keeps
+// touches from the page, a box with the text and an OK button.
+QWidget* makePageDialog(QWidget* tab, const QString& text, std::function<void()> ok)
+{
+    constexpr int BoxWidth = 270;
+    constexpr int ButtonHeight = 44;
+    constexpr int Inner = BoxWidth - 32;
+    auto* layer = new View(tab);
+    layer->setObjectName(QStringLiteral("pageDialog"));
+    layer->setBackgroundColor(QColor(0, 0, 0, 102));
+    UI::setActsAsControl(layer, true);
+    layer->setGeometry(pageFrame());
+
+    auto* box = new View(layer);
+    box->setBackgroundColor(QColor(248, 248, 248));
+    box->setCornerRadius(8);
+    auto* message = new Label(text, box);
+    message->setObjectName(QStringLiteral("pageDialogMessage"));
+    message->setFont(Font::system(14));
+    message->setTextAlignment(Qt::AlignHCenter);
+    message->setNumberOfLines(0);
+    const int height = std::min(message->sizeThatFits(Inner).height(), 360);
+    message->setGeometry(16, 20, Inner, height);
+    const int buttonY = 20 + height + 20;
+    auto* line = new QWidget(box);
+    UI::setBackgroundColor(line, QColor(200, 200, 204));
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->setGeometry(0, buttonY, BoxWidth, 1);
+    auto* button = new Button(box);
+    button->setObjectName(QStringLiteral("pageDialogButton"));
+    button->setTitle(QStringLiteral("确定"));
+    button->setTitleColor(QColor(0, 122, 255));
+    button->setTitleColor(QColor(0, 122, 255, 120), Control::Highlighted);
+    button->setTitleFont(Font::boldSystem(17));
+    button->setGeometry(0, buttonY, BoxWidth, ButtonHeight);
+    QObject::connect(button, &Control::touchUpInside, layer, std::move(ok));
+    box->setGeometry((layer->width() - BoxWidth) / 2, (layer->height() - buttonY - ButtonHeight) / 2, BoxWidth,
+                     buttonY + ButtonHeight);
+    layer->show();
+    layer->raise();
+    return layer;
+}
 } // namespace
 
 DiscoverViewController::DiscoverViewController(NetRequestClient* client, QObject* parent)
@@ -65,6 +123,7 @@ QString DiscoverViewController::wrapperUrl(const QString& url) const
 
 void DiscoverViewController::dropWebView()
 {
+    closePageDialogs();
     if (!m_requestWebView)
         return;
     m_requestWebView->setWebDelegate(nullptr);
@@ -77,10 +136,22 @@ void DiscoverViewController::dropWebView()
 void DiscoverViewController::loadWebView()
 {
     dropWebView();
+    // Web pages only: the user's identity goes to nothing else.
+    const QString url = m_item ? m_item->url : QString();
+    if (!WebView::isWebAddress(QUrl(url))) {
+        if (!m_refusalLogged) {
+            m_refusalLogged = true;
+            qCWarning(lcDiscover).noquote() << "the menu item's page is not a web address (scheme"
+                                            << QUrl(url).scheme().left(32) + QLatin1String("): not loaded");
+        }
+        RemindPage::requestFailed(view());
+        addLogo();
+        return;
+    }
     WebView* web = webViewFactory ? webViewFactory() : WebViewModule::shared().createWebView();
     web->setObjectName(QStringLiteral("requestWebView"));
     web->setParent(view());
-    web->setGeometry(0, 0, LandscapeScreenWidth, LandscapeScreenHeight - BarsHeight);
+    web->setGeometry(pageFrame());
     web->setBackgroundColor(Qt::transparent);
     web->setWebDelegate(this);
     web->show();
@@ -90,7 +161,7 @@ void DiscoverViewController::loadWebView()
         if (self)
             self->loadWebView();
     });
-    web->loadRequest(QUrl(wrapperUrl(m_item ? m_item->url : QString())));
+    web->loadRequest(QUrl(wrapperUrl(url)));
 }
 
 RefreshHeader* DiscoverViewController::pullHeader() const
@@ -154,4 +225,48 @@ void DiscoverViewController::didFailLoadWithError(WebView*, const WebLoadError& 
     dropWebView();
     RemindPage::requestFailed(view());
     addLogo();
+}
+
+void DiscoverViewController::webViewDidOpenDialog(WebView* webView, const QString& message)
+{
+    if (webView != m_requestWebView || m_dialogsDropped)
+        return;
+    QString text = message.left(DialogTextLength);
+    if (text.size() < message.size())
+        text += QChar(0x2026);
+    if (!m_dialog) {
+        showPageDialog(text);
+        return;
+    }
+    if (1 + m_waitingDialogs.size() >= DialogsInARow) {
+        m_dialogsDropped = true;
+        qCInfo(lcDiscover) << "a page opened more than" << DialogsInARow << "dialogs in a row: the rest are dropped";
+        return;
+    }
+    m_waitingDialogs << text;
+}
+
+void DiscoverViewController::showPageDialog(const QString& message)
+{
+    QPointer<DiscoverViewController> self(this);
+    m_dialog = makePageDialog(view(), message, [self] {
+        if (!self || !self->m_dialog)
+            return;
+        self->m_dialog->hide();
+        self->m_dialog->deleteLater();
+        self->m_dialog = nullptr;
+        if (!self->m_waitingDialogs.isEmpty())
+            self->showPageDialog(self->m_waitingDialogs.takeFirst());
+    });
+}
+
+void DiscoverViewController::closePageDialogs()
+{
+    if (m_dialog) {
+        m_dialog->hide();
+        m_dialog->deleteLater();
+        m_dialog = nullptr;
+    }
+    m_waitingDialogs.clear();
+    m_dialogsDropped = false;
 }

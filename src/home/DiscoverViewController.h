@@ -4,7 +4,10 @@
 // history and a back button (going back in the page) while it has; the
 // pull-to-refresh header, hidden while the back button shows, starts over
 // with a fresh web view. A failed load or an unreachable network drops the
-// web view for the retry page, whose tap starts over too.
+// web view for the retry page, whose tap starts over too. An item whose url is
+// not a web address (http or https) gets the retry page at once, and nothing
+// is loaded. The page's dialogs show inside the tab, one at a time; after
+// DialogsInARow of them in a row the page's further dialogs are dropped.
 #pragma once
 
 #include "Common/BaseViewController.h"
@@ -12,6 +15,7 @@
 #include "model/FancyItemObject.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 
 class NetRequestClient;
@@ -50,8 +54,13 @@ public:
     void webViewDidStartLoad(WebView* webView) override;
     void webViewDidFinishLoad(WebView* webView) override;
     void didFailLoadWithError(WebView* webView, const WebLoadError& error) override;
+    void webViewDidOpenDialog(WebView* webView, const QString& message) override;
 
     static inline const QString PageErrorToast = QStringLiteral("网页错误！");
+    // Dialogs of a page shown or waiting while one shows, before the rest are dropped.
+    static constexpr int DialogsInARow = 3;
+    // Characters of a dialog's text shown.
+    static constexpr int DialogTextLength = 300;
 
 protected:
     void viewDidLoad() override;
@@ -62,9 +71,15 @@ private:
     void dropWebView();
     void endPullToRefresh();
     RefreshHeader* pullHeader() const;
+    void showPageDialog(const QString& message);
+    void closePageDialogs();
 
     NetRequestClient* m_client = nullptr;
     FancyItemObjectPtr m_item;
     QPointer<WebView> m_requestWebView;
     bool m_started = false;
+    bool m_refusalLogged = false;
+    QPointer<QWidget> m_dialog;
+    QStringList m_waitingDialogs;
+    bool m_dialogsDropped = false;
 };

@@ -1,5 +1,7 @@
 #include "home/WebEngineWebView.h"
 
+#include <QAction>
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -10,7 +12,9 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <functional>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcWeb, "vexo.web")
@@ -23,11 +27,76 @@ class Page : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
 
+    // The text of every alert, confirm and prompt of the page.
+    std::function<void(const QString&)> dialogOpened;
+
 protected:
     // A link or script that opens a window loads here instead.
     QWebEnginePage* createWindow(WebWindowType) override { return this; }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+
+    // The tab shows web addresses only; a frame inside the page may also hold
+    // content of the page's own making.
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        if (WebView::isWebAddress(url))
+            return true;
+        const QString scheme = url.scheme().toLower();
+        if (!isMainFrame && (scheme == QLatin1String("about") || scheme == QLatin1String("data")
+                             || scheme == QLatin1String("blob")))
+            return true;
+        if (!m_refusalLogged) {
+            m_refusalLogged = true;
+            qCInfo(lcWeb).noquote() << "a page's way to a non-web address is refused (scheme"
+                                    << scheme.left(32) + QLatin1String(")");
+        }
+        return false;
+    }
+
+    // Dialogs never wait on the user (Qt's wait in a modal box over the whole
+    // window): each is answered at once and its text shown by the tab.
+    void javaScriptAlert(const QUrl&, const QString& message) override { opened(message); }
+    bool javaScriptConfirm(const QUrl&, const QString& message) override
+    {
+        // Leaving a page that asks to be kept (beforeunload): the user chose to leave.
+        if (message == QCoreApplication::translate("QWebEnginePage", "Are you sure you want to leave this page? "
+                                                                      "Changes that you made may not be saved."))
+            return true;
+        opened(message);
+        return false;
+    }
+    bool javaScriptPrompt(const QUrl&, const QString& message, const QString&, QString*) override
+    {
+        opened(message);
+        return false;
+    }
+    // A page's source opens in a window of its own, past the check above.
+    void triggerAction(WebAction action, bool checked) override
+    {
+        if (action != ViewSource)
+            QWebEnginePage::triggerAction(action, checked);
+    }
+    // No file of the user's goes to a page (Qt's chooser is a modal box too).
+    QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override { return {}; }
+
+private:
+    void opened(const QString& message)
+    {
+        if (dialogOpened)
+            dialogOpened(message);
+    }
+
+    bool m_refusalLogged = false;
 };
+
+// Pages of the profile read no local files, and local content reaches nothing.
+bool closeLocalAccess()
+{
+    QWebEngineSettings* settings = QWebEngineProfile::defaultProfile()->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    return true;
+}
 
 // The name of the renderer behind a default OpenGL context; empty without one.
 QByteArray openGLRenderer()
@@ -93,12 +162,16 @@ WebEngineWebView::WebEngineWebView(QWidget* parent)
     Q_UNUSED(sandboxed);
     static const bool softwareComposition = prepareComposition();
     Q_UNUSED(softwareComposition);
+    static const bool localClosed = closeLocalAccess();
+    Q_UNUSED(localClosed);
 
     m_view = new QWebEngineView;
     m_view->setObjectName(QStringLiteral("webEngineView"));
     auto* page = new Page(QWebEngineProfile::defaultProfile(), m_view);
     m_view->setPage(page);
     page->setBackgroundColor(Qt::transparent);
+    page->dialogOpened = [this](const QString& message) { pageDidOpenDialog(message); };
+    page->action(QWebEnginePage::ViewSource)->setVisible(false);
     connect(page, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo& info) { loadingChanged(info); });
     connect(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested, this,

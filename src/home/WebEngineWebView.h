@@ -4,7 +4,9 @@
 // HTTP error status shows the server's own page and counts as a finished load;
 // any other failure (no connection, DNS, TLS, ...) is a failure. Pages that ask
 // for a new window open in this one; the page's console is not logged. The
-// client has it from its module (WebViewModule), never linked in.
+// tab goes to web addresses only, and pages read no local files. Dialogs are
+// answered at once and reported; no file chooser opens. The client has it
+// from its module (WebViewModule), never linked in.
 //
 // Chromium's sandbox stays on, except in a process running as root, where
 // Chromium cannot sandbox: there it is turned off, and the console says so.

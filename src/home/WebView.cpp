@@ -72,3 +72,17 @@ void WebView::pageDidFailLoad(const WebLoadError& error)
     if (WebViewDelegate* d = m_webDelegate.get())
         d->didFailLoadWithError(this, error);
 }
+
+void WebView::pageDidOpenDialog(const QString& message)
+{
+    if (WebViewDelegate* d = m_webDelegate.get())
+        d->webViewDidOpenDialog(this, message);
+}
+
+bool WebView::isWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme();
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+            || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0);
+}

@@ -6,7 +6,11 @@
 // The page engine lies behind this class: the program's is Chromium
 // (WebEngineWebView); tests put a page of their own in its place. A page
 // reports each load's start and its end, a finish or a failure, to the
-// delegate.
+// delegate. It shows only web addresses (http and https): the engine refuses
+// a page's way to any other. A page's alert, confirm and prompt are answered
+// at once (a confirm as no, a prompt as cancelled) and their text goes to the
+// delegate, so that no dialog waits on the user while the page holds the
+// window.
 #pragma once
 
 #include "uikit/Delegate.h"
@@ -32,6 +36,8 @@ public:
     virtual void webViewDidStartLoad(WebView*) {}
     virtual void webViewDidFinishLoad(WebView*) {}
     virtual void didFailLoadWithError(WebView*, const WebLoadError&) {}
+    // The text of a dialog the page opened (already answered).
+    virtual void webViewDidOpenDialog(WebView*, const QString& /*message*/) {}
 };
 
 class WebView : public ScrollView {
@@ -52,6 +58,9 @@ public:
     // Whether the page is scrolled to its top.
     virtual bool isPageAtTop() const = 0;
 
+    // Whether the address is a web one (http or https, in any case).
+    static bool isWebAddress(const QUrl& url);
+
     // ScrollView: only a pull down from the page's top moves the scroll view.
     bool touchShouldBegin(const Touch& t) override;
 
@@ -64,6 +73,7 @@ protected:
     void pageDidStartLoad();
     void pageDidFinishLoad();
     void pageDidFailLoad(const WebLoadError& error);
+    void pageDidOpenDialog(const QString& message);
 
     void resizeEvent(QResizeEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;

@@ -2,7 +2,8 @@
 // with the identity and version arguments, what the load events do to the
 // loading overlay, the bar's left item, the pull-to-refresh header and the
 // retry page, going back, pulling down to start over, and the retry page's tap;
-// the tab when the page engine's module cannot be loaded.
+// the tab when the page engine's module cannot be loaded; menu items that name
+// no web page; a page's dialogs inside the tab.
 #include "Common/AppConfig.h"
 #include "Common/LoadingView.h"
 #include "Common/RemindPage.h"
@@ -15,11 +16,13 @@
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/NavigationController.h"
+#include "uikit/Label.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/RefreshControls.h"
 #include "uikit/ViewHelpers.h"
 #include "uikit/Window.h"
 
+#include <QApplication>
 #include <QLibraryInfo>
 #include <QUrlQuery>
 #include <gmock/gmock.h>
@@ -52,6 +55,7 @@ public:
         pageDidFinishLoad();
     }
     void fail(int code) { pageDidFailLoad({code, QStringLiteral("test")}); }
+    void dialog(const QString& message) { pageDidOpenDialog(message); }
 };
 
 const QString PageUrl = QStringLiteral("http://127.0.0.1:8098/web/index.html");
@@ -131,6 +135,28 @@ struct WebStage : CmsSession {
         for (ProgressHUD* hud : ProgressHUD::allHUDsForView(web->view()))
             out << hud->labelText();
         return out;
+    }
+    // The page dialogs shown in the tab.
+    QList<QWidget*> dialogs() const
+    {
+        QList<QWidget*> shown;
+        for (QWidget* w : web->view()->findChildren<QWidget*>(QStringLiteral("pageDialog")))
+            if (w->isVisible())
+                shown << w;
+        return shown;
+    }
+    QString dialogText() const
+    {
+        const QList<QWidget*> shown = dialogs();
+        auto* label = shown.size() == 1 ? shown[0]->findChild<Label*>(QStringLiteral("pageDialogMessage")) : nullptr;
+        return label ? label->text() : QString();
+    }
+    void closeDialog()
+    {
+        const QList<QWidget*> shown = dialogs();
+        ASSERT_EQ(shown.size(), 1);
+        UITest::tap(shown[0]->findChild<QWidget*>(QStringLiteral("pageDialogButton")));
+        UIClockScope::drain();
     }
     // A pull on the page from one point to another, and the header's reveal after it.
     void pull(QPoint from, QPoint to)
@@ -388,6 +414,114 @@ TEST(WebTab, WithoutItsPageEngineTheTabShowsTheRetryPageAndTheLoaderErrorIsLogge
         ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
         EXPECT_TRUE(lines[0].contains(module.errorString()));
     }
+}
+
+TEST(WebTab, AMenuItemThatNamesNoWebPageGetsTheRetryPageWithoutTheIdentity)
+{
+    struct Case {
+        const char* name;
+        QString url;
+        const char* scheme; // of the page loaded; null: nothing loads
+    } const cases[] = {
+        {"a local file", "file:///etc/passwd", nullptr},
+        {"a local file, upper case", "FILE:///etc/passwd", nullptr},
+        {"a local file's source", "view-source:file:///etc/passwd", nullptr},
+        {"a web page's source", "view-source:" + PageUrl, nullptr},
+        {"script", "javascript:alert(location.href)", nullptr},
+        {"inline page", "data:text/html,<script>alert(location.href)</script>", nullptr},
+        {"ftp", "ftp://127.0.0.1/pub/", nullptr},
+        {"about", "about:blank", nullptr},
+        {"http without a host", "http:/etc/passwd", nullptr},
+        {"no scheme", "127.0.0.1:8098/web/index.html", nullptr},
+        {"empty", "", nullptr},
+        {"http, upper case", "HTTP://127.0.0.1:8098/web/index.html", "http"},
+        {"https, mixed case", "hTTpS://127.0.0.1:8098/web/index.html?a=1", "https"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebStage s;
+        s.logIn("13800138000", "secret-token");
+        LogCapture log(LogCapture::category("vexo.web"));
+        s.open(c.url);
+        if (c.scheme) {
+            ASSERT_EQ(s.made.size(), 1);
+            ASSERT_EQ(s.page()->loads.size(), 1);
+            EXPECT_EQ(s.page()->loads[0].scheme(), c.scheme);
+            EXPECT_EQ(QUrlQuery(s.page()->loads[0]).queryItemValue("qvs_token"), "secret-token");
+            EXPECT_FALSE(s.retryShown());
+            EXPECT_TRUE(log.lines().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(s.made.isEmpty()) << "no web view, nothing loaded";
+        EXPECT_EQ(s.web->requestWebView(), nullptr);
+        EXPECT_TRUE(s.retryShown());
+        EXPECT_EQ(s.leftItem(), "logo");
+        EXPECT_FALSE(s.overlayShown());
+
+        // The retry page's tap refuses it again, without another log line.
+        UITest::tap(RemindPage::remindPage(s.web->view()));
+        EXPECT_TRUE(s.made.isEmpty());
+        EXPECT_TRUE(s.retryShown());
+        const QStringList lines = log.lines();
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_FALSE(lines[0].contains("secret-token"));
+    }
+}
+
+TEST(WebTab, APagesDialogsShowInTheTabOneAtATimeAndAfterThreeInARowTheRestAreDropped)
+{
+    WebStage s;
+    s.open();
+    QPointer<FakeWebView> page = s.page();
+    page->start();
+    page->finish(true);
+    for (const char* text : {"一", "二", "三", "四", "五"})
+        page->dialog(QString::fromUtf8(text));
+    ASSERT_EQ(s.dialogs().size(), 1);
+    EXPECT_EQ(s.dialogText(), "一");
+    // Over the page only: the bar above and the rest of the window take taps.
+    EXPECT_EQ(s.dialogs()[0]->parentWidget(), s.web->view());
+    EXPECT_EQ(s.dialogs()[0]->geometry(), QRect(0, 0, 1024, 654));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    UITest::tap(s.web->navigationItem()->leftBarButtonItems().last()->view());
+    EXPECT_EQ(page->backs, 1);
+
+    QStringList shown;
+    while (!s.dialogs().isEmpty()) {
+        shown << s.dialogText();
+        ASSERT_NO_FATAL_FAILURE(s.closeDialog());
+    }
+    EXPECT_EQ(shown, QStringList({"一", "二", "三"}));
+    page->dialog("六");
+    EXPECT_TRUE(s.dialogs().isEmpty()) << "the page's further dialogs are dropped";
+
+    // A new page may show dialogs again.
+    page->fail(-2);
+    UITest::tap(RemindPage::remindPage(s.web->view()));
+    ASSERT_EQ(s.made.size(), 2);
+    s.page()->dialog("七");
+    EXPECT_EQ(s.dialogText(), "七");
+
+    // A failed load takes the page's dialogs with it.
+    s.page()->dialog("八");
+    s.page()->fail(-2);
+    UIClockScope::drain();
+    EXPECT_TRUE(s.dialogs().isEmpty());
+    EXPECT_TRUE(s.retryShown());
+}
+
+TEST(WebTab, DialogsClosedOneByOneAreNeverDroppedAndLongTextIsCut)
+{
+    WebStage s;
+    s.open();
+    for (int i = 0; i < 6; ++i) {
+        s.page()->dialog(QString::number(i));
+        EXPECT_EQ(s.dialogText(), QString::number(i));
+        ASSERT_NO_FATAL_FAILURE(s.closeDialog());
+    }
+    s.page()->dialog(QString(100000, QLatin1Char('x')));
+    EXPECT_EQ(s.dialogText(), QString(DiscoverViewController::DialogTextLength, QLatin1Char('x')) + QChar(0x2026));
+    EXPECT_LE(s.dialogs()[0]->findChild<Label*>("pageDialogMessage")->height(), 360);
 }
 
 } // namespace
