@@ -526,7 +526,12 @@ TEST(PlayFlowGuide, AChannelChangeEmptiesTheProgrammeListUntilItsOwnGuide)
     EXPECT_EQ(programmes->dayTable(2), nullptr);
     EXPECT_EQ(programmes->playingProgramObj(), nullptr);
     EXPECT_TRUE(programmes->activityIndicator()->isAnimating());
-    // A tap where the earlier channel's second programme of today stood asks nothing.
+    // The list opened again before that guide comes: a tap where the earlier
+    // channel's second programme of today stood asks nothing.
+    if (!overlay->isPanelOpen(PlayerPanel::Programmes))
+        overlay->pressPanelButton(PlayerPanel::Programmes);
+    s.clock.advance(1.0);
+    ASSERT_TRUE(programmes->isVisible());
     UITest::tap(programmes, QPoint(200, PlayerTimeShifftView::TitleBarHeight + PlayerTimeShifftView::RowHeight + 20));
     EXPECT_EQ(s.live->playingProgramObj(), nullptr);
 
@@ -543,7 +548,11 @@ TEST(PlayFlowGuide, AChannelChangeEmptiesTheProgrammeListUntilItsOwnGuide)
         EXPECT_FALSE(r.queryValue("qvs_video_id") == "b1" && r.hasQueryKey("qvs_day"))
             << "Bee asked for " << r.queryValue("qvs_day").toStdString() << " " << r.queryValue("qvs_begin").toStdString();
     EXPECT_EQ(s.lastUrl(), s.url("b1", "live"));
+    s.engine->becomeReady(qQNaN());
+    if (!overlay->isPanelOpen(PlayerPanel::Programmes))
+        overlay->pressPanelButton(PlayerPanel::Programmes);
     s.clock.advance(1.0);
+    ASSERT_TRUE(programmes->isVisible());
     EXPECT_TRUE(UITest::saveScreenshot(s.window.get(), QStringLiteral(VEXO_BUILD_DIR "/screenshots/panel_programme_list_retry.png")));
 }
 
