@@ -66,7 +66,7 @@ TEST(LiveDemo, TvGridRadioPageAndFavouritesPageAgainstTheDemoCms)
     LiveViewController* live = demo.live();
     ASSERT_NE(live, nullptr);
     ASSERT_TRUE(waitUntil([&] { return live->liveTitleScroll() && live->grids().size() == 2; }, 10000));
-    EXPECT_EQ(live->liveTitleScroll()->buttons().size(), 6);
+    EXPECT_EQ(live->liveTitleScroll()->count(), 6);
     EXPECT_EQ(live->liveTitleScroll()->contentSize().width(), qRound(6 * 69.6)) << "six categories: the bar scrolls";
 
     // The tab starts with the first channel of the first category.

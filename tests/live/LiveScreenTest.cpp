@@ -15,6 +15,7 @@
 #include "Common/ShareMethods.h"
 #include "account/LoginSheet.h"
 #include "account/NoCollectView.h"
+#include "live/LiveCategoryBar.h"
 #include "live/LiveCell.h"
 #include "live/LiveViewController.h"
 #include "model/UserObect.h"
@@ -567,7 +568,10 @@ TEST(LiveScreen, ManyCategoriesBuildOnlyTheShownGridsAndTheirNeighbours)
             out << UI::tag(grid) - LiveLogic::CategoryTagBase;
         return out;
     };
-    EXPECT_EQ(s.live->liveTitleScroll()->buttons().size(), count) << "the bar lists every category";
+    LiveCategoryBar* bar = s.live->liveTitleScroll();
+    EXPECT_EQ(bar->count(), count) << "the bar lists every category";
+    EXPECT_EQ(bar->contentSize().width(), qRound(count * 69.6));
+    EXPECT_LE(bar->findChildren<Button*>().size(), 20) << "buttons are made as they come into view";
     EXPECT_EQ(s.live->liveContentScroll()->contentSize().width(), count * 348);
     EXPECT_EQ(builtIndexes(), QList<int>({0, 1}));
     EXPECT_EQ(built(), std::pair(2, 2));
@@ -592,6 +596,18 @@ TEST(LiveScreen, ManyCategoriesBuildOnlyTheShownGridsAndTheirNeighbours)
     EXPECT_EQ(s.live->collectGrid()->geometry(), QRect((count - 1) * 348, 0, 348, 542));
     EXPECT_EQ(s.live->gridAt(count - 2)->geometry(), QRect((count - 2) * 348, 0, 348, 612));
     EXPECT_EQ(s.live->gridAt(count - 3), nullptr);
+
+    // The bar scrolled to its end shows the last categories' buttons.
+    bar->setContentOffset(bar->maximumOffset());
+    for (int i = count - 5; i < count; ++i) {
+        Button* button = bar->buttonWithTag(LiveLogic::CategoryTagBase + i);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_EQ(button->currentTitle(), s.live->liveCategorysArray()[i]->name);
+    }
+    EXPECT_TRUE(bar->buttonWithTag(LiveLogic::CategoryTagBase + count - 1)->isSelected());
+    EXPECT_EQ(bar->buttonWithTag(LiveLogic::CategoryTagBase + count), nullptr);
+    EXPECT_LE(bar->findChildren<Button*>().size(), 40);
 }
 
 TEST(LiveScreen, TapOnThePlayingChannelSaysSoPerMode)
