@@ -164,6 +164,9 @@ ItemObjectPtr HomeViewController::channelOfCard(const FancyItemObject& card)
 
 ProgramObjectPtr HomeViewController::programmeOfCard(const FancyItemObject& card)
 {
+    // A card of a channel names no day: it plays live.
+    if (card.qvs_day.isEmpty())
+        return nullptr;
     auto programme = std::make_shared<ProgramObject>();
     programme->day = card.qvs_day;
     programme->begin = card.begin_time;

@@ -44,7 +44,8 @@ public:
     // What a card's action opens.
     enum class CardTarget { LiveScreen, SearchResults, Unsupported };
     static CardTarget cardTargetOf(const QString& action);
-    // The channel and the programme the live screen gets for a card.
+    // The channel and the programme the live screen gets for a card (no programme
+    // for a card that names no day).
     static ItemObjectPtr channelOfCard(const FancyItemObject& card);
     static ProgramObjectPtr programmeOfCard(const FancyItemObject& card);
 

@@ -7,6 +7,7 @@
 #include "uikit/ViewHelpers.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 
 namespace {
 // The system font of 18 points, shrunk until the title fits the button.
@@ -36,38 +37,67 @@ void LiveCategoryBar::setCategoryNames(const QStringList& names)
         UI::removeFromSuperview(b);
     m_buttons.clear();
     m_chosen = nullptr;
-    for (int i = 0; i < names.size(); ++i) {
-        auto* button = new Button;
-        UI::setTag(button, LiveLogic::CategoryTagBase + i);
-        button->setTitle(names[i]);
-        button->setTitleFont(fittingFont(names[i], LiveLogic::CategoryButtonWidth));
-        button->setTitleColor(Qt::white, Control::Normal);
-        button->setTitleColor(ThemeColor, Control::Highlighted);
-        button->setTitleColor(ThemeColor, Control::Selected);
-        button->setTitleColor(ThemeColor, Control::Selected | Control::Highlighted);
-        button->setBackgroundColor(ThemeColor);
-        addSubview(button);
-        UI::setFrame(button, LiveLogic::CategoryButtonWidth * i, 0, LiveLogic::CategoryButtonWidth,
-                     LiveLogic::CategoryBarHeight);
-        button->show();
-        QPointer<LiveCategoryBar> self(this);
-        QPointer<Button> tapped(button);
-        connect(button, &Control::touchUpInside, this, [self, tapped] {
-            if (self && tapped)
-                emit self->categoryButtonTapped(tapped);
-        });
-        m_buttons.append(button);
-    }
+    m_names = names;
     const double width = LiveLogic::categoryBarContentWidth(int(names.size()), LiveLogic::PanelWidth);
     setContentSize(QSize(UI::roundEdge(width), UI::roundEdge(LiveLogic::CategoryBarHeight)));
+    makeButtonsInView();
 }
 
-Button* LiveCategoryBar::buttonWithTag(int tag) const
+Button* LiveCategoryBar::buttonWithTag(int tag)
 {
-    for (Button* b : m_buttons)
-        if (UI::tag(b) == tag)
-            return b;
-    return nullptr;
+    const int index = tag - LiveLogic::CategoryTagBase;
+    if (index < 0 || index >= m_names.size())
+        return nullptr;
+    if (Button* made = m_buttons.value(index))
+        return made;
+    return makeButton(index);
+}
+
+void LiveCategoryBar::contentOffsetDidChange()
+{
+    makeButtonsInView();
+}
+
+void LiveCategoryBar::resizeEvent(QResizeEvent* event)
+{
+    ScrollView::resizeEvent(event);
+    makeButtonsInView();
+}
+
+void LiveCategoryBar::makeButtonsInView()
+{
+    // The buttons in view and a bar's width either side.
+    const double x = contentOffset().x();
+    const int first = std::max(0, int((x - width()) / LiveLogic::CategoryButtonWidth));
+    const int last = std::min(int(m_names.size()) - 1, int((x + 2.0 * width()) / LiveLogic::CategoryButtonWidth));
+    for (int i = first; i <= last; ++i)
+        if (!m_buttons.contains(i))
+            makeButton(i);
+}
+
+Button* LiveCategoryBar::makeButton(int i)
+{
+    auto* button = new Button;
+    UI::setTag(button, LiveLogic::CategoryTagBase + i);
+    button->setTitle(m_names[i]);
+    button->setTitleFont(fittingFont(m_names[i], LiveLogic::CategoryButtonWidth));
+    button->setTitleColor(Qt::white, Control::Normal);
+    button->setTitleColor(ThemeColor, Control::Highlighted);
+    button->setTitleColor(ThemeColor, Control::Selected);
+    button->setTitleColor(ThemeColor, Control::Selected | Control::Highlighted);
+    button->setBackgroundColor(ThemeColor);
+    addSubview(button);
+    UI::setFrame(button, LiveLogic::CategoryButtonWidth * i, 0, LiveLogic::CategoryButtonWidth,
+                 LiveLogic::CategoryBarHeight);
+    button->show();
+    QPointer<LiveCategoryBar> self(this);
+    QPointer<Button> tapped(button);
+    connect(button, &Control::touchUpInside, this, [self, tapped] {
+        if (self && tapped)
+            emit self->categoryButtonTapped(tapped);
+    });
+    m_buttons.insert(i, button);
+    return button;
 }
 
 void LiveCategoryBar::markChosen(Button* button)

@@ -1,12 +1,15 @@
 // The bar of category buttons above the live screen's channel pages: one
 // 69.6-point button per category, tagged 1000 + its index; five fill the bar,
 // from six on it scrolls. The chosen button is white with a brand-coloured
-// title, the others brand-coloured with white titles.
+// title, the others brand-coloured with white titles. A button is made when it
+// scrolls into view (or is asked for), so that a long list costs no more than
+// a short one.
 #pragma once
 
 #include "uikit/ScrollView.h"
 
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 
@@ -21,8 +24,12 @@ public:
 
     // Replaces the buttons by one per name.
     void setCategoryNames(const QStringList& names);
-    QList<Button*> buttons() const { return m_buttons; }
-    Button* buttonWithTag(int tag) const;
+    // The number of categories listed.
+    int count() const { return int(m_names.size()); }
+    // The buttons made so far (those in view or asked for), by index.
+    QList<Button*> buttons() const { return m_buttons.values(); }
+    // The button of a category (made when needed); null for a tag out of range.
+    Button* buttonWithTag(int tag);
 
     // Marks button as the chosen one (the previous one loses the mark).
     void markChosen(Button* button);
@@ -31,7 +38,15 @@ public:
 signals:
     void categoryButtonTapped(Button* button);
 
+protected:
+    void contentOffsetDidChange() override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
-    QList<Button*> m_buttons;
+    Button* makeButton(int index);
+    void makeButtonsInView();
+
+    QStringList m_names;
+    QMap<int, Button*> m_buttons;
     QPointer<Button> m_chosen;
 };

@@ -194,13 +194,21 @@ void LiveViewController::definitionClickedAt(const QString& key)
 
 // ---- the guide ----
 
-void LiveViewController::resetLookBackView()
+void LiveViewController::dropGuide()
 {
     createLookBackViews();
     if (isRunning(m_getPlayBillsReqeust))
         m_getPlayBillsReqeust->cancel();
-    const quint64 generation = ++m_playBillsGeneration;
+    ++m_playBillsGeneration;
     m_lookbackView->clearViewAndLoading();
+    if (PlayerTimeShifftView* programmes = m_playerControlView ? m_playerControlView->timeShifftTable() : nullptr)
+        programmes->clearViewAndLoading();
+}
+
+void LiveViewController::resetLookBackView()
+{
+    dropGuide();
+    const quint64 generation = m_playBillsGeneration;
 
     const ItemObjectPtr channel = m_nowSelectedChannelObj;
     const QVariantMap parameters{
@@ -410,6 +418,13 @@ void LiveViewController::requestPlayString()
             if (m_broadCastIndicatorView)
                 m_broadCastIndicatorView->stopAnimating();
         }
+        return;
+    }
+    if (m_playingProgramObj
+        && (!m_playingLookBackDayObj || m_playingLookBackDayObj->day.isEmpty() || m_playingProgramObj->begin.isEmpty()
+            || m_playingProgramObj->time_len.isEmpty())) {
+        // A programme is asked for by its day, start and length: without them it cannot be played.
+        showStatus(PlayerStatusTypeRetry, PlayErrorText);
         return;
     }
     if (isRadioPanelShown()) {

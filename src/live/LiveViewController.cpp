@@ -101,7 +101,18 @@ Button* LiveViewController::selectedLiveCategoryBtn() const
 
 CustomCollectionView* LiveViewController::gridAt(int index) const
 {
-    return index >= 0 && index < m_grids.size() ? m_grids[index] : nullptr;
+    return m_grids.value(index, nullptr);
+}
+
+CustomCollectionView* LiveViewController::ensureGrid(int index)
+{
+    const int count = int(m_liveCategorysArray.size());
+    if (index < 0 || index >= count || !m_live_contentScroll)
+        return nullptr;
+    CustomCollectionView*& grid = m_grids[index];
+    if (!grid)
+        grid = makeGrid(index, count);
+    return grid;
 }
 
 CustomCollectionView* LiveViewController::collectGrid() const
@@ -279,14 +290,11 @@ void LiveViewController::buildCategories(const LiveCategoryList& categories)
     for (const LiveCategoryObjectPtr& category : std::as_const(m_liveCategorysArray))
         names << category->name;
     m_live_titleScroll->setCategoryNames(names);
-    for (int i = 0; i < count; ++i) {
-        m_grids.append(makeGrid(i, count));
-        if (i == 0)
-            chooseLiveCategory(m_live_titleScroll->buttonWithTag(CategoryTagBase));
-    }
-    buildCollectFooter(count);
     m_live_contentScroll->setContentSize(
         QSize(UI::roundEdge(PanelWidth * count), m_live_contentScroll->height()));
+    buildCollectFooter(count);
+    // Grids are built as their categories are shown.
+    chooseLiveCategory(m_live_titleScroll->buttonWithTag(CategoryTagBase));
 }
 
 CustomCollectionView* LiveViewController::makeGrid(int index, int count)
@@ -356,10 +364,13 @@ void LiveViewController::chooseLiveCategory(Button* button)
     m_isClickLiveCategoryDayBtn = true;
     m_live_titleScroll->markChosen(button);
     const int index = UI::tag(button) - CategoryTagBase;
+    // The chosen page and its neighbours, so that a swipe shows a grid.
+    CustomCollectionView* grid = ensureGrid(index);
+    ensureGrid(index - 1);
+    ensureGrid(index + 1);
     if (m_live_contentScroll)
         m_live_contentScroll->setContentOffset(
             QPointF(index * m_live_contentScroll->width(), m_live_contentScroll->contentOffset().y()), true);
-    CustomCollectionView* grid = gridAt(index);
     if (!grid)
         return;
     if (isCollectGrid(grid)) {
@@ -392,7 +403,7 @@ void LiveViewController::requestDataBy(QObject* view)
 {
 
     auto* grid = qobject_cast<CustomCollectionView*>(view);
-    if (!grid || !m_grids.contains(grid))
+    if (!grid || gridAt(UI::tag(grid) - CategoryTagBase) != grid)
         return;
     const int index = UI::tag(grid) - CategoryTagBase;
     const LiveCategoryObjectPtr category = index >= 0 ? m_liveCategorysArray.value(index) : nullptr;
@@ -610,8 +621,10 @@ void LiveViewController::chooseChannel(const ItemObjectPtr& channel)
         requestVideoInfo();
         break;
     case 2:
-        createLookBackViews();
-        m_lookbackView->clearViewAndLoading();
+        // Radio has no guide: a TV guide still on its way is dropped.
+        dropGuide();
+        if (PlayerTimeShifftView* programmes = m_playerControlView->timeShifftTable())
+            programmes->hiddenWaittingView();
         showRadioViews(true);
         m_broadCastInfoView->loadingWithBroadCastName(channel->name());
         m_broadCastInfoView->playPauseBtn()->setEnabled(false);

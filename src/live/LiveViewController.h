@@ -32,6 +32,7 @@
 #include "uikit/Control.h"
 #include "uikit/ImageView.h"
 
+#include <QMap>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -89,10 +90,12 @@ public:
     LiveCategoryBar* liveTitleScroll() const { return m_live_titleScroll; }
     ScrollView* liveContentScroll() const { return m_live_contentScroll; }
     Button* selectedLiveCategoryBtn() const;
-    // The grid of category index i (tag 1000 + i); null when absent.
+    // The grid of category index i (tag 1000 + i); null until the category is
+    // first shown or becomes the neighbour of the one shown.
     CustomCollectionView* gridAt(int index) const;
     CustomCollectionView* collectGrid() const;
-    QList<CustomCollectionView*> grids() const { return m_grids; }
+    // The grids built so far, by category index.
+    QList<CustomCollectionView*> grids() const { return m_grids.values(); }
     View* collectFooterView() const { return m_collectFooterView; }
     // The favourites page's placeholder, made on the first visit.
     NoCollectView* noCollectView() const { return m_noCollectView; }
@@ -342,7 +345,7 @@ protected:
     QPointer<View> m_separator;
     QPointer<LiveCategoryBar> m_live_titleScroll;
     QPointer<ScrollView> m_live_contentScroll;
-    QList<CustomCollectionView*> m_grids;
+    QMap<int, CustomCollectionView*> m_grids; // built on demand, by category index
     QPointer<View> m_collectFooterView;
     QPointer<NoCollectView> m_noCollectView;
     QPointer<Button> m_collectEditButton;
@@ -368,6 +371,8 @@ protected:
 private:
     void buildCategories(const LiveCategoryList& categories);
     CustomCollectionView* makeGrid(int index, int count);
+    // The grid of a category index, built on first use (null out of range).
+    CustomCollectionView* ensureGrid(int index);
     void buildCollectFooter(int count);
     void visitCollectPage();
     void fillCollectGridFromStore();
@@ -375,6 +380,8 @@ private:
     void requestChannelList(CustomCollectionView* grid, const LiveCategoryObjectPtr& category);
 
     // Play flow helpers (LivePlayFlow.cpp).
+    // Drops the guide on its way and empties both guide panels (loading shown).
+    void dropGuide();
     void guideArrived(const QVariant& result);
     void fillProgrammeList(PlayerTimeShifftView* list, const QList<DayProgramsObjectPtr>& days);
     void guideFailed();

@@ -97,6 +97,8 @@ void PlayerStatusView::setStatusBy(int type, const QString& text)
     m_replayButton->hide();
     m_playerStatusType = type;
     m_showWordLabel->setText(text);
+    // An earlier loading status without text moved the spinner to the middle.
+    layoutSubviews();
 
     switch (type) {
     case 0:

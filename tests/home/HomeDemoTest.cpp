@@ -1,8 +1,10 @@
 // The home and web tabs in the application's tab bar against the demo CMS on
-// loopback: the home cards with their pictures, a card opening its programme
-// on the live screen, a card opening the search results, an unsupported card's toast; the web tab in Chromium
-// (offscreen, loopback only, from the client's module) greeting the logged-in user, following a link,
-// showing the back button and going back. Screenshots go to <build>/screenshots/.
+// loopback: the home cards with their pictures, a programme's card and a
+// channel's card playing on the live screen (the demo streams with libmpv), a
+// card opening the search results, an unsupported card's toast; the web tab in
+// Chromium (offscreen, loopback only, from the client's module) greeting the
+// logged-in user, following a link, showing the back button and going back.
+// Screenshots go to <build>/screenshots/.
 #include "Common/AppConfig.h"
 #include "Common/LoadingView.h"
 #include "app/TabBarViewController.h"
@@ -12,8 +14,10 @@
 #include "home/WebEngineWebView.h"
 #include "home/WebViewModule.h"
 #include "live/LiveViewController.h"
+#include "player/BasePlayer.h"
 #include "search/SearchDataViewController.h"
 #include "support/DemoApp.h"
+#include "support/DemoStreams.h"
 #include "support/Wait.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
@@ -23,10 +27,12 @@
 #include "uikit/ViewHelpers.h"
 #include "uikit/Window.h"
 
+#include <QImage>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <memory>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -38,18 +44,56 @@ void keepChromiumOnLoopback()
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--proxy-server=http://127.0.0.1:1");
 }
 
-// The tab bar against the demo CMS, with animations at their real speed on the test clock.
+// The tab bar against the demo CMS, with animations at their real speed on the
+// test clock; with streams, the live screen plays them with libmpv.
 struct DemoTabs : DemoApp {
-    DemoTabs()
+    std::optional<DemoStreams> streams;
+
+    explicit DemoTabs(bool withStreams = false)
         : DemoApp(1.0)
     {
         democms::CmsOptions options;
         options.makeMissingStreams = false;
+        if (withStreams) {
+            streams.emplace();
+            options.makeMissingStreams = streams->configure(options);
+        }
         startCms(options);
     }
+    ~DemoTabs() { quit(); }
 
-    void start() { ASSERT_TRUE(openTabs()); }
+    void start()
+    {
+        if (streams)
+            ASSERT_TRUE(DemoStreams::ready(*cms)) << "no demo streams";
+        ASSERT_TRUE(openTabs());
+    }
+
+    // The live screen shows a picture: the curtain is gone and the player is lit.
+    bool playing(LiveViewController* live)
+    {
+        return waitUntil(
+            [&] {
+                if (!live->playerIsReady() || !live->playerControlView()->statuView()->isHidden())
+                    return false;
+                const QImage image = live->playerView()->grab().toImage();
+                int lit = 0;
+                for (int y = 0; y < image.height(); y += 8)
+                    for (int x = 0; x < image.width(); x += 8)
+                        lit += qGray(image.pixel(x, y)) > 40 ? 1 : 0;
+                return lit > 50;
+            },
+            20000);
+    }
 };
+
+QStringList toastsOf(QWidget* view)
+{
+    QStringList out;
+    for (ProgressHUD* hud : ProgressHUD::allHUDsForView(view))
+        out << hud->labelText();
+    return out;
+}
 
 // The client's page-engine module makes the web tab's views while it lives.
 struct ModuleWebViews {
@@ -72,9 +116,11 @@ bool picturesShown(CollectionView* grid)
     return !cells.isEmpty();
 }
 
-TEST(HomeDemo, HomeCardsOpenTheirProgrammeOnTheLiveScreen)
+TEST(HomeDemo, HomeCardsOpenTheirProgrammeOrChannelOnTheLiveScreen)
 {
-    DemoTabs demo;
+    if (!DemoStreams::available())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    DemoTabs demo(true);
     ASSERT_NO_FATAL_FAILURE(demo.start());
     demo.tabs->setSelectedIndex(0);
     auto* home = qobject_cast<HomeViewController*>(demo.tab(0)->viewControllers().value(0));
@@ -126,13 +172,35 @@ TEST(HomeDemo, HomeCardsOpenTheirProgrammeOnTheLiveScreen)
     EXPECT_EQ(live->playingProgramObj()->day, first->qvs_day);
     EXPECT_EQ(live->playingProgramObj()->begin, first->begin_time);
     EXPECT_EQ(live->playingProgramObj()->text, first->playbill_name);
-    demo.run(1.0);
-    demo.shoot("home_card_live.png");
+    ASSERT_TRUE(demo.playing(live)) << "no picture of the card's programme";
+    EXPECT_FALSE(live->player()->isLive());
+    EXPECT_TRUE(toastsOf(live->view()).isEmpty());
+    demo.shoot("home_card_programme.png");
 
     // Back on the home tab, the same card opens again.
     demo.tab(0)->popViewControllerAnimated(false);
     UIClockScope::drain();
     EXPECT_EQ(home->nowItemIndex(), -1);
+
+    // A channel's card names no programme: the channel plays live, and no guide day is missed.
+    const int liveIndex = int(actions.indexOf("show_live_list"));
+    const FancyItemObjectPtr liveCard = home->recommendsDataArray().value(liveIndex);
+    ASSERT_TRUE(liveCard->qvs_day.isEmpty());
+    grid->scrollToItemAtIndexPath({0, liveIndex}, CollectionView::ScrollPosition::Top, false);
+    UITest::tap(grid, grid->frameForItem({0, liveIndex}).center() - grid->contentOffset().toPoint());
+    demo.run(0.5);
+    live = qobject_cast<LiveViewController*>(demo.tab(0)->topViewController());
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return live->nowLookBackDayObjsArray().size() == 7; }, 10000));
+    EXPECT_EQ(live->nowSelectedChannelObj()->video_id, liveCard->video_id);
+    EXPECT_EQ(live->playingProgramObj(), nullptr);
+    ASSERT_TRUE(demo.playing(live)) << "no picture of the card's channel";
+    EXPECT_TRUE(live->player()->isLive());
+    EXPECT_TRUE(toastsOf(live->view()).isEmpty()) << toastsOf(live->view()).join(", ").toStdString();
+    demo.run(1.0);
+    demo.shoot("home_card_live.png");
+    demo.tab(0)->popViewControllerAnimated(false);
+    UIClockScope::drain();
 
     // The programme-search card: the week's evening news of its one channel.
     const int searchIndex = int(actions.indexOf("show_playbill_search_list"));

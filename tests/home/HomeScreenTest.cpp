@@ -20,6 +20,7 @@
 #include "uikit/UIImage.h"
 #include "uikit/Window.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
@@ -209,21 +210,26 @@ TEST(HomeScreen, CardActionsOpenTheLiveScreenWithTheCardsChannelAndProgrammeOrTh
     }
 }
 
-TEST(HomeScreen, ACardWithoutProgrammeFieldsPassesTheRecordDefaults)
+TEST(HomeScreen, ACardThatNamesNoDayPassesNoProgramme)
 {
-    HomeStage s;
-    s.open(cardRecords({card("CCTV-13 · 直播中", "show_live_list", {{"video_id", "tv013"}, {"data_name", "CCTV-13"}})}));
-    s.tapCard(0);
-    auto* live = qobject_cast<LiveViewController*>(s.nav->topViewController());
-    ASSERT_NE(live, nullptr);
-    EXPECT_EQ(live->passChannelObj()->media_assets_id, "mobile_live_v2");
-    EXPECT_EQ(live->passChannelObj()->category_id, "1000");
-    const ProgramObjectPtr programme = live->passProgromObj();
-    ASSERT_NE(programme, nullptr) << "the live screen always gets a programme record";
-    EXPECT_EQ(programme->day, "");
-    EXPECT_EQ(programme->begin, "");
-    EXPECT_EQ(programme->time_len, "");
-    EXPECT_EQ(programme->started_time_len, 0);
+    // A channel card plays live: the live screen gets the channel alone, also
+    // when the card carries a start or a length without a day.
+    const QJsonObject cards[] = {
+        {{"video_id", "tv013"}, {"data_name", "CCTV-13"}},
+        {{"video_id", "tv013"}, {"data_name", "CCTV-13"}, {"qvs_day", ""}, {"begin_time", "193000"}, {"time_len", "1800"}},
+    };
+    for (const QJsonObject& fields : cards) {
+        HomeStage s;
+        s.open(cardRecords({card("CCTV-13 · 直播中", "show_live_list", fields)}));
+        s.tapCard(0);
+        auto* live = qobject_cast<LiveViewController*>(s.nav->topViewController());
+        ASSERT_NE(live, nullptr);
+        EXPECT_EQ(live->passChannelObj()->video_id, "tv013");
+        EXPECT_EQ(live->passChannelObj()->media_assets_id, "mobile_live_v2");
+        EXPECT_EQ(live->passChannelObj()->category_id, "1000");
+        EXPECT_EQ(live->passProgromObj(), nullptr);
+        EXPECT_EQ(live->playingProgramObj(), nullptr) << "live is chosen";
+    }
 }
 
 TEST(HomeScreen, ATappedCardOpensOnceUntilTheScreenShowsAgain)
@@ -323,10 +329,19 @@ TEST(HomeScreen, AReplyAfterTheScreenIsGoneIsDropped)
     s.cms.server.route("/home", slow);
     s.open();
     ASSERT_TRUE(waitUntil([&] { return s.cms.homeRequests() == 1; }));
+    const qint64 sent = s.cms.server.bodyBytesSent();
     s.window.reset();
     UIClockScope::drain();
     EXPECT_TRUE(s.home.isNull());
-    settle(500);
+    // The reply comes: nothing shows for it (a toast or a retry page without
+    // its screen would be a window of its own).
+    ASSERT_TRUE(waitUntil([&] { return s.cms.server.bodyBytesSent() > sent; }));
+    settle(300);
+    QStringList windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!w->isHidden())
+            windows << w->metaObject()->className();
+    EXPECT_TRUE(windows.isEmpty()) << windows.join(", ").toStdString();
 }
 
 } // namespace

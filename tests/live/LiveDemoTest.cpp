@@ -65,7 +65,8 @@ TEST(LiveDemo, TvGridRadioPageAndFavouritesPageAgainstTheDemoCms)
     ASSERT_NO_FATAL_FAILURE(demo.start());
     LiveViewController* live = demo.live();
     ASSERT_NE(live, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return live->grids().size() == 6; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return live->liveTitleScroll() && live->grids().size() == 2; }, 10000));
+    EXPECT_EQ(live->liveTitleScroll()->count(), 6);
     EXPECT_EQ(live->liveTitleScroll()->contentSize().width(), qRound(6 * 69.6)) << "six categories: the bar scrolls";
 
     // The tab starts with the first channel of the first category.

@@ -15,6 +15,7 @@
 #include "Common/ShareMethods.h"
 #include "account/LoginSheet.h"
 #include "account/NoCollectView.h"
+#include "live/LiveCategoryBar.h"
 #include "live/LiveCell.h"
 #include "live/LiveViewController.h"
 #include "model/UserObect.h"
@@ -281,10 +282,10 @@ TEST(LiveScreen, TabStartsWithTheFirstChannelOfTheFirstCategory)
     EXPECT_EQ(s.live->liveTitleScroll()->contentSize().width(), 348) << "four buttons: the bar does not scroll";
     EXPECT_EQ(s.live->liveContentScroll()->geometry(), QRect(676, 42, 348, 612));
     EXPECT_EQ(s.live->liveContentScroll()->contentSize().width(), 4 * 348);
-    ASSERT_EQ(s.live->grids().size(), 4);
+    // Grids stand for the page shown and its neighbour; the others come when shown.
+    ASSERT_EQ(s.live->grids().size(), 2);
     EXPECT_EQ(s.live->gridAt(1)->geometry(), QRect(348, 0, 348, 612));
-    EXPECT_EQ(s.live->collectGrid()->geometry(), QRect(3 * 348, 0, 348, 542)) << "70 shorter for the footer";
-    EXPECT_EQ(UI::tag(s.live->collectGrid()), 1003);
+    EXPECT_EQ(s.live->collectGrid(), nullptr);
     EXPECT_EQ(UI::tag(s.live->selectedLiveCategoryBtn()), 1000);
     EXPECT_TRUE(s.live->collectBtn()->isHidden());
     EXPECT_TRUE(s.live->shareButton()->isHidden());
@@ -321,6 +322,9 @@ TEST(LiveScreen, TabStartsWithTheFirstChannelOfTheFirstCategory)
 
     // The radio page asks the radio assets.
     s.choose(2);
+    ASSERT_NE(s.live->collectGrid(), nullptr) << "the neighbour of the radio page";
+    EXPECT_EQ(s.live->collectGrid()->geometry(), QRect(3 * 348, 0, 348, 542)) << "70 shorter for the footer";
+    EXPECT_EQ(UI::tag(s.live->collectGrid()), 1003);
     ASSERT_TRUE(s.loadPage(2, 2));
     const auto radio = s.cms.calls("get_media_assets_item_list").last();
     EXPECT_EQ(radio.queryValue("qvs_media_assets_id"), "radio_live");
@@ -423,7 +427,7 @@ TEST(LiveScreen, CategoryFailuresShowTheScreenRetryPageWhoseTapStartsAgain)
         UITest::tap(RemindPage::remindPage(s.live->view()));
         ASSERT_TRUE(s.waitForGrids());
         EXPECT_EQ(s.cms.categoryRequests(), 2);
-        EXPECT_EQ(s.live->grids().size(), 3);
+        EXPECT_EQ(s.live->grids().size(), 2) << "the first page and its neighbour";
         EXPECT_FALSE(LiveStage::retryShown(s.live->view()));
     }
 }
@@ -536,6 +540,74 @@ TEST(LiveScreen, SwipingChoosesThePageMostlyInViewAndAButtonChoosesOnce)
     // The chosen button again does nothing.
     s.live->chooseLiveCategory(s.live->selectedLiveCategoryBtn());
     EXPECT_EQ(pages->contentOffset().x(), 3 * 348);
+}
+
+TEST(LiveScreen, ManyCategoriesBuildOnlyTheShownGridsAndTheirNeighbours)
+{
+    // A hostile CMS lists 10,000 categories: the bar lists them all, but a grid
+    // (with its refresh header) stands only for a page shown and its neighbours.
+    constexpr int ServerCategories = 10000;
+    QJsonArray categories;
+    for (int i = 0; i < ServerCategories; ++i)
+        categories.append(QJsonObject{{"id", QString::number(100 + i)}, {"name", QStringLiteral("分类%1").arg(i)}});
+    LiveStage s;
+    s.cms.setCategories(jsonBytes(QJsonObject{{"category", categories}}));
+    s.cms.setList("100", TvList);
+    s.cms.setList("101", listJson({channelJson("s1", "Sport")}));
+    s.open();
+    ASSERT_TRUE(s.waitForGrids());
+    const int count = ServerCategories + 2;
+    ScrollView* pages = s.live->liveContentScroll();
+    auto built = [&] {
+        return std::pair(int(pages->findChildren<CustomCollectionView*>().size()),
+                         int(pages->findChildren<RefreshHeader*>().size()));
+    };
+    auto builtIndexes = [&] {
+        QList<int> out;
+        for (CustomCollectionView* grid : s.live->grids())
+            out << UI::tag(grid) - LiveLogic::CategoryTagBase;
+        return out;
+    };
+    LiveCategoryBar* bar = s.live->liveTitleScroll();
+    EXPECT_EQ(bar->count(), count) << "the bar lists every category";
+    EXPECT_EQ(bar->contentSize().width(), qRound(count * 69.6));
+    EXPECT_LE(bar->findChildren<Button*>().size(), 20) << "buttons are made as they come into view";
+    EXPECT_EQ(s.live->liveContentScroll()->contentSize().width(), count * 348);
+    EXPECT_EQ(builtIndexes(), QList<int>({0, 1}));
+    EXPECT_EQ(built(), std::pair(2, 2));
+    ASSERT_TRUE(s.loadPage(0, 0));
+
+    // A swipe to the next page shows its grid, and builds the one after it.
+    UITest::drag(pages, QPoint(300, 300), QPoint(80, 300), 10, [&] { s.clock.advance(0.016); });
+    s.clock.advance(1.0);
+    EXPECT_EQ(pages->contentOffset().x(), 348);
+    EXPECT_EQ(UI::tag(s.live->selectedLiveCategoryBtn()), 1001);
+    ASSERT_TRUE(s.loadPage(1));
+    EXPECT_EQ(channelNames(LiveLogic::channelsOf(s.live->gridAt(1))), QStringList{"Sport"});
+    EXPECT_EQ(builtIndexes(), QList<int>({0, 1, 2}));
+
+    // The last button (favourites) far along the bar: its grid and its neighbour.
+    s.choose(count - 1);
+    s.clock.advance(1.0);
+    EXPECT_EQ(pages->contentOffset().x(), (count - 1) * 348);
+    EXPECT_EQ(builtIndexes(), QList<int>({0, 1, 2, count - 2, count - 1}));
+    EXPECT_EQ(built(), std::pair(5, 5));
+    ASSERT_NE(s.live->collectGrid(), nullptr);
+    EXPECT_EQ(s.live->collectGrid()->geometry(), QRect((count - 1) * 348, 0, 348, 542));
+    EXPECT_EQ(s.live->gridAt(count - 2)->geometry(), QRect((count - 2) * 348, 0, 348, 612));
+    EXPECT_EQ(s.live->gridAt(count - 3), nullptr);
+
+    // The bar scrolled to its end shows the last categories' buttons.
+    bar->setContentOffset(bar->maximumOffset());
+    for (int i = count - 5; i < count; ++i) {
+        Button* button = bar->buttonWithTag(LiveLogic::CategoryTagBase + i);
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_EQ(button->currentTitle(), s.live->liveCategorysArray()[i]->name);
+    }
+    EXPECT_TRUE(bar->buttonWithTag(LiveLogic::CategoryTagBase + count - 1)->isSelected());
+    EXPECT_EQ(bar->buttonWithTag(LiveLogic::CategoryTagBase + count), nullptr);
+    EXPECT_LE(bar->findChildren<Button*>().size(), 40);
 }
 
 TEST(LiveScreen, TapOnThePlayingChannelSaysSoPerMode)

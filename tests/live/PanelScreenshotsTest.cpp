@@ -174,11 +174,7 @@ TEST_F(DemoGuide, OverlayPanelsScreenshots)
         s.shoot("panel_programme_list.png");
         list->selectedProgram(nullptr, nullptr);
         s.shoot("panel_programme_list_today.png");
-        RemindPage::setRemindPageClickBlock(list->lookbackContentScroll(), [] {});
-        list->clearViewAndLoading();
-        RemindPage::requestFailed(list->lookbackContentScroll());
-        UIClockScope::drain();
-        s.shoot("panel_programme_list_retry.png");
+        // Its retry page is taken from the live screen, after a channel change whose guide fails (PlayFlowTest).
     }
     {
         FullScreen s;

@@ -11,55 +11,29 @@
 #include "player/PlayerManager.h"
 #include "player/VideoSurface.h"
 #include "support/DemoApp.h"
+#include "support/DemoStreams.h"
 #include "support/Wait.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/NavigationController.h"
 #include "uikit/Window.h"
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
-#include <QSignalSpy>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace {
 
-const QString StreamsDir = QStringLiteral(VEXO_BUILD_DIR "/test-streams/demo-cms-4");
-
 // The demo CMS with small stream pools (four segments each, made once per build tree).
 struct DemoPlay : DemoApp {
-    QTemporaryDir scratch;
+    DemoStreams streams;
 
     bool start()
     {
         democms::CmsOptions options;
-        options.streamsDir = StreamsDir;
-        options.streamsScript = QDir(scratch.path()).filePath("make.sh");
-        QFile wrapper(options.streamsScript);
-        if (!wrapper.open(QIODevice::WriteOnly))
-            return false;
-        wrapper.write("exec bash '" + QByteArray(VEXO_DEMO_STREAMS_SCRIPT) + "' \"$@\" --segments 4\n");
-        wrapper.close();
-        if (!startCms(options))
-            return false;
-        QSignalSpy ready(cms.get(), &democms::DemoCms::streamsReady);
-        if (cms->isMakingStreams() && !ready.wait(120000))
-            return false;
-        if (!cms->streams().isReady())
-            return false;
-        PlayerOptions player;
-        player.engineFactory = [] { return std::make_unique<MpvEngine>(MpvEngine::Options{QStringLiteral("null")}); };
-        PlayerManager::manager().setDefaultOptions(player);
-        return openTabs();
+        return streams.configure(options) && startCms(options) && DemoStreams::ready(*cms) && openTabs();
     }
 
-    ~DemoPlay()
-    {
-        quit();
-        PlayerManager::manager().setDefaultOptions(PlayerOptions());
-    }
+    ~DemoPlay() { quit(); }
 
     VideoSurface* surface() const
     {
@@ -100,7 +74,7 @@ struct DemoPlay : DemoApp {
 
 TEST(PlayFlowDemo, TabPlaysTheFirstChannelAndPastProgrammesWithSeekAndNext)
 {
-    if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
+    if (!DemoStreams::available())
         GTEST_SKIP() << "ffmpeg is not installed";
     DemoPlay demo;
     ASSERT_TRUE(demo.start());

@@ -21,6 +21,9 @@
 #include "support/CannedReplies.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
+#include "uikit/ActivityIndicatorView.h"
+#include "uikit/Geometry.h"
+#include "uikit/Label.h"
 #include "uikit/NavigationController.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/Slider.h"
@@ -475,17 +478,133 @@ TEST(PlayFlowGuide, ReplyWithoutDaysShowsTheRetryPagesAndTheirTapAsksAgain)
         s.cms.setReply("get_playbill", "a1", reply);
         ASSERT_TRUE(s.openTab());
         PlayerTimeShifftView* programmes = s.live->playerControlView()->timeShifftTable();
-        ASSERT_TRUE(waitUntil([&] { return RemindPage::remindPage(s.live->lookbackView()) != nullptr; }));
-        EXPECT_TRUE(RemindPage::remindPage(s.live->lookbackView())->isVisible());
-        EXPECT_NE(RemindPage::remindPage(programmes->lookbackContentScroll()), nullptr);
+        // The programme list's page shows in its panel, hidden until asked for.
+        auto retryShown = [](QWidget* over) {
+            QWidget* page = RemindPage::remindPage(over);
+            return page && !page->isHidden();
+        };
+        ASSERT_TRUE(waitUntil([&] { return retryShown(s.live->lookbackView()); }));
+        EXPECT_TRUE(retryShown(programmes->lookbackContentScroll()));
         EXPECT_TRUE(s.live->nowLookBackDayObjsArray().isEmpty());
+        EXPECT_TRUE(programmes->lookBackDayObjsArray().isEmpty());
 
         s.cms.setReply("get_playbill", "a1", guideJson());
         RemindPage::remindPageClickBlock(s.live->lookbackView())();
         ASSERT_TRUE(s.waitForGuide());
-        EXPECT_FALSE(RemindPage::remindPage(s.live->lookbackView())->isVisible());
+        EXPECT_FALSE(retryShown(s.live->lookbackView()));
         ASSERT_TRUE(waitUntil([&] { return programmes->lookBackDayObjsArray() == s.live->nowLookBackDayObjsArray(); }));
-        EXPECT_FALSE(RemindPage::remindPage(programmes->lookbackContentScroll())->isVisible());
+        EXPECT_FALSE(retryShown(programmes->lookbackContentScroll()));
+
+        // The guide asked again brings no days: neither panel keeps the days it showed.
+        s.cms.setReply("get_playbill", "a1", reply);
+        RemindPage::remindPageClickBlock(programmes->lookbackContentScroll())();
+        ASSERT_TRUE(waitUntil([&] { return retryShown(programmes->lookbackContentScroll()); }));
+        EXPECT_TRUE(retryShown(s.live->lookbackView()));
+        EXPECT_TRUE(programmes->lookBackDayObjsArray().isEmpty());
+        EXPECT_EQ(programmes->dayTable(0), nullptr);
+        EXPECT_TRUE(s.live->lookbackView()->lookbackObjsArray().isEmpty());
+    }
+}
+
+TEST(PlayFlowGuide, AChannelChangeEmptiesTheProgrammeListUntilItsOwnGuide)
+{
+    PlayStage s;
+    s.cms.setReply("get_playbill", "b1", R"({"error":"down"})", 500, 1000);
+    ASSERT_TRUE(s.openTab());
+    ASSERT_TRUE(s.waitForGuide());
+    PlayerControlView* overlay = s.live->playerControlView();
+    PlayerTimeShifftView* programmes = overlay->timeShifftTable();
+    ASSERT_TRUE(waitUntil([&] { return programmes->lookBackDayObjsArray().size() == 3; }));
+    s.live->fullScreen(true);
+    overlay->pressPanelButton(PlayerPanel::Programmes);
+    s.clock.advance(1.0);
+    ASSERT_TRUE(programmes->isVisible());
+
+    // Another channel: the list shows its loading until that channel's guide comes.
+    s.live->channelClickedAt(1);
+    EXPECT_TRUE(programmes->lookBackDayObjsArray().isEmpty());
+    EXPECT_EQ(programmes->dayTable(2), nullptr);
+    EXPECT_EQ(programmes->playingProgramObj(), nullptr);
+    EXPECT_TRUE(programmes->activityIndicator()->isAnimating());
+    // The list opened again before that guide comes: a tap where the earlier
+    // channel's second programme of today stood asks nothing.
+    if (!overlay->isPanelOpen(PlayerPanel::Programmes))
+        overlay->pressPanelButton(PlayerPanel::Programmes);
+    s.clock.advance(1.0);
+    ASSERT_TRUE(programmes->isVisible());
+    UITest::tap(programmes, QPoint(200, PlayerTimeShifftView::TitleBarHeight + PlayerTimeShifftView::RowHeight + 20));
+    EXPECT_EQ(s.live->playingProgramObj(), nullptr);
+
+    // Its guide fails: the retry page, with nothing of the earlier guide under it.
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* page = RemindPage::remindPage(programmes->lookbackContentScroll());
+        return page && page->isVisible();
+    }));
+    EXPECT_TRUE(programmes->lookBackDayObjsArray().isEmpty());
+    EXPECT_TRUE(programmes->lookbackTitleScroll()->isHidden());
+    EXPECT_FALSE(programmes->activityIndicator()->isAnimating());
+    ASSERT_TRUE(s.waitForUrls(2));
+    for (const TestHttpServer::Request& r : s.cms.calls("apply_play_video"))
+        EXPECT_FALSE(r.queryValue("qvs_video_id") == "b1" && r.hasQueryKey("qvs_day"))
+            << "Bee asked for " << r.queryValue("qvs_day").toStdString() << " " << r.queryValue("qvs_begin").toStdString();
+    EXPECT_EQ(s.lastUrl(), s.url("b1", "live"));
+    s.engine->becomeReady(qQNaN());
+    if (!overlay->isPanelOpen(PlayerPanel::Programmes))
+        overlay->pressPanelButton(PlayerPanel::Programmes);
+    s.clock.advance(1.0);
+    ASSERT_TRUE(programmes->isVisible());
+    EXPECT_TRUE(UITest::saveScreenshot(s.window.get(), QStringLiteral(VEXO_BUILD_DIR "/screenshots/panel_programme_list_retry.png")));
+}
+
+TEST(PlayFlowGuide, ARadioChannelDropsTheTvGuideOnItsWay)
+{
+    PlayStage s;
+    s.cms.setReply("get_playbill", "a1", guideJson(), 200, 800);
+    ASSERT_TRUE(s.openTab());
+    ASSERT_EQ(s.cms.count("get_playbill"), 1);
+    s.live->gridAt(0)->scrollToItemAtIndexPath({2, 0}, CollectionView::ScrollPosition::Top, false);
+    s.live->didSelectItemAtIndexPath(s.live->gridAt(0), {2, 0}); // Radio, under "R"
+    ASSERT_TRUE(LiveLogic::isRadio(s.live->nowSelectedChannelObj()));
+    settle(1200); // Ace's guide has come
+    EXPECT_EQ(s.cms.count("get_playbill"), 1);
+    EXPECT_TRUE(s.live->lookbackView()->lookbackObjsArray().isEmpty());
+    EXPECT_EQ(s.live->lookbackView()->nameLabel()->text(), QString()) << "no guide of Ace under the radio's name";
+    PlayerTimeShifftView* programmes = s.live->playerControlView()->timeShifftTable();
+    EXPECT_TRUE(programmes->lookBackDayObjsArray().isEmpty());
+    EXPECT_FALSE(programmes->activityIndicator()->isAnimating()) << "radio has no guide to wait for";
+}
+
+TEST(PlayFlowRequest, AProgrammeWithoutDayStartOrLengthIsNeverAskedFor)
+{
+    struct Case {
+        const char* name;
+        QString day, begin, length;
+    };
+    const Case cases[] = {
+        {"no day", "", "090000", "1800"},
+        {"no start", "20261213", "", "1800"},
+        {"no length", "20261213", "090000", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayStage s;
+        auto passed = std::make_shared<ProgramObject>();
+        passed->day = c.day;
+        passed->begin = c.begin;
+        passed->time_len = c.length;
+        passed->text = "Passed";
+        s.open(channel("a1", "Ace"), passed);
+        ASSERT_TRUE(waitUntil([&] { return s.statusType() == PlayerStatusTypeRetry; }));
+        EXPECT_EQ(s.statusText(), LiveViewController::PlayErrorText);
+        ASSERT_TRUE(s.waitForGuide());
+        settle(100);
+        EXPECT_EQ(s.cms.count("apply_play_video"), 0);
+        // The retry asks for what the guide's match chose.
+        UITest::tap(s.status()->replayButton());
+        ASSERT_TRUE(s.waitForUrls(1));
+        for (const TestHttpServer::Request& r : s.cms.calls("apply_play_video"))
+            for (const char* key : {"qvs_day", "qvs_begin", "qvs_time_len"})
+                EXPECT_TRUE(!r.hasQueryKey(key) || !r.queryValue(key).isEmpty()) << key;
     }
 }
 
@@ -619,6 +738,18 @@ TEST(PlayFlowStates, EachStateShowsItsReaction)
             }
         }
     }
+}
+
+TEST(PlayFlowStates, TheSpinnerSitsUnderTheNameOfWhatIsAboutToPlay)
+{
+    PlayStage s;
+    ASSERT_TRUE(s.openTab());
+    ASSERT_EQ(s.statusType(), PlayerStatusTypeLoading);
+    EXPECT_EQ(s.statusText(), "即将播放：Ace");
+    const QPointF label = UI::center(s.status()->showWordLabel());
+    EXPECT_NEAR(UI::center(s.status()->loadingActivityIndicatorView()).y(), label.y() + 55, 0.5)
+        << "not in the middle, where the loading without a text had put it";
+    EXPECT_TRUE(s.status()->loadingActivityIndicatorView()->isAnimating());
 }
 
 TEST(PlayFlowStates, BufferingShowsTheSpeedEverySecondUntilItEnds)
