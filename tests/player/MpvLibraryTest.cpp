@@ -248,3 +248,20 @@ TEST(MpvLibrary, PreloadMakesTheSharedPoolsThreadsFirst)
     hold.release(pool->maxThreadCount());
     pool->waitForDone();
 }
+
+TEST(MpvLibrary, LogLinesNameUrlsWithoutTheirQueries)
+{
+    const QList<QPair<QByteArray, QByteArray>> cases = {
+        {"hls: Opening 'http://127.0.0.1:8080/live/59.ts?token=ab&uid=7' for reading",
+         "hls: Opening 'http://127.0.0.1:8080/live/59.ts' for reading"},
+        {"Failed to open HTTPS://cms.example/a.m3u8?k=v.", "Failed to open HTTPS://cms.example/a.m3u8"},
+        {"tcp: Connection to tcp://127.0.0.1:9?tcp_nodelay=0 failed", "tcp: Connection to tcp://127.0.0.1:9 failed"},
+        {"two: http://a/b?c=1 and \"https://d/e#f\" end", "two: http://a/b and \"https://d/e\" end"},
+        {"http://a/b?c=http://d/e?f", "http://a/b"},
+        {"no address? no://? here", "no address? no:// here"},
+        {"://x?y and ?z", "://x?y and ?z"},
+        {"", ""},
+    };
+    for (const auto& [line, logged] : cases)
+        EXPECT_EQ(withoutUrlQueries(line), logged) << line.constData();
+}

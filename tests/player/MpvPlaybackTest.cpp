@@ -1,8 +1,9 @@
 // The player over the real libmpv engine, against HLS streams served on
 // 127.0.0.1: a short programme, a live window, a missing playlist, a stream
 // that breaks off, a silent server, seeking, the picture in the widget, the
-// speed text, closing or destroying the player at any moment, and the first
-// engine on the libmpv core its library made beforehand.
+// speed text, closing or destroying the player at any moment, the first
+// engine on the libmpv core its library made beforehand, hostile playlists
+// (naming themselves, naming other schemes) and libav's log.
 #include "TestStreams.h"
 #include "RecordingDelegate.h"
 #include "player/MpvApi.h"
@@ -18,13 +19,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
+#include <QLoggingCategory>
+#include <QNetworkDatagram>
 #include <QSet>
+#include <QTcpServer>
+#include <QTemporaryFile>
 #include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
 #include <QWidget>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +114,15 @@ protected:
     {
         player->setPlayUrl(server.baseUrl() + path);
         player->play();
+    }
+
+    // A new player whose URLs time out after timeoutMs.
+    void replacePlayer(int timeoutMs)
+    {
+        PlayerOptions o = options();
+        o.timeoutMs = timeoutMs;
+        player = std::make_unique<ReAVPlayer>(view, o);
+        player->setDelegate(&recorder);
     }
 
     static inline QString segments;
@@ -647,3 +663,152 @@ TEST_F(MpvPlayback, DestroyInsideEveryReport)
     endInsideEveryReport(true);
 }
 
+
+TEST_F(MpvPlayback, UpperCaseSchemePlays)
+{
+    player->setPlayUrl("HTTP://" + server.hostAndPort() + "/vod/index.m3u8");
+    player->play();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    EXPECT_FALSE(recorder.states.contains(PlayerStateFailed));
+}
+
+// A plain list naming a stream: libmpv expands it, and the stream is the item.
+TEST_F(MpvPlayback, ListNamingAStreamPlaysIt)
+{
+    server.route("/pointer/index.m3u8", playlistResponse("#EXTM3U\n" + (server.baseUrl() + "/vod/index.m3u8\n").toUtf8()));
+    play("/pointer/index.m3u8");
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStateDidEnd), kWait);
+    EXPECT_EQ(recorder.states.first(), PlayerStateReadyToPlay);
+    EXPECT_NEAR(player->duration(), 3.0, 0.5);
+}
+
+// Playlists that name themselves. libmpv loads its own kind (a plain list)
+// again for each entry, and the item fails as soon as it comes round again;
+// libav follows HLS ones within one load, which fails at the time-out. Either
+// way the URL is no longer fetched once the failure is reported.
+TEST_F(MpvPlayback, SelfNamingPlaylistFailsAndIsNoLongerFetched)
+{
+    constexpr int timeoutMs = 2000;
+    replacePlayer(timeoutMs);
+    struct Case {
+        const char* path;
+        QByteArray head;    // before the playlist's own URL
+        QByteArray tail;    // after it
+        bool beforeTimeout; // fails before the time-out
+    };
+    const QList<Case> cases = {
+        {"/self/list.m3u8", "#EXTM3U\n", "\n", true},
+        {"/self/master.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\n", "\n", false},
+        {"/self/media.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n", "\n#EXTINF:1.0,\nmedia.m3u8\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString path = QString::fromLatin1(c.path);
+        server.route(path, playlistResponse(c.head + (server.baseUrl() + path).toUtf8() + c.tail));
+        recorder = Recorder();
+        QElapsedTimer clock;
+        clock.start();
+        play(path);
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.states.isEmpty(), kWait);
+        const qint64 failedAfter = clock.elapsed();
+        const qsizetype atFailure = server.requestsForPath(path).size();
+        settle(300);
+        const qsizetype settled = server.requestsForPath(path).size();
+        settle(700);
+        ASSERT_EQ(recorder.states.size(), 1);
+        const int state = recorder.states.first();
+        EXPECT_TRUE(state == PlayerStateFailed || state == PlayerStateError) << state;
+        if (c.beforeTimeout) {
+            EXPECT_EQ(state, PlayerStateFailed);
+            EXPECT_LT(failedAfter, timeoutMs);
+            EXPECT_LE(atFailure, MpvEngine::MaxLoadsOfOneUrl);
+        }
+        EXPECT_LE(settled - atFailure, 2) << "requests after the failure";
+        EXPECT_EQ(server.requestsForPath(path).size(), settled) << "requests after the stop";
+    }
+}
+
+// Entries of other schemes, in each kind of list, are refused before they
+// connect: a listener on their port (TCP and UDP) sees nothing.
+TEST_F(MpvPlayback, NonWebEntriesOfAPlaylistAreNeverOpened)
+{
+    replacePlayer(3000);
+    QTcpServer tcp;
+    ASSERT_TRUE(tcp.listen(QHostAddress::LocalHost));
+    QUdpSocket udp;
+    ASSERT_TRUE(udp.bind(QHostAddress::LocalHost, tcp.serverPort()));
+    const QByteArray at = "127.0.0.1:" + QByteArray::number(tcp.serverPort());
+    const QList<QByteArray> entries = {
+        "rtmp://" + at + "/live/x", "rtsp://" + at + "/x", "rtsps://" + at + "/x", "srt://" + at,
+        "gopher://" + at + "/x", "mmst://" + at + "/x", "mmsh://" + at + "/x",
+        "RTMP://" + at + "/live/x", "ftp://" + at + "/x.ts",
+    };
+    const QList<QPair<QByteArray, QByteArray>> lists = {
+        {"plain", "#EXTM3U\n"},
+        {"media", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n"},
+        {"master", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\n"},
+    };
+    int n = 0;
+    for (const QByteArray& entry : entries) {
+        for (const auto& [kind, head] : lists) {
+            const std::string name = kind.toStdString() + " " + entry.toStdString();
+            const QString path = QStringLiteral("/other/%1.m3u8").arg(++n);
+            server.route(path, playlistResponse(head + entry + "\n#EXT-X-ENDLIST\n"));
+            recorder = Recorder();
+            play(path);
+            QTRY_VERIFY2_WITH_TIMEOUT(!recorder.states.isEmpty(), name.c_str(), kWait);
+            settle(200);
+            EXPECT_TRUE(recorder.states == QList<int>{PlayerStateFailed} || recorder.states == QList<int>{PlayerStateError}) << name;
+            EXPECT_FALSE(tcp.hasPendingConnections()) << name;
+            EXPECT_FALSE(udp.hasPendingDatagrams()) << name;
+            while (tcp.hasPendingConnections())
+                delete tcp.nextPendingConnection();
+            while (udp.hasPendingDatagrams())
+                udp.receiveDatagram();
+        }
+    }
+}
+
+// libav logs through the first libmpv core of the process, and to stderr once
+// that core is gone. Here the first engine's core goes while another plays:
+// libav's lines still reach the libav category, never stderr, and the URLs
+// in them carry no query.
+TEST_F(MpvPlayback, LibavLogsToItsCategoryWithoutQueries)
+{
+    QByteArray list = TestStreams::playlist("/media/", 0, 3, true);
+    list.replace(".ts\n", ".ts?token=s3cret\n");
+    server.route("/token/index.m3u8", playlistResponse(list));
+
+    QTemporaryFile errors;
+    ASSERT_TRUE(errors.open());
+    fflush(stderr);
+    const int savedStderr = dup(STDERR_FILENO);
+    ASSERT_GE(savedStderr, 0);
+    ASSERT_GE(dup2(errors.handle(), STDERR_FILENO), 0);
+    QLoggingCategory::setFilterRules(QStringLiteral("vexo.player.libav.debug=true"));
+    QStringList lines;
+    {
+        LogCapture log(LogCapture::category("vexo.player.libav"));
+        auto first = std::make_unique<MpvEngine>(MpvEngine::Options{QStringLiteral("null")});
+        player->prepareToPlay();
+        first.reset();
+        play("/token/index.m3u8?token=s3cret");
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStateDidEnd), kWait);
+        player->close();
+        lines = log.lines();
+    }
+    QLoggingCategory::setFilterRules(QString());
+    fflush(stderr);
+    dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+
+    errors.seek(0);
+    const QByteArray written = errors.readAll();
+    EXPECT_FALSE(written.contains("Opening")) << written.constData();
+    EXPECT_FALSE(written.contains("s3cret")) << written.constData();
+    const QString segment = "Opening '" + server.baseUrl() + "/media/seg001.ts' for reading";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.endsWith(segment); }))
+        << lines.join('\n').toStdString();
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.contains("s3cret")) << line.toStdString();
+}
