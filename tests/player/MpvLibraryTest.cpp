@@ -6,6 +6,7 @@
 // library; a warm-up clip plays on a core of its own that is gone afterwards.
 #include "RecordingDelegate.h"
 #include "support/LogCapture.h"
+#include "support/Wait.h"
 #include "player/MpvApi.h"
 #include "player/MpvEngine.h"
 #include "player/ReAVPlayer.h"
@@ -101,7 +102,7 @@ TEST(MpvLibrary, UnusableLibraryFailsTheEngineAndThePlayer)
         player.setDelegate(&recorder);
         player.setPlayUrl(QStringLiteral("http://127.0.0.1:9/live/index.m3u8"));
         player.play();
-        QTRY_VERIFY_WITH_TIMEOUT(!recorder.states.isEmpty(), 5000);
+        ASSERT_TRUE(waitUntil([&] { return bool(!recorder.states.isEmpty()); }, 5000));
         QTest::qWait(50);
         EXPECT_EQ(recorder.states, QList<int>{PlayerStateFailed});
 
