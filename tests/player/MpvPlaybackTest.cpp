@@ -149,7 +149,7 @@ int colourCount(const QImage& image)
 TEST_F(MpvPlayback, ProgrammePlaysToItsEnd)
 {
     play("/vod/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStateDidEnd), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStateDidEnd)); }, kWait));
     const QList<int>& s = recorder.states;
     ASSERT_TRUE(s.contains(PlayerStateReadyToPlay) && s.contains(PlayerStatePlaying));
     EXPECT_LT(s.indexOf(PlayerStateReadyToPlay), s.indexOf(PlayerStatePlaying));
@@ -168,7 +168,7 @@ TEST_F(MpvPlayback, ProgrammePlaysToItsEnd)
 TEST_F(MpvPlayback, LiveStreamIsLive)
 {
     play("/live/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.times.size() >= 2, kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.times.size() >= 2); }, kWait));
     EXPECT_EQ(recorder.states.first(), PlayerStateReadyToPlay);
     EXPECT_TRUE(recorder.states.contains(PlayerStatePlaying));
     EXPECT_TRUE(player->isLive());
@@ -180,7 +180,7 @@ TEST_F(MpvPlayback, LiveStreamIsLive)
 TEST_F(MpvPlayback, MissingPlaylistFails)
 {
     play("/missing/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder.states.isEmpty(), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(!recorder.states.isEmpty()); }, kWait));
     QTest::qWait(200);
     EXPECT_EQ(recorder.states, QList<int>{PlayerStateFailed});
 }
@@ -189,7 +189,7 @@ TEST_F(MpvPlayback, ReplacedItemGoesQuiet)
 {
     play("/missing/index.m3u8");
     play("/vod/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
     EXPECT_EQ(recorder.states.first(), PlayerStateReadyToPlay);
     EXPECT_FALSE(recorder.states.contains(PlayerStateFailed)) << "the failure of the replaced URL is not reported";
     EXPECT_NEAR(player->duration(), 3.0, 0.5);
@@ -199,19 +199,19 @@ TEST_F(MpvPlayback, ItemOpenedRightAfterACancelPlays)
 {
     // As a channel change does: the playing item cancelled, the next one opened at once.
     play("/vod6/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
     for (int round = 0; round < 4; ++round) {
         recorder.states.clear();
         player->cancel();
         play(round % 2 ? QStringLiteral("/vod6/index.m3u8") : QStringLiteral("/vod/index.m3u8"));
-        QTRY_VERIFY2_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), qPrintable(QString::number(round)), kWait);
+        ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait)) << qPrintable(QString::number(round));
     }
 }
 
 TEST_F(MpvPlayback, BrokenProgrammeIsNotItsEnd)
 {
     play("/drop/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStateError), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStateError)); }, kWait));
     EXPECT_TRUE(recorder.states.contains(PlayerStateReadyToPlay));
     EXPECT_FALSE(recorder.states.contains(PlayerStateDidEnd));
 }
@@ -225,7 +225,7 @@ TEST_F(MpvPlayback, SilentServerTimesOut)
     }());
     player->setDelegate(&recorder);
     play("/silent/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder.states.isEmpty(), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(!recorder.states.isEmpty()); }, kWait));
     EXPECT_EQ(recorder.states, QList<int>{PlayerStateError});
 }
 
@@ -237,9 +237,10 @@ TEST_F(MpvPlayback, SeekLandsNearItsTarget)
             player->seekToTime(4.0);
     };
     play("/vod6/index.m3u8");
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.states.count(PlayerStateBufferStart), 2, kWait);
+    waitUntil([&] { return recorder.states.count(PlayerStateBufferStart) == 2; }, kWait);
+    ASSERT_EQ(recorder.states.count(PlayerStateBufferStart), 2);
     EXPECT_NEAR(player->currentTime(), 4.0, 1.0);
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
     ASSERT_FALSE(recorder.times.isEmpty());
     EXPECT_GE(recorder.times.first(), 4);
 }
@@ -248,8 +249,9 @@ TEST_F(MpvPlayback, SeekBeforeTheFileStartsIsApplied)
 {
     play("/vod6/index.m3u8");
     player->seekToTime(4.0); // libmpv has not started the file yet
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.states.count(PlayerStateBufferStart), 2, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder.times.isEmpty(), kWait);
+    waitUntil([&] { return recorder.states.count(PlayerStateBufferStart) == 2; }, kWait);
+    ASSERT_EQ(recorder.states.count(PlayerStateBufferStart), 2);
+    ASSERT_TRUE(waitUntil([&] { return bool(!recorder.times.isEmpty()); }, kWait));
     EXPECT_GE(recorder.times.first(), 4);
     EXPECT_GE(player->currentTime(), 3.5);
 }
@@ -257,7 +259,7 @@ TEST_F(MpvPlayback, SeekBeforeTheFileStartsIsApplied)
 TEST_F(MpvPlayback, PictureReachesTheWidgetAtItsSize)
 {
     play("/vod6/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(surface() && surface()->paintedFrames() > 0, kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(surface() && surface()->paintedFrames() > 0); }, kWait));
     EXPECT_EQ(surface()->frame().size(), QSize(640, 400) * surface()->devicePixelRatioF());
     const QImage grabbed = view->grab().toImage();
     EXPECT_GT(colourCount(grabbed), 5) << "the colour bars are drawn, not a blank picture";
@@ -293,8 +295,10 @@ TEST_F(MpvPlayback, PictureReachesTheWidgetAtItsSize)
     for (const Step& step : steps) {
         step.change();
         EXPECT_EQ(surface()->geometry(), QRect(QPoint(0, 0), step.size)) << step.name;
-        QTRY_COMPARE_WITH_TIMEOUT(surface()->frame().size(), step.size * surface()->devicePixelRatioF(), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(view->grab().size(), step.size, kWait);
+        waitUntil([&] { return surface()->frame().size() == step.size * surface()->devicePixelRatioF(); }, kWait);
+        ASSERT_EQ(surface()->frame().size(), step.size * surface()->devicePixelRatioF());
+        waitUntil([&] { return view->grab().size() == step.size; }, kWait);
+        ASSERT_EQ(view->grab().size(), step.size);
         const QImage picture = view->grab().toImage();
         EXPECT_GT(colourCount(picture), 5) << step.name;
         EXPECT_EQ(qAlpha(picture.pixel(step.size.width() / 2, step.size.height() / 2)), 255) << step.name;
@@ -307,9 +311,11 @@ TEST_F(MpvPlayback, PictureReachesTheWidgetAtItsSize)
     // is black and opaque, not see-through.
     ASSERT_TRUE(engine);
     player->cancel();
-    QTRY_COMPARE_WITH_TIMEOUT(engine->propertyText("vo-configured"), QByteArray("no"), kWait);
+    waitUntil([&] { return engine->propertyText("vo-configured") == QByteArray("no"); }, kWait);
+    ASSERT_EQ(engine->propertyText("vo-configured"), QByteArray("no"));
     player->setPlayerViewFrame(QRect(25, 10, 600, 380));
-    QTRY_COMPARE_WITH_TIMEOUT(surface()->frame().size(), QSize(600, 380) * surface()->devicePixelRatioF(), kWait);
+    waitUntil([&] { return surface()->frame().size() == QSize(600, 380) * surface()->devicePixelRatioF(); }, kWait);
+    ASSERT_EQ(surface()->frame().size(), QSize(600, 380) * surface()->devicePixelRatioF());
     const QImage blank = view->grab().toImage();
     for (QPoint p : {QPoint(0, 0), QPoint(300, 190), QPoint(599, 379)})
         EXPECT_EQ(blank.pixel(p), qRgb(0, 0, 0)) << std::hex << blank.pixel(p);
@@ -350,8 +356,8 @@ TEST_F(MpvPlayback, FirstEngineRunsOnThePreloadedCore)
 
     preloaded->setPlayUrl(server.baseUrl() + "/vod6/index.m3u8");
     preloaded->play();
-    QTRY_VERIFY_WITH_TIMEOUT(surface() && surface()->paintedFrames() > 0, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(surface() && surface()->paintedFrames() > 0); }, kWait));
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
     EXPECT_GT(colourCount(view->grab().toImage()), 5) << "the colour bars are drawn, not a blank picture";
     preloaded.reset();
     EXPECT_EQ(MpvLibrary::coresAlive(), aliveBefore);
@@ -362,14 +368,14 @@ TEST_F(MpvPlayback, EveryFrameIsRenderedAndPaintedOnce)
     play("/vod/index.m3u8");
     // Pausing and playing on makes libmpv ask for the frame on screen again;
     // that frame is not drawn a second time.
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
     for (int i = 0; i < 3; ++i) {
         player->pause();
         settle(100);
         player->play();
         settle(100);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStateDidEnd), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStateDidEnd)); }, kWait));
     ASSERT_TRUE(engine && surface());
     // The last picture is painted after the end is reported.
     settle(300);
@@ -401,7 +407,7 @@ TEST_F(MpvPlayback, CloseDestroyAndResizeWhileRendering)
             player->setDelegate(&recorder);
         }
         play("/vod6/index.m3u8");
-        QTRY_VERIFY_WITH_TIMEOUT(surface() && surface()->paintedFrames() >= 3, kWait);
+        ASSERT_TRUE(waitUntil([&] { return bool(surface() && surface()->paintedFrames() >= 3); }, kWait));
         for (int i = 0; i < 40; ++i) {
             player->setPlayerViewFrame(QRect(0, 0, 200 + 17 * i, 120 + 9 * i));
             settle(5);
@@ -444,7 +450,7 @@ TEST_F(MpvPlayback, UserConfigurationIsNotRead)
             atReady = player->currentTime();
     };
     play("/vod/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder.times.isEmpty(), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(!recorder.times.isEmpty()); }, kWait));
     QFile::remove(config.fileName());
     EXPECT_EQ(recorder.times.first(), 1);
     EXPECT_TRUE(std::isnan(atReady) || atReady < 1.0);
@@ -453,7 +459,7 @@ TEST_F(MpvPlayback, UserConfigurationIsNotRead)
 TEST_F(MpvPlayback, CloseStopsEverything)
 {
     play("/live/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStateReadyToPlay), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStateReadyToPlay)); }, kWait));
     player->setVolume(0.3);
     EXPECT_DOUBLE_EQ(player->volume(), 0.3);
     player->close();
@@ -470,7 +476,7 @@ TEST_F(MpvPlayback, CloseStopsEverything)
 TEST_F(MpvPlayback, EngineRunsHardened)
 {
     play("/vod/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
     ASSERT_TRUE(engine);
     EXPECT_EQ(engine->propertyText("config"), "no");
     EXPECT_EQ(engine->propertyText("ytdl"), "no");
@@ -488,17 +494,18 @@ TEST_F(MpvPlayback, ProgrammesReadFurtherAheadThanLiveStreams)
 {
     auto readAhead = [this] { return engine ? engine->propertyText("cache-secs").toDouble() : -1.0; };
     play("/live/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
     EXPECT_EQ(readAhead(), MpvEngine::LiveReadAheadSeconds);
 
     play("/vod6/index.m3u8");
-    QTRY_COMPARE_WITH_TIMEOUT(readAhead(), MpvEngine::ProgrammeReadAheadSeconds, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(engine->propertyText("demuxer-cache-duration").toDouble()
-                                 > MpvEngine::LiveReadAheadSeconds + 1.5,
-                             kWait);
+    waitUntil([&] { return readAhead() == MpvEngine::ProgrammeReadAheadSeconds; }, kWait);
+    ASSERT_EQ(readAhead(), MpvEngine::ProgrammeReadAheadSeconds);
+    ASSERT_TRUE(waitUntil([&] { return bool(engine->propertyText("demuxer-cache-duration").toDouble()
+                                 > MpvEngine::LiveReadAheadSeconds + 1.5); }, kWait));
 
     play("/live/index.m3u8");
-    QTRY_COMPARE_WITH_TIMEOUT(readAhead(), MpvEngine::LiveReadAheadSeconds, kWait);
+    waitUntil([&] { return readAhead() == MpvEngine::LiveReadAheadSeconds; }, kWait);
+    ASSERT_EQ(readAhead(), MpvEngine::LiveReadAheadSeconds);
 }
 
 TEST_F(MpvPlayback, DecodingIsLoggedOnce)
@@ -507,9 +514,9 @@ TEST_F(MpvPlayback, DecodingIsLoggedOnce)
     {
         LogCapture log(LogCapture::category("vexo.player"));
         play("/vod/index.m3u8");
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+        ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
         play("/vod6/index.m3u8");
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.states.count(PlayerStatePlaying) == 2, kWait);
+        ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.count(PlayerStatePlaying) == 2); }, kWait));
         lines = log.lines();
     }
     ASSERT_EQ(lines.size(), 1) << lines.join(" | ").toStdString();
@@ -668,7 +675,7 @@ TEST_F(MpvPlayback, UpperCaseSchemePlays)
 {
     player->setPlayUrl("HTTP://" + server.hostAndPort() + "/vod/index.m3u8");
     player->play();
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
     EXPECT_FALSE(recorder.states.contains(PlayerStateFailed));
 }
 
@@ -677,7 +684,7 @@ TEST_F(MpvPlayback, ListNamingAStreamPlaysIt)
 {
     server.route("/pointer/index.m3u8", playlistResponse("#EXTM3U\n" + (server.baseUrl() + "/vod/index.m3u8\n").toUtf8()));
     play("/pointer/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStateDidEnd), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStateDidEnd)); }, kWait));
     EXPECT_EQ(recorder.states.first(), PlayerStateReadyToPlay);
     EXPECT_NEAR(player->duration(), 3.0, 0.5);
 }
@@ -690,6 +697,7 @@ TEST_F(MpvPlayback, SelfNamingPlaylistFailsAndIsNoLongerFetched)
 {
     constexpr int timeoutMs = 2000;
     replacePlayer(timeoutMs);
+    player->prepareToPlay(); // libmpv is loaded before the clock runs
     struct Case {
         const char* path;
         QByteArray head;    // before the playlist's own URL
@@ -709,7 +717,7 @@ TEST_F(MpvPlayback, SelfNamingPlaylistFailsAndIsNoLongerFetched)
         QElapsedTimer clock;
         clock.start();
         play(path);
-        QTRY_VERIFY_WITH_TIMEOUT(!recorder.states.isEmpty(), kWait);
+        ASSERT_TRUE(waitUntil([&] { return bool(!recorder.states.isEmpty()); }, kWait));
         const qint64 failedAfter = clock.elapsed();
         const qsizetype atFailure = server.requestsForPath(path).size();
         settle(300);
@@ -756,7 +764,7 @@ TEST_F(MpvPlayback, NonWebEntriesOfAPlaylistAreNeverOpened)
             server.route(path, playlistResponse(head + entry + "\n#EXT-X-ENDLIST\n"));
             recorder = Recorder();
             play(path);
-            QTRY_VERIFY2_WITH_TIMEOUT(!recorder.states.isEmpty(), name.c_str(), kWait);
+            ASSERT_TRUE(waitUntil([&] { return bool(!recorder.states.isEmpty()); }, kWait)) << name.c_str();
             settle(200);
             EXPECT_TRUE(recorder.states == QList<int>{PlayerStateFailed} || recorder.states == QList<int>{PlayerStateError}) << name;
             EXPECT_FALSE(tcp.hasPendingConnections()) << name;
@@ -793,7 +801,7 @@ TEST_F(MpvPlayback, LibavLogsToItsCategoryWithoutQueries)
         player->prepareToPlay();
         first.reset();
         play("/token/index.m3u8?token=s3cret");
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStateDidEnd), kWait);
+        ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStateDidEnd)); }, kWait));
         player->close();
         lines = log.lines();
     }
