@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -692,7 +693,7 @@ TEST_F(MpvPlayback, ListNamingAStreamPlaysIt)
 // Playlists that name themselves. libmpv loads its own kind (a plain list)
 // again for each entry, and the item fails as soon as it comes round again;
 // libav follows HLS ones within one load, which fails at the time-out. Either
-// way the URL is no longer fetched once the failure is reported.
+// way the URL is soon no longer fetched once the failure is reported.
 TEST_F(MpvPlayback, SelfNamingPlaylistFailsAndIsNoLongerFetched)
 {
     constexpr int timeoutMs = 2000;
@@ -731,9 +732,28 @@ TEST_F(MpvPlayback, SelfNamingPlaylistFailsAndIsNoLongerFetched)
             EXPECT_LT(failedAfter, timeoutMs);
             EXPECT_LE(atFailure, MpvEngine::MaxLoadsOfOneUrl);
         }
-        EXPECT_LE(settled - atFailure, 2) << "requests after the failure";
+        // libav's reader, stopped, still tries each playlist it collected
+        // before the time-out once: no more than were fetched before it.
+        EXPECT_LE(settled - atFailure, c.beforeTimeout ? 0 : atFailure) << "requests after the failure";
         EXPECT_EQ(server.requestsForPath(path).size(), settled) << "requests after the stop";
     }
+
+    // Lists each naming the next, a new URL every time: the item fails once
+    // libmpv has loaded more of them than any stream needs.
+    const QString base = server.baseUrl();
+    server.setHandler([base](const TestHttpServer::Request& request) {
+        const int next = request.path.section('/', 2, 2).section('.', 0, 0).toInt() + 1;
+        return playlistResponse("#EXTM3U\n" + (base + "/chain/" + QString::number(next) + ".m3u8\n").toUtf8());
+    });
+    recorder = Recorder();
+    play("/chain/0.m3u8");
+    ASSERT_TRUE(waitUntil([&] { return !recorder.states.isEmpty(); }, kWait));
+    settle(500);
+    EXPECT_EQ(recorder.states, QList<int>{PlayerStateFailed});
+    const QList<TestHttpServer::Request> requests = server.requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const TestHttpServer::Request& r) { return r.path.startsWith("/chain/"); }),
+              MpvEngine::MaxLoads);
 }
 
 // Entries of other schemes, in each kind of list, are refused before they
