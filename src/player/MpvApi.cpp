@@ -2,12 +2,15 @@
 
 #include "platform/PoolThreads.h"
 
+#include <QLoggingCategory>
 #include <QThreadPool>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <clocale>
 #include <dlfcn.h>
 #include <memory>
+#include <mutex>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -57,7 +60,86 @@ int memoryFile(const char* name, const QByteArray& data)
 // How long a warm-up may take before its core is ended anyway.
 constexpr auto WarmUpLimit = std::chrono::seconds(5);
 
+// Made once, never destroyed: messages may come from libmpv's threads as the
+// process exits.
+const QLoggingCategory& libavCategory()
+{
+    static const QLoggingCategory* category = new QLoggingCategory("vexo.player.libav", QtWarningMsg);
+    return *category;
+}
+
+// The log of the core that libav logs through, in the libav category: errors
+// as warnings, warnings as information, the rest as debug lines.
+void forwardLog(MpvApi api, mpv_handle* core)
+{
+    for (;;) {
+        const mpv_event* event = api.wait_event(core, -1);
+        if (event->event_id == MPV_EVENT_SHUTDOWN)
+            return;
+        if (event->event_id != MPV_EVENT_LOG_MESSAGE || !event->data)
+            continue;
+        const auto* message = static_cast<const mpv_event_log_message*>(event->data);
+        const QByteArray text = withoutUrlQueries(QByteArray(message->text).trimmed());
+        const QtMsgType type = message->log_level <= MPV_LOG_LEVEL_ERROR ? QtWarningMsg
+            : message->log_level <= MPV_LOG_LEVEL_WARN                   ? QtInfoMsg
+                                                                         : QtDebugMsg;
+        const QLoggingCategory& category = libavCategory();
+        if (!category.isEnabled(type))
+            continue;
+        QMessageLogger logger(nullptr, 0, nullptr, category.categoryName());
+        if (type == QtWarningMsg)
+            logger.warning("%s: %s", message->prefix, text.constData());
+        else if (type == QtInfoMsg)
+            logger.info("%s: %s", message->prefix, text.constData());
+        else
+            logger.debug("%s: %s", message->prefix, text.constData());
+    }
+}
+
+// libav takes the first core made in the process for its log, and writes to
+// stderr once that core is destroyed: this one is made before any other, and
+// lives as long as the process. Only made, not initialised: it plays nothing.
+void makeLogCore(const MpvApi& api)
+{
+    static std::once_flag made;
+    std::call_once(made, [&api] {
+        mpv_handle* core = api.create();
+        if (!core)
+            return;
+        api.request_log_messages(core, "v");
+        std::thread reader(forwardLog, api, core);
+        pthread_setname_np(reader.native_handle(), "vexo-mpvlog");
+        reader.detach();
+    });
+}
+
 } // namespace
+
+QByteArray withoutUrlQueries(const QByteArray& line)
+{
+    auto schemeChar = [](char c) { return std::isalnum(uchar(c)) || c == '+' || c == '-' || c == '.'; };
+    auto urlEnd = [](char c) { return std::isspace(uchar(c)) || c == '\'' || c == '"'; };
+    QByteArray result;
+    result.reserve(line.size());
+    qsizetype from = 0;
+    for (qsizetype at = line.indexOf("://"); at > 0; at = line.indexOf("://", at + 3)) {
+        qsizetype start = at;
+        while (start > from && schemeChar(line[start - 1]))
+            --start;
+        if (start == at)
+            continue;
+        qsizetype end = at + 3;
+        while (end < line.size() && !urlEnd(line[end]) && line[end] != '?' && line[end] != '#')
+            ++end;
+        result += line.mid(from, end - from);
+        while (end < line.size() && !urlEnd(line[end]))
+            ++end;
+        from = end;
+        at = std::max(at, end - 3);
+    }
+    result += line.mid(from);
+    return result;
+}
 
 MpvLibrary::MpvLibrary(QByteArray fileName)
     : m_fileName(std::move(fileName))
@@ -153,6 +235,7 @@ void MpvLibrary::load(MpvOptions spareOptions, QByteArray warmUpClip)
         finish(nullptr, error);
         return;
     }
+    makeLogCore(api);
     finish(&api, {});
     if (!warmUpClip.isEmpty()) {
         // Made before the spare, so that the two cores open at the same time.

@@ -5,6 +5,11 @@
 // for a load in progress. Once loaded, libmpv stays loaded for the life of the
 // process.
 //
+// libav logs through the first libmpv core made in the process, and straight
+// to stderr once that core is gone. The library therefore makes a core of its
+// own before any other and keeps it for the life of the process; its log goes
+// to the "vexo.player.libav" category.
+//
 // A preload can also make one libmpv core ready on its thread (created with
 // the engine's options, initialised, with its software renderer), which the
 // first engine asking with the same options takes instead of making its own.
@@ -24,10 +29,10 @@
 // prefix. The headers give the types only.
 #define VEXO_MPV_FUNCTIONS(X)                                                                                 \
     X(create) X(initialize) X(terminate_destroy) X(set_option_string) X(observe_property)                     \
-    X(set_property_async) X(get_property) X(get_property_async) X(get_property_string) X(command)             \
+    X(set_property_string) X(set_property_async) X(get_property) X(get_property_async) X(get_property_string) X(command)             \
     X(command_ret) X(command_async) X(wait_event) X(set_wakeup_callback) X(request_log_messages) X(free)        \
     X(free_node_contents) X(render_context_create) X(render_context_free) X(render_context_set_update_callback) \
-    X(render_context_update) X(render_context_get_info) X(render_context_render)
+    X(render_context_update) X(render_context_get_info) X(render_context_render) X(hook_add) X(hook_continue)
 
 struct MpvApi {
     decltype(&::mpv_client_api_version) client_api_version;
@@ -35,6 +40,9 @@ struct MpvApi {
     VEXO_MPV_FUNCTIONS(VEXO_MPV_SLOT)
 #undef VEXO_MPV_SLOT
 };
+
+// A log line with the query and fragment of every URL in it cut off.
+QByteArray withoutUrlQueries(const QByteArray& line);
 
 // libmpv options, in the order they are set.
 using MpvOptions = QList<QPair<QByteArray, QByteArray>>;

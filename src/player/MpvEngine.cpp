@@ -21,6 +21,7 @@ namespace {
 constexpr quint64 kSeekReplyBase = quint64(1) << 32;
 constexpr quint64 kAoMuteRead = 0;
 constexpr quint64 kAoVolumeRead = 1;
+constexpr quint64 kLoadHook = 1;
 
 enum Observed : quint64 {
     ObservedTimePos = 1,
@@ -38,6 +39,14 @@ enum Observed : quint64 {
 double nan() { return std::nan(""); }
 
 std::atomic<int> handleCount{0};
+
+// http or https, in any case.
+bool isWebUrl(const QByteArray& url)
+{
+    const qsizetype colon = url.indexOf(':');
+    const QByteArray scheme = url.left(colon).toLower();
+    return (scheme == "http" || scheme == "https") && url.mid(colon, 3) == "://";
+}
 
 // Says which decoding libmpv chose.
 void logDecoding(const QByteArray& hwdec)
@@ -133,6 +142,9 @@ MpvEngine::MpvEngine(const Options& options)
     m_api->observe_property(mpv, ObservedHwdec, "hwdec-current", MPV_FORMAT_STRING);
     m_api->observe_property(mpv, ObservedAudioOutput, "current-ao", MPV_FORMAT_STRING);
     m_api->observe_property(mpv, ObservedIdle, "idle-active", MPV_FORMAT_FLAG);
+    // Each item libmpv loads waits for itemLoading(), which the main thread
+    // answers as it drains the events; libmpv still takes commands meanwhile.
+    m_api->hook_add(mpv, kLoadHook, "on_load", 0);
 
     m_mpv = mpv;
     ++handleCount;
@@ -220,6 +232,10 @@ void MpvEngine::handleEvent(const mpv_event& event)
         emit statusChanged(ItemStatus::ReadyToPlay);
         break;
     }
+    case MPV_EVENT_HOOK:
+        if (event.reply_userdata == kLoadHook && event.data)
+            itemLoading(static_cast<const mpv_event_hook*>(event.data)->id);
+        break;
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
         if (!end || end->playlist_entry_id != m_currentEntry)
@@ -228,6 +244,17 @@ void MpvEngine::handleEvent(const mpv_event& event)
         const bool alreadyEnded = m_ended;
         deactivate();
         m_currentEntry = 0;
+        if (end->reason == MPV_END_FILE_REASON_REDIRECT && !wasLoaded) {
+            // The URL was a playlist that libmpv expanded: the item is its
+            // first entry, which libmpv plays next.
+            if (end->playlist_insert_num_entries > 0) {
+                m_currentEntry = end->playlist_insert_id;
+                break;
+            }
+            finishPendingSeeks(false);
+            emit statusChanged(ItemStatus::Failed);
+            break;
+        }
         finishPendingSeeks(false);
         if (end->reason == MPV_END_FILE_REASON_EOF) {
             if (!alreadyEnded)
@@ -364,6 +391,8 @@ void MpvEngine::open(const QString& url)
     m_bytes = 0;
     m_rate = 0;
     m_currentEntry = 0;
+    m_loads.clear();
+    m_loadCount = 0;
     const quint64 serial = ++m_openSerial;
     finishPendingSeeks(false);
 
@@ -413,6 +442,25 @@ void MpvEngine::reloadIfDropped()
         m_currentEntry = 0;
         emit statusChanged(ItemStatus::Failed);
     }
+}
+
+void MpvEngine::itemLoading(quint64 hookId)
+{
+    const QByteArray url = propertyText("stream-open-filename");
+    const char* refusal = nullptr;
+    if (!isWebUrl(url))
+        refusal = "not an http(s) address";
+    else if (++m_loads[url] > MaxLoadsOfOneUrl)
+        refusal = "loaded again and again";
+    else if (++m_loadCount > MaxLoads)
+        refusal = "too many entries";
+    if (refusal) {
+        qCWarning(lcPlayer, "not loading %s: %s", withoutUrlQueries(url.left(200)).constData(), refusal);
+        // An empty stream in its place: the item fails without connecting
+        // anywhere, and its failure is the open's when it is the item.
+        m_api->set_property_string(m_mpv, "stream-open-filename", "null://");
+    }
+    m_api->hook_continue(m_mpv, hookId);
 }
 
 void MpvEngine::play()

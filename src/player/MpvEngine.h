@@ -6,13 +6,17 @@
 // copy its pictures back, and software otherwise.
 //
 // The engine runs without configuration files, scripts or helper programs,
-// and its demuxer opens http(s) only.
+// and opens http(s) only: its demuxer by its protocols, and every item libmpv
+// loads (the entries of a playlist it expands too) by a hook that refuses
+// other schemes before anything connects. An item that loads the same URL
+// again and again, or more entries than any stream needs, fails.
 #pragma once
 
 #include "player/MediaEngine.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -35,6 +39,9 @@ public:
     // once loaded (as far as libmpv's memory bound allows).
     static constexpr double LiveReadAheadSeconds = 2;
     static constexpr double ProgrammeReadAheadSeconds = 3600;
+    // Loads of one URL, and of any URLs, that one open() allows.
+    static constexpr int MaxLoadsOfOneUrl = 3;
+    static constexpr int MaxLoads = 8;
     struct Options {
         // libmpv's "ao": "null" for none. Empty: the environment variable
         // VEXO_AUDIO, else the system's default output; either falls back to
@@ -107,6 +114,9 @@ private:
     // Loads m_openPath, replacing whatever plays; false when libmpv refused.
     bool loadEntry();
     void reloadIfDropped();
+    // libmpv is about to load an item: lets it go on, or refuses it and
+    // fails the open.
+    void itemLoading(quint64 hookId);
     void addInputRate(double bytesPerSecond);
     void audioOutputChanged(bool open);
     void readDevice();
@@ -135,6 +145,9 @@ private:
     bool m_paused = true;
     double m_volume = 1.0;
     QByteArray m_loggedDecoding;
+    // URLs libmpv loaded for the latest open(), and how often.
+    QHash<QByteArray, int> m_loads;
+    int m_loadCount = 0;
 
     // The audio output (any, the null one too) and its volume control.
     bool m_aoOpen = false;

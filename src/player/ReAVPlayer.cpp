@@ -32,6 +32,13 @@ bool isPlayableUrl(const QString& text)
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
+// The URL with its scheme in lower case, as libmpv knows it.
+QString withLowerCaseScheme(const QString& url)
+{
+    const qsizetype colon = url.indexOf(QLatin1Char(':'));
+    return url.left(colon).toLower() + url.mid(colon);
+}
+
 // A time that is not a number counts as 0 once it becomes a whole number.
 qint64 wholeSeconds(double seconds)
 {
@@ -47,7 +54,7 @@ ReAVPlayer::ReAVPlayer(QWidget* playerView, PlayerOptions options)
     , m_playerView(playerView)
 {
     m_timeoutTimer.setSingleShot(true);
-    connect(&m_timeoutTimer, &QTimer::timeout, this, [this] { updateVideoStateToTheCaller(PlayerStateError); });
+    connect(&m_timeoutTimer, &QTimer::timeout, this, [this] { reportFailure(PlayerStateError); });
     m_clock.setTimerType(Qt::PreciseTimer);
     connect(&m_clock, &QTimer::timeout, this, &ReAVPlayer::clockTick);
     if (m_playerView)
@@ -125,9 +132,9 @@ void ReAVPlayer::setPlayUrl(const QString& url)
     }
 
     ensureEngine();
-    m_url = trimmed;
+    m_url = withLowerCaseScheme(trimmed);
     m_hasItem = true;
-    m_engine->open(trimmed);
+    m_engine->open(m_url);
     startTimeout();
 }
 
@@ -328,10 +335,10 @@ void ReAVPlayer::itemStatusChanged(MediaEngine::ItemStatus status)
         break;
     }
     case MediaEngine::ItemStatus::Failed:
-        updateVideoStateToTheCaller(PlayerStateFailed);
+        reportFailure(PlayerStateFailed);
         break;
     case MediaEngine::ItemStatus::Unknown:
-        updateVideoStateToTheCaller(PlayerStateError);
+        reportFailure(PlayerStateError);
         break;
     }
 }
@@ -351,7 +358,7 @@ void ReAVPlayer::itemPlayedToEnd()
         const double t = currentTime();
         const double position = std::isnan(t) ? 0 : t;
         if (d - position >= m_options.earlyEndMargin) {
-            updateVideoStateToTheCaller(PlayerStateError);
+            reportFailure(PlayerStateError);
             return;
         }
     }
@@ -361,7 +368,16 @@ void ReAVPlayer::itemPlayedToEnd()
 void ReAVPlayer::itemFailedToPlayToEnd()
 {
     m_isPlaying = false;
-    updateVideoStateToTheCaller(PlayerStateError);
+    reportFailure(PlayerStateError);
+}
+
+void ReAVPlayer::reportFailure(int code)
+{
+    // Nothing more is loaded for a URL that failed or timed out; the owner
+    // decides whether to try again.
+    if (m_engine)
+        m_engine->stop();
+    updateVideoStateToTheCaller(code);
 }
 
 void ReAVPlayer::itemLoadedRangeChanged(double loadedEnd)

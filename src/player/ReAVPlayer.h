@@ -70,6 +70,8 @@ private:
     // The one path of every state report. Returns false when the player was
     // destroyed by the delegate meanwhile.
     bool updateVideoStateToTheCaller(int code);
+    // Stops loading the item, then reports a failure or an error.
+    void reportFailure(int code);
 
     void itemStatusChanged(MediaEngine::ItemStatus status);
     void itemStalled();

@@ -6,6 +6,7 @@
 // library; a warm-up clip plays on a core of its own that is gone afterwards.
 #include "RecordingDelegate.h"
 #include "support/LogCapture.h"
+#include "support/Wait.h"
 #include "player/MpvApi.h"
 #include "player/MpvEngine.h"
 #include "player/ReAVPlayer.h"
@@ -101,7 +102,7 @@ TEST(MpvLibrary, UnusableLibraryFailsTheEngineAndThePlayer)
         player.setDelegate(&recorder);
         player.setPlayUrl(QStringLiteral("http://127.0.0.1:9/live/index.m3u8"));
         player.play();
-        QTRY_VERIFY_WITH_TIMEOUT(!recorder.states.isEmpty(), 5000);
+        ASSERT_TRUE(waitUntil([&] { return bool(!recorder.states.isEmpty()); }, 5000));
         QTest::qWait(50);
         EXPECT_EQ(recorder.states, QList<int>{PlayerStateFailed});
 
@@ -247,4 +248,21 @@ TEST(MpvLibrary, PreloadMakesTheSharedPoolsThreadsFirst)
     EXPECT_TRUE(threads().subtract(before).isEmpty()) << "a task needed a new thread";
     hold.release(pool->maxThreadCount());
     pool->waitForDone();
+}
+
+TEST(MpvLibrary, LogLinesNameUrlsWithoutTheirQueries)
+{
+    const QList<QPair<QByteArray, QByteArray>> cases = {
+        {"hls: Opening 'http://127.0.0.1:8080/live/59.ts?token=ab&uid=7' for reading",
+         "hls: Opening 'http://127.0.0.1:8080/live/59.ts' for reading"},
+        {"Failed to open HTTPS://cms.example/a.m3u8?k=v.", "Failed to open HTTPS://cms.example/a.m3u8"},
+        {"tcp: Connection to tcp://127.0.0.1:9?tcp_nodelay=0 failed", "tcp: Connection to tcp://127.0.0.1:9 failed"},
+        {"two: http://a/b?c=1 and \"https://d/e#f\" end", "two: http://a/b and \"https://d/e\" end"},
+        {"http://a/b?c=http://d/e?f", "http://a/b"},
+        {"no address? no://? here", "no address? no:// here"},
+        {"://x?y and ?z", "://x?y and ?z"},
+        {"", ""},
+    };
+    for (const auto& [line, logged] : cases)
+        EXPECT_EQ(withoutUrlQueries(line), logged) << line.constData();
 }

@@ -1,8 +1,9 @@
 // The player over the real libmpv engine, against HLS streams served on
 // 127.0.0.1: a short programme, a live window, a missing playlist, a stream
 // that breaks off, a silent server, seeking, the picture in the widget, the
-// speed text, closing or destroying the player at any moment, and the first
-// engine on the libmpv core its library made beforehand.
+// speed text, closing or destroying the player at any moment, the first
+// engine on the libmpv core its library made beforehand, hostile playlists
+// (naming themselves, naming other schemes) and libav's log.
 #include "TestStreams.h"
 #include "RecordingDelegate.h"
 #include "player/MpvApi.h"
@@ -18,13 +19,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
+#include <QLoggingCategory>
+#include <QNetworkDatagram>
 #include <QSet>
+#include <QTcpServer>
+#include <QTemporaryFile>
 #include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +117,15 @@ protected:
         player->play();
     }
 
+    // A new player whose URLs time out after timeoutMs.
+    void replacePlayer(int timeoutMs)
+    {
+        PlayerOptions o = options();
+        o.timeoutMs = timeoutMs;
+        player = std::make_unique<ReAVPlayer>(view, o);
+        player->setDelegate(&recorder);
+    }
+
     static inline QString segments;
     TestHttpServer server;
     QWidget window;
@@ -133,7 +150,7 @@ int colourCount(const QImage& image)
 TEST_F(MpvPlayback, ProgrammePlaysToItsEnd)
 {
     play("/vod/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStateDidEnd), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStateDidEnd)); }, kWait));
     const QList<int>& s = recorder.states;
     ASSERT_TRUE(s.contains(PlayerStateReadyToPlay) && s.contains(PlayerStatePlaying));
     EXPECT_LT(s.indexOf(PlayerStateReadyToPlay), s.indexOf(PlayerStatePlaying));
@@ -152,7 +169,7 @@ TEST_F(MpvPlayback, ProgrammePlaysToItsEnd)
 TEST_F(MpvPlayback, LiveStreamIsLive)
 {
     play("/live/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.times.size() >= 2, kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.times.size() >= 2); }, kWait));
     EXPECT_EQ(recorder.states.first(), PlayerStateReadyToPlay);
     EXPECT_TRUE(recorder.states.contains(PlayerStatePlaying));
     EXPECT_TRUE(player->isLive());
@@ -164,7 +181,7 @@ TEST_F(MpvPlayback, LiveStreamIsLive)
 TEST_F(MpvPlayback, MissingPlaylistFails)
 {
     play("/missing/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder.states.isEmpty(), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(!recorder.states.isEmpty()); }, kWait));
     QTest::qWait(200);
     EXPECT_EQ(recorder.states, QList<int>{PlayerStateFailed});
 }
@@ -173,7 +190,7 @@ TEST_F(MpvPlayback, ReplacedItemGoesQuiet)
 {
     play("/missing/index.m3u8");
     play("/vod/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
     EXPECT_EQ(recorder.states.first(), PlayerStateReadyToPlay);
     EXPECT_FALSE(recorder.states.contains(PlayerStateFailed)) << "the failure of the replaced URL is not reported";
     EXPECT_NEAR(player->duration(), 3.0, 0.5);
@@ -183,19 +200,19 @@ TEST_F(MpvPlayback, ItemOpenedRightAfterACancelPlays)
 {
     // As a channel change does: the playing item cancelled, the next one opened at once.
     play("/vod6/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
     for (int round = 0; round < 4; ++round) {
         recorder.states.clear();
         player->cancel();
         play(round % 2 ? QStringLiteral("/vod6/index.m3u8") : QStringLiteral("/vod/index.m3u8"));
-        QTRY_VERIFY2_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), qPrintable(QString::number(round)), kWait);
+        ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait)) << qPrintable(QString::number(round));
     }
 }
 
 TEST_F(MpvPlayback, BrokenProgrammeIsNotItsEnd)
 {
     play("/drop/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStateError), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStateError)); }, kWait));
     EXPECT_TRUE(recorder.states.contains(PlayerStateReadyToPlay));
     EXPECT_FALSE(recorder.states.contains(PlayerStateDidEnd));
 }
@@ -209,7 +226,7 @@ TEST_F(MpvPlayback, SilentServerTimesOut)
     }());
     player->setDelegate(&recorder);
     play("/silent/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder.states.isEmpty(), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(!recorder.states.isEmpty()); }, kWait));
     EXPECT_EQ(recorder.states, QList<int>{PlayerStateError});
 }
 
@@ -221,9 +238,10 @@ TEST_F(MpvPlayback, SeekLandsNearItsTarget)
             player->seekToTime(4.0);
     };
     play("/vod6/index.m3u8");
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.states.count(PlayerStateBufferStart), 2, kWait);
+    waitUntil([&] { return recorder.states.count(PlayerStateBufferStart) == 2; }, kWait);
+    ASSERT_EQ(recorder.states.count(PlayerStateBufferStart), 2);
     EXPECT_NEAR(player->currentTime(), 4.0, 1.0);
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
     ASSERT_FALSE(recorder.times.isEmpty());
     EXPECT_GE(recorder.times.first(), 4);
 }
@@ -232,8 +250,9 @@ TEST_F(MpvPlayback, SeekBeforeTheFileStartsIsApplied)
 {
     play("/vod6/index.m3u8");
     player->seekToTime(4.0); // libmpv has not started the file yet
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.states.count(PlayerStateBufferStart), 2, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder.times.isEmpty(), kWait);
+    waitUntil([&] { return recorder.states.count(PlayerStateBufferStart) == 2; }, kWait);
+    ASSERT_EQ(recorder.states.count(PlayerStateBufferStart), 2);
+    ASSERT_TRUE(waitUntil([&] { return bool(!recorder.times.isEmpty()); }, kWait));
     EXPECT_GE(recorder.times.first(), 4);
     EXPECT_GE(player->currentTime(), 3.5);
 }
@@ -241,7 +260,7 @@ TEST_F(MpvPlayback, SeekBeforeTheFileStartsIsApplied)
 TEST_F(MpvPlayback, PictureReachesTheWidgetAtItsSize)
 {
     play("/vod6/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(surface() && surface()->paintedFrames() > 0, kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(surface() && surface()->paintedFrames() > 0); }, kWait));
     EXPECT_EQ(surface()->frame().size(), QSize(640, 400) * surface()->devicePixelRatioF());
     const QImage grabbed = view->grab().toImage();
     EXPECT_GT(colourCount(grabbed), 5) << "the colour bars are drawn, not a blank picture";
@@ -277,8 +296,10 @@ TEST_F(MpvPlayback, PictureReachesTheWidgetAtItsSize)
     for (const Step& step : steps) {
         step.change();
         EXPECT_EQ(surface()->geometry(), QRect(QPoint(0, 0), step.size)) << step.name;
-        QTRY_COMPARE_WITH_TIMEOUT(surface()->frame().size(), step.size * surface()->devicePixelRatioF(), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(view->grab().size(), step.size, kWait);
+        waitUntil([&] { return surface()->frame().size() == step.size * surface()->devicePixelRatioF(); }, kWait);
+        ASSERT_EQ(surface()->frame().size(), step.size * surface()->devicePixelRatioF());
+        waitUntil([&] { return view->grab().size() == step.size; }, kWait);
+        ASSERT_EQ(view->grab().size(), step.size);
         const QImage picture = view->grab().toImage();
         EXPECT_GT(colourCount(picture), 5) << step.name;
         EXPECT_EQ(qAlpha(picture.pixel(step.size.width() / 2, step.size.height() / 2)), 255) << step.name;
@@ -291,9 +312,11 @@ TEST_F(MpvPlayback, PictureReachesTheWidgetAtItsSize)
     // is black and opaque, not see-through.
     ASSERT_TRUE(engine);
     player->cancel();
-    QTRY_COMPARE_WITH_TIMEOUT(engine->propertyText("vo-configured"), QByteArray("no"), kWait);
+    waitUntil([&] { return engine->propertyText("vo-configured") == QByteArray("no"); }, kWait);
+    ASSERT_EQ(engine->propertyText("vo-configured"), QByteArray("no"));
     player->setPlayerViewFrame(QRect(25, 10, 600, 380));
-    QTRY_COMPARE_WITH_TIMEOUT(surface()->frame().size(), QSize(600, 380) * surface()->devicePixelRatioF(), kWait);
+    waitUntil([&] { return surface()->frame().size() == QSize(600, 380) * surface()->devicePixelRatioF(); }, kWait);
+    ASSERT_EQ(surface()->frame().size(), QSize(600, 380) * surface()->devicePixelRatioF());
     const QImage blank = view->grab().toImage();
     for (QPoint p : {QPoint(0, 0), QPoint(300, 190), QPoint(599, 379)})
         EXPECT_EQ(blank.pixel(p), qRgb(0, 0, 0)) << std::hex << blank.pixel(p);
@@ -334,8 +357,8 @@ TEST_F(MpvPlayback, FirstEngineRunsOnThePreloadedCore)
 
     preloaded->setPlayUrl(server.baseUrl() + "/vod6/index.m3u8");
     preloaded->play();
-    QTRY_VERIFY_WITH_TIMEOUT(surface() && surface()->paintedFrames() > 0, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(surface() && surface()->paintedFrames() > 0); }, kWait));
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
     EXPECT_GT(colourCount(view->grab().toImage()), 5) << "the colour bars are drawn, not a blank picture";
     preloaded.reset();
     EXPECT_EQ(MpvLibrary::coresAlive(), aliveBefore);
@@ -346,14 +369,14 @@ TEST_F(MpvPlayback, EveryFrameIsRenderedAndPaintedOnce)
     play("/vod/index.m3u8");
     // Pausing and playing on makes libmpv ask for the frame on screen again;
     // that frame is not drawn a second time.
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
     for (int i = 0; i < 3; ++i) {
         player->pause();
         settle(100);
         player->play();
         settle(100);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStateDidEnd), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStateDidEnd)); }, kWait));
     ASSERT_TRUE(engine && surface());
     // The last picture is painted after the end is reported.
     settle(300);
@@ -385,7 +408,7 @@ TEST_F(MpvPlayback, CloseDestroyAndResizeWhileRendering)
             player->setDelegate(&recorder);
         }
         play("/vod6/index.m3u8");
-        QTRY_VERIFY_WITH_TIMEOUT(surface() && surface()->paintedFrames() >= 3, kWait);
+        ASSERT_TRUE(waitUntil([&] { return bool(surface() && surface()->paintedFrames() >= 3); }, kWait));
         for (int i = 0; i < 40; ++i) {
             player->setPlayerViewFrame(QRect(0, 0, 200 + 17 * i, 120 + 9 * i));
             settle(5);
@@ -428,7 +451,7 @@ TEST_F(MpvPlayback, UserConfigurationIsNotRead)
             atReady = player->currentTime();
     };
     play("/vod/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder.times.isEmpty(), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(!recorder.times.isEmpty()); }, kWait));
     QFile::remove(config.fileName());
     EXPECT_EQ(recorder.times.first(), 1);
     EXPECT_TRUE(std::isnan(atReady) || atReady < 1.0);
@@ -437,7 +460,7 @@ TEST_F(MpvPlayback, UserConfigurationIsNotRead)
 TEST_F(MpvPlayback, CloseStopsEverything)
 {
     play("/live/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStateReadyToPlay), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStateReadyToPlay)); }, kWait));
     player->setVolume(0.3);
     EXPECT_DOUBLE_EQ(player->volume(), 0.3);
     player->close();
@@ -454,7 +477,7 @@ TEST_F(MpvPlayback, CloseStopsEverything)
 TEST_F(MpvPlayback, EngineRunsHardened)
 {
     play("/vod/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
     ASSERT_TRUE(engine);
     EXPECT_EQ(engine->propertyText("config"), "no");
     EXPECT_EQ(engine->propertyText("ytdl"), "no");
@@ -472,17 +495,18 @@ TEST_F(MpvPlayback, ProgrammesReadFurtherAheadThanLiveStreams)
 {
     auto readAhead = [this] { return engine ? engine->propertyText("cache-secs").toDouble() : -1.0; };
     play("/live/index.m3u8");
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
     EXPECT_EQ(readAhead(), MpvEngine::LiveReadAheadSeconds);
 
     play("/vod6/index.m3u8");
-    QTRY_COMPARE_WITH_TIMEOUT(readAhead(), MpvEngine::ProgrammeReadAheadSeconds, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(engine->propertyText("demuxer-cache-duration").toDouble()
-                                 > MpvEngine::LiveReadAheadSeconds + 1.5,
-                             kWait);
+    waitUntil([&] { return readAhead() == MpvEngine::ProgrammeReadAheadSeconds; }, kWait);
+    ASSERT_EQ(readAhead(), MpvEngine::ProgrammeReadAheadSeconds);
+    ASSERT_TRUE(waitUntil([&] { return bool(engine->propertyText("demuxer-cache-duration").toDouble()
+                                 > MpvEngine::LiveReadAheadSeconds + 1.5); }, kWait));
 
     play("/live/index.m3u8");
-    QTRY_COMPARE_WITH_TIMEOUT(readAhead(), MpvEngine::LiveReadAheadSeconds, kWait);
+    waitUntil([&] { return readAhead() == MpvEngine::LiveReadAheadSeconds; }, kWait);
+    ASSERT_EQ(readAhead(), MpvEngine::LiveReadAheadSeconds);
 }
 
 TEST_F(MpvPlayback, DecodingIsLoggedOnce)
@@ -491,9 +515,9 @@ TEST_F(MpvPlayback, DecodingIsLoggedOnce)
     {
         LogCapture log(LogCapture::category("vexo.player"));
         play("/vod/index.m3u8");
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStatePlaying), kWait);
+        ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
         play("/vod6/index.m3u8");
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.states.count(PlayerStatePlaying) == 2, kWait);
+        ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.count(PlayerStatePlaying) == 2); }, kWait));
         lines = log.lines();
     }
     ASSERT_EQ(lines.size(), 1) << lines.join(" | ").toStdString();
@@ -647,3 +671,172 @@ TEST_F(MpvPlayback, DestroyInsideEveryReport)
     endInsideEveryReport(true);
 }
 
+
+TEST_F(MpvPlayback, UpperCaseSchemePlays)
+{
+    player->setPlayUrl("HTTP://" + server.hostAndPort() + "/vod/index.m3u8");
+    player->play();
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
+    EXPECT_FALSE(recorder.states.contains(PlayerStateFailed));
+}
+
+// A plain list naming a stream: libmpv expands it, and the stream is the item.
+TEST_F(MpvPlayback, ListNamingAStreamPlaysIt)
+{
+    server.route("/pointer/index.m3u8", playlistResponse("#EXTM3U\n" + (server.baseUrl() + "/vod/index.m3u8\n").toUtf8()));
+    play("/pointer/index.m3u8");
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStateDidEnd)); }, kWait));
+    EXPECT_EQ(recorder.states.first(), PlayerStateReadyToPlay);
+    EXPECT_NEAR(player->duration(), 3.0, 0.5);
+}
+
+// Playlists that name themselves. libmpv loads its own kind (a plain list)
+// again for each entry, and the item fails as soon as it comes round again;
+// libav follows HLS ones within one load, which fails at the time-out. Either
+// way the URL is soon no longer fetched once the failure is reported.
+TEST_F(MpvPlayback, SelfNamingPlaylistFailsAndIsNoLongerFetched)
+{
+    constexpr int timeoutMs = 2000;
+    replacePlayer(timeoutMs);
+    player->prepareToPlay(); // libmpv is loaded before the clock runs
+    struct Case {
+        const char* path;
+        QByteArray head;    // before the playlist's own URL
+        QByteArray tail;    // after it
+        bool beforeTimeout; // fails before the time-out
+    };
+    const QList<Case> cases = {
+        {"/self/list.m3u8", "#EXTM3U\n", "\n", true},
+        {"/self/master.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\n", "\n", false},
+        {"/self/media.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n", "\n#EXTINF:1.0,\nmedia.m3u8\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QString path = QString::fromLatin1(c.path);
+        server.route(path, playlistResponse(c.head + (server.baseUrl() + path).toUtf8() + c.tail));
+        recorder = Recorder();
+        QElapsedTimer clock;
+        clock.start();
+        play(path);
+        ASSERT_TRUE(waitUntil([&] { return bool(!recorder.states.isEmpty()); }, kWait));
+        const qint64 failedAfter = clock.elapsed();
+        const qsizetype atFailure = server.requestsForPath(path).size();
+        settle(300);
+        const qsizetype settled = server.requestsForPath(path).size();
+        settle(700);
+        ASSERT_EQ(recorder.states.size(), 1);
+        const int state = recorder.states.first();
+        EXPECT_TRUE(state == PlayerStateFailed || state == PlayerStateError) << state;
+        if (c.beforeTimeout) {
+            EXPECT_EQ(state, PlayerStateFailed);
+            EXPECT_LT(failedAfter, timeoutMs);
+            EXPECT_LE(atFailure, MpvEngine::MaxLoadsOfOneUrl);
+        }
+        // libav's reader, stopped, still tries each playlist it collected
+        // before the time-out once: no more than were fetched before it.
+        EXPECT_LE(settled - atFailure, c.beforeTimeout ? 0 : atFailure) << "requests after the failure";
+        EXPECT_EQ(server.requestsForPath(path).size(), settled) << "requests after the stop";
+    }
+
+    // Lists each naming the next, a new URL every time: the item fails once
+    // libmpv has loaded more of them than any stream needs.
+    const QString base = server.baseUrl();
+    server.setHandler([base](const TestHttpServer::Request& request) {
+        const int next = request.path.section('/', 2, 2).section('.', 0, 0).toInt() + 1;
+        return playlistResponse("#EXTM3U\n" + (base + "/chain/" + QString::number(next) + ".m3u8\n").toUtf8());
+    });
+    recorder = Recorder();
+    play("/chain/0.m3u8");
+    ASSERT_TRUE(waitUntil([&] { return !recorder.states.isEmpty(); }, kWait));
+    settle(500);
+    EXPECT_EQ(recorder.states, QList<int>{PlayerStateFailed});
+    const QList<TestHttpServer::Request> requests = server.requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const TestHttpServer::Request& r) { return r.path.startsWith("/chain/"); }),
+              MpvEngine::MaxLoads);
+}
+
+// Entries of other schemes, in each kind of list, are refused before they
+// connect: a listener on their port (TCP and UDP) sees nothing.
+TEST_F(MpvPlayback, NonWebEntriesOfAPlaylistAreNeverOpened)
+{
+    replacePlayer(3000);
+    QTcpServer tcp;
+    ASSERT_TRUE(tcp.listen(QHostAddress::LocalHost));
+    QUdpSocket udp;
+    ASSERT_TRUE(udp.bind(QHostAddress::LocalHost, tcp.serverPort()));
+    const QByteArray at = "127.0.0.1:" + QByteArray::number(tcp.serverPort());
+    const QList<QByteArray> entries = {
+        "rtmp://" + at + "/live/x", "rtsp://" + at + "/x", "rtsps://" + at + "/x", "srt://" + at,
+        "gopher://" + at + "/x", "mmst://" + at + "/x", "mmsh://" + at + "/x",
+        "RTMP://" + at + "/live/x", "ftp://" + at + "/x.ts",
+    };
+    const QList<QPair<QByteArray, QByteArray>> lists = {
+        {"plain", "#EXTM3U\n"},
+        {"media", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n"},
+        {"master", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\n"},
+    };
+    int n = 0;
+    for (const QByteArray& entry : entries) {
+        for (const auto& [kind, head] : lists) {
+            const std::string name = kind.toStdString() + " " + entry.toStdString();
+            const QString path = QStringLiteral("/other/%1.m3u8").arg(++n);
+            server.route(path, playlistResponse(head + entry + "\n#EXT-X-ENDLIST\n"));
+            recorder = Recorder();
+            play(path);
+            ASSERT_TRUE(waitUntil([&] { return bool(!recorder.states.isEmpty()); }, kWait)) << name.c_str();
+            settle(200);
+            EXPECT_TRUE(recorder.states == QList<int>{PlayerStateFailed} || recorder.states == QList<int>{PlayerStateError}) << name;
+            EXPECT_FALSE(tcp.hasPendingConnections()) << name;
+            EXPECT_FALSE(udp.hasPendingDatagrams()) << name;
+            while (tcp.hasPendingConnections())
+                delete tcp.nextPendingConnection();
+            while (udp.hasPendingDatagrams())
+                udp.receiveDatagram();
+        }
+    }
+}
+
+// libav logs through the first libmpv core of the process, and to stderr once
+// that core is gone. Here the first engine's core goes while another plays:
+// libav's lines still reach the libav category, never stderr, and the URLs
+// in them carry no query.
+TEST_F(MpvPlayback, LibavLogsToItsCategoryWithoutQueries)
+{
+    QByteArray list = TestStreams::playlist("/media/", 0, 3, true);
+    list.replace(".ts\n", ".ts?token=s3cret\n");
+    server.route("/token/index.m3u8", playlistResponse(list));
+
+    QTemporaryFile errors;
+    ASSERT_TRUE(errors.open());
+    fflush(stderr);
+    const int savedStderr = dup(STDERR_FILENO);
+    ASSERT_GE(savedStderr, 0);
+    ASSERT_GE(dup2(errors.handle(), STDERR_FILENO), 0);
+    QLoggingCategory::setFilterRules(QStringLiteral("vexo.player.libav.debug=true"));
+    QStringList lines;
+    {
+        LogCapture log(LogCapture::category("vexo.player.libav"));
+        auto first = std::make_unique<MpvEngine>(MpvEngine::Options{QStringLiteral("null")});
+        player->prepareToPlay();
+        first.reset();
+        play("/token/index.m3u8?token=s3cret");
+        ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStateDidEnd)); }, kWait));
+        player->close();
+        lines = log.lines();
+    }
+    QLoggingCategory::setFilterRules(QString());
+    fflush(stderr);
+    dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+
+    errors.seek(0);
+    const QByteArray written = errors.readAll();
+    EXPECT_FALSE(written.contains("Opening")) << written.constData();
+    EXPECT_FALSE(written.contains("s3cret")) << written.constData();
+    const QString segment = "Opening '" + server.baseUrl() + "/media/seg001.ts' for reading";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.endsWith(segment); }))
+        << lines.join('\n').toStdString();
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.contains("s3cret")) << line.toStdString();
+}

@@ -6,6 +6,7 @@
 #include "player/PlayerManager.h"
 #include "player/ReAVPlayer.h"
 #include "player/SystemVolume.h"
+#include "support/Wait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -88,8 +89,10 @@ TEST_F(PlayerLogic, OnlyHttpUrlsAreOpenedOthersReportFailed)
     player->setPlayUrl(" \thttps://127.0.0.1/b.m3u8\t ");
     ASSERT_TRUE(engine);
     EXPECT_EQ(engine->opened, QStringList{"https://127.0.0.1/b.m3u8"});
-    player->setPlayUrl("HTTP://127.0.0.1/c.m3u8");
-    EXPECT_EQ(engine->opened.size(), 2);
+    // libmpv knows schemes in lower case only.
+    player->setPlayUrl("HTTP://127.0.0.1/c.m3u8?A=B");
+    player->setPlayUrl("hTtPs://127.0.0.1/D.m3u8");
+    EXPECT_EQ(engine->opened, QStringList({"https://127.0.0.1/b.m3u8", "http://127.0.0.1/c.m3u8?A=B", "https://127.0.0.1/D.m3u8"}));
 
     // A blank URL after a good one cancels and drops the item.
     engine->becomeReady(100);
@@ -112,19 +115,20 @@ TEST_F(PlayerLogic, ItemEventsMapToStates)
         double position;
         int expected;
         bool stopsPlaying;
+        bool stopsLoading = false;
     };
     const QList<Case> cases = {
         {"ready", [](FakeMediaEngine& e) { emit e.statusChanged(Status::ReadyToPlay); }, 100, 0, PlayerStateReadyToPlay, true},
-        {"failed", [](FakeMediaEngine& e) { emit e.statusChanged(Status::Failed); }, kNaN, kNaN, PlayerStateFailed, false},
-        {"unknown", [](FakeMediaEngine& e) { emit e.statusChanged(Status::Unknown); }, kNaN, kNaN, PlayerStateError, false},
+        {"failed", [](FakeMediaEngine& e) { emit e.statusChanged(Status::Failed); }, kNaN, kNaN, PlayerStateFailed, false, true},
+        {"unknown", [](FakeMediaEngine& e) { emit e.statusChanged(Status::Unknown); }, kNaN, kNaN, PlayerStateError, false, true},
         {"stalled", [](FakeMediaEngine& e) { emit e.playbackStalled(); }, 100, 10, PlayerStateBufferStart, true},
         {"live ends", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, kNaN, 50, PlayerStateDidEnd, true},
         {"programme ends", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, 100, 99.5, PlayerStateDidEnd, true},
         {"programme ends within the margin", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, 100, 97.5, PlayerStateDidEnd, true},
-        {"programme ends exactly the margin early", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, 100, 97, PlayerStateError, true},
-        {"programme breaks off early", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, 100, 40, PlayerStateError, true},
-        {"programme breaks off, no time", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, 100, kNaN, PlayerStateError, true},
-        {"fails to play to end", [](FakeMediaEngine& e) { emit e.failedToPlayToEnd(); }, 100, 10, PlayerStateError, true},
+        {"programme ends exactly the margin early", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, 100, 97, PlayerStateError, true, true},
+        {"programme breaks off early", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, 100, 40, PlayerStateError, true, true},
+        {"programme breaks off, no time", [](FakeMediaEngine& e) { emit e.playedToEnd(); }, 100, kNaN, PlayerStateError, true, true},
+        {"fails to play to end", [](FakeMediaEngine& e) { emit e.failedToPlayToEnd(); }, 100, 10, PlayerStateError, true, true},
         {"no usable loaded range", [](FakeMediaEngine& e) { emit e.loadedRangeChanged(kNaN); }, 100, 10, PlayerStateBufferStart, false},
     };
     for (const Case& c : cases) {
@@ -133,9 +137,16 @@ TEST_F(PlayerLogic, ItemEventsMapToStates)
         engine->time = c.position;
         player->setIsPlaying(true);
         recorder.states.clear();
+        // A failure stops the loading before the owner hears of it (and
+        // perhaps asks for the URL again).
+        const int stopsBefore = engine->stopCalls;
+        int stopsAtReport = -1;
+        recorder.onState = [&](int) { stopsAtReport = engine->stopCalls - stopsBefore; };
         c.event(*engine);
         EXPECT_EQ(recorder.states, QList<int>{c.expected}) << c.name;
         EXPECT_EQ(player->isPlaying(), !c.stopsPlaying) << c.name;
+        EXPECT_EQ(stopsAtReport, c.stopsLoading ? 1 : 0) << c.name;
+        EXPECT_EQ(engine->stopCalls - stopsBefore, c.stopsLoading ? 1 : 0) << c.name;
     }
 }
 
@@ -149,7 +160,8 @@ TEST_F(PlayerLogic, StallThenAdvanceReportsBufferStartEndAndPlaying)
     EXPECT_TRUE(recorder.times.isEmpty());
 
     engine->time = 1.2;
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.states.size(), 2, 2000);
+    waitUntil([&] { return recorder.states.size() == 2; }, 2000);
+    ASSERT_EQ(recorder.states.size(), 2);
     EXPECT_EQ(recorder.states.last(), PlayerStatePlaying);
     EXPECT_TRUE(player->isPlaying());
     EXPECT_EQ(recorder.times, QList<qint64>{1});
@@ -163,7 +175,8 @@ TEST_F(PlayerLogic, StallThenAdvanceReportsBufferStartEndAndPlaying)
     EXPECT_EQ(recorder.states.size(), 3);
 
     engine->time = 2.05;
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.states.size(), 5, 2000);
+    waitUntil([&] { return recorder.states.size() == 5; }, 2000);
+    ASSERT_EQ(recorder.states.size(), 5);
     EXPECT_EQ(recorder.states, (QList<int>{0, 1, 4, 5, 1}));
     EXPECT_FALSE(player->isBufferLoading());
     EXPECT_EQ(recorder.times, (QList<qint64>{1, 2}));
@@ -179,7 +192,7 @@ TEST_F(PlayerLogic, DelegateSeesBufferLoadingBeforeItChanges)
     };
     emit engine->playbackStalled();
     engine->time = 3.4;
-    QTRY_VERIFY_WITH_TIMEOUT(recorder.states.contains(PlayerStateBufferEnd), 2000);
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStateBufferEnd)); }, 2000));
     EXPECT_EQ(seen, (QList<bool>{false, true}));
 }
 
@@ -187,7 +200,8 @@ TEST_F(PlayerLogic, PausedPlayerGetsNoClockCalls)
 {
     startReady(100);
     engine->time = 1.0;
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.times.size(), 1, 2000);
+    waitUntil([&] { return recorder.times.size() == 1; }, 2000);
+    ASSERT_EQ(recorder.times.size(), 1);
     player->pause();
     EXPECT_EQ(recorder.states.last(), PlayerStatePaused);
     EXPECT_FALSE(player->isPlaying());
@@ -196,7 +210,8 @@ TEST_F(PlayerLogic, PausedPlayerGetsNoClockCalls)
 
     // The position moves while paused (a seek): the clock reports the second, not a play state.
     engine->time = 5.0;
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.times.size(), 2, 2000);
+    waitUntil([&] { return recorder.times.size() == 2; }, 2000);
+    ASSERT_EQ(recorder.times.size(), 2);
     EXPECT_EQ(recorder.states.last(), PlayerStatePaused);
     EXPECT_FALSE(player->isPlaying());
 }
@@ -213,9 +228,11 @@ TEST_F(PlayerLogic, LiveStreamReportsSecondZeroAndNoProgress)
     EXPECT_EQ(recorder.states, (QList<int>{PlayerStateReadyToPlay, PlayerStateBufferStart}));
 
     engine->time = 7.3;
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.times.size(), 1, 2000);
+    waitUntil([&] { return recorder.times.size() == 1; }, 2000);
+    ASSERT_EQ(recorder.times.size(), 1);
     engine->time = 8.1;
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.times.size(), 2, 2000);
+    waitUntil([&] { return recorder.times.size() == 2; }, 2000);
+    ASSERT_EQ(recorder.times.size(), 2);
     EXPECT_EQ(recorder.times, (QList<qint64>{0, 0}));
     EXPECT_EQ(recorder.states, (QList<int>{0, 4, 5, 1}));
 }
@@ -286,7 +303,9 @@ TEST_F(PlayerLogic, SeekClampsAndReportsTwiceThenPlays)
 TEST_F(PlayerLogic, TimeOutReportsErrorUnlessAnyReportCame)
 {
     player->setPlayUrl(kUrl);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.states, QList<int>{PlayerStateError}, kTimeout * 20);
+    waitUntil([&] { return recorder.states == QList<int>{PlayerStateError}; }, kTimeout * 20);
+    ASSERT_EQ(recorder.states, QList<int>{PlayerStateError});
+    EXPECT_EQ(engine->stopCalls, 1) << "the URL is no longer loaded";
 
     // Any report ends the wait.
     recorder.states.clear();
@@ -307,7 +326,8 @@ TEST_F(PlayerLogic, CloseDetachesForGood)
 {
     startReady(100);
     engine->time = 1.5;
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.times.size(), 1, 2000);
+    waitUntil([&] { return recorder.times.size() == 1; }, 2000);
+    ASSERT_EQ(recorder.times.size(), 1);
     QSignalSpy volume(player.get(), &BasePlayer::volumeChanged);
 
     player->close();
@@ -348,7 +368,7 @@ TEST_F(PlayerLogic, CloseOrDestroyFromInsideAReportIsSafe)
     };
     emit engine->playbackStalled();
     engine->time = 4.2;
-    QTRY_VERIFY_WITH_TIMEOUT(!player, 2000);
+    ASSERT_TRUE(waitUntil([&] { return bool(!player); }, 2000));
     EXPECT_EQ(recorder.states, (QList<int>{PlayerStateBufferStart, PlayerStateBufferEnd}));
 }
 
@@ -357,7 +377,7 @@ TEST_F(PlayerLogic, BackgroundPausesAndForegroundResumes)
     auto& app = ApplicationState::shared();
     startReady(100);
     engine->time = 1.1;
-    QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 2000);
+    ASSERT_TRUE(waitUntil([&] { return bool(player->isPlaying()); }, 2000));
 
     recorder.states.clear();
     app.setActive(false);
@@ -366,7 +386,8 @@ TEST_F(PlayerLogic, BackgroundPausesAndForegroundResumes)
     app.setActive(true);
     EXPECT_FALSE(engine->paused);
     engine->time = 2.1;
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.states, (QList<int>{PlayerStatePaused, PlayerStatePlaying}), 2000);
+    waitUntil([&] { return recorder.states == (QList<int>{PlayerStatePaused, PlayerStatePlaying}); }, 2000);
+    ASSERT_EQ(recorder.states, (QList<int>{PlayerStatePaused, PlayerStatePlaying}));
 
     // Paused by the user: going away and back keeps it paused, every time.
     player->pause();
@@ -385,7 +406,8 @@ TEST_F(PlayerLogic, PlayedSecondIsKeptAcrossUrls)
 {
     startReady(100);
     engine->time = 3.5;
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.times, QList<qint64>{3}, 2000);
+    waitUntil([&] { return recorder.times == QList<qint64>{3}; }, 2000);
+    ASSERT_EQ(recorder.times, QList<qint64>{3});
 
     player->setPlayUrl("http://127.0.0.1:8080/other.m3u8");
     player->play();
@@ -394,7 +416,8 @@ TEST_F(PlayerLogic, PlayedSecondIsKeptAcrossUrls)
     ticks();
     EXPECT_EQ(recorder.times, QList<qint64>{3});
     engine->time = 4.0;
-    QTRY_COMPARE_WITH_TIMEOUT(recorder.times, (QList<qint64>{3, 4}), 2000);
+    waitUntil([&] { return recorder.times == (QList<qint64>{3, 4}); }, 2000);
+    ASSERT_EQ(recorder.times, (QList<qint64>{3, 4}));
 }
 
 // Preparing sets the engine up ahead of the first URL, silently; that URL
