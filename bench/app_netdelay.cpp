@@ -27,6 +27,7 @@
 #include "uikit/ImageView.h"
 #include "uikit/UIImage.h"
 
+#include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -177,6 +178,15 @@ int main(int argc, char** argv)
             return 1;
         }
         const Connections toPicture = connectionsBetween(proxy, run.startNs, run.lineNs);
+        if (round == 0) {
+            // What the classing by path rests on: the User-Agents of either side.
+            QMap<QByteArray, int> agents;
+            for (const DelayProxy::Connection& c : proxy.connections())
+                if (c.acceptedNs >= run.startNs && c.acceptedNs <= run.lineNs)
+                    ++agents[(c.requestLine.contains(" /hls/") ? "libmpv's: " : "the client's: ") + c.userAgent];
+            for (auto it = agents.cbegin(); it != agents.cend(); ++it)
+                std::printf("  %d connections, %s\n", it.value(), it.key().constData());
+        }
         if (livePath.isEmpty()) {
             for (const DelayProxy::Connection& c : proxy.connections())
                 if (c.requestLine.startsWith("GET /hls/live/")) {
