@@ -36,9 +36,22 @@ public:
     {
         if (!m_cms.start())
             return false;
-        const QByteArray host = QStringLiteral("127.0.0.1:%1").arg(m_cms.port()).toUtf8();
-        qputenv("VEXO_CMS_IN_HOST", host);
-        qputenv("VEXO_CMS_OUT_HOST", host);
+        openTabs(QStringLiteral("127.0.0.1:%1").arg(m_cms.port()));
+        if (!waitUntil([this] { return live() && live()->gridAt(0) && LiveLogic::gridHasData(live()->gridAt(0)); },
+                       20000)
+            || !waitUntil([this] { return frames() > 0; }, 20000)) {
+            std::fprintf(stderr, "the live tab did not start playing\n");
+            return false;
+        }
+        return true;
+    }
+
+    // Shows the tabs on the live tab against the CMS at host ("127.0.0.1:port"),
+    // without waiting for anything.
+    void openTabs(const QString& host)
+    {
+        qputenv("VEXO_CMS_IN_HOST", host.toUtf8());
+        qputenv("VEXO_CMS_OUT_HOST", host.toUtf8());
         setCMSEntranceUrl(Settings::CMSInNetworkEntranceUrl());
         PlayerOptions player;
         player.engineFactory = [] { return std::make_unique<MpvEngine>(MpvEngine::Options{QStringLiteral("null")}); };
@@ -48,13 +61,6 @@ public:
         m_tabs = new TabBarViewController;
         m_window->setRootViewController(m_tabs);
         m_window->makeKeyAndVisible();
-        if (!waitUntil([this] { return live() && live()->gridAt(0) && LiveLogic::gridHasData(live()->gridAt(0)); },
-                       20000)
-            || !waitUntil([this] { return frames() > 0; }, 20000)) {
-            std::fprintf(stderr, "the live tab did not start playing\n");
-            return false;
-        }
-        return true;
     }
 
     ~LiveBench()

@@ -69,6 +69,22 @@ public:
         mpv_terminate_destroy(m_mpv);
     }
 
+    // Loads url on this core, replacing what it played, and plays it: what a
+    // player that keeps its core (the client's, or a playlist's) does.
+    void load(const QString& url)
+    {
+        m_fileLoaded = false;
+        const QByteArray path = url.toUtf8();
+        const char* load[] = {"loadfile", path.constData(), nullptr};
+        mpv_command(m_mpv, load);
+        mpv_set_property_string(m_mpv, "pause", "no");
+    }
+
+    void pause() { mpv_set_property_string(m_mpv, "pause", "yes"); }
+
+    // Whether the file loaded last has loaded (its frames are the ones rendered from then on).
+    bool fileLoaded() const { return m_fileLoaded; }
+
     // Waits up to 50 ms for libmpv, takes its events, and renders a queued
     // frame at the given size; whether it rendered one.
     bool renderNext(int width, int height)
@@ -78,7 +94,9 @@ public:
             m_changed.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_pending; });
             m_pending = false;
         }
-        while (mpv_wait_event(m_mpv, 0)->event_id != MPV_EVENT_NONE) {
+        for (mpv_event* event; (event = mpv_wait_event(m_mpv, 0))->event_id != MPV_EVENT_NONE;) {
+            if (event->event_id == MPV_EVENT_FILE_LOADED)
+                m_fileLoaded = true;
         }
         if (!(mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME))
             return false;
@@ -118,5 +136,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_pending = false;
+    bool m_fileLoaded = false;
     std::vector<quint32> m_pixels;
 };

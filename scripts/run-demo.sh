@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs Vexo HD against the demo peers on 127.0.0.1: installs what is missing,
-# builds, makes the demo streams once, starts vexo-demo-cms and vexo-demo-box
-# in the background and the client in the foreground. The peers stop when the
-# client exits.
+# builds the client, its web module and the demo peers (not the tests,
+# benchmarks or fuzz targets), makes the demo streams once, starts
+# vexo-demo-cms and vexo-demo-box in the background and the client in the
+# foreground. The peers stop when the client exits. Each stage says what it
+# does as it starts.
 #
 #   bash scripts/run-demo.sh
 #
@@ -13,19 +15,28 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+say() { echo "run-demo: $*"; }
 
-if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
-  echo "run-demo: no display: running under Xvfb (1024x768), where the window is not visible."
-  echo "run-demo: Run this script from a desktop session to see it; see its header for screenshots."
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+if [[ -z ${VEXO_DEMO_DEPS_CHECKED:-} ]]; then
+  say "checking the Debian packages (installing what is missing) ..."
+  bash scripts/install-deps.sh
 fi
 
-export VEXO_BUILD_DIR=${VEXO_BUILD_DIR:-build}
-bash scripts/build.sh
+if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
+  say "no display: running under Xvfb (1024x768), where the window is not visible."
+  say "Run this script from a desktop session to see it; see its header for screenshots."
+  VEXO_DEMO_DEPS_CHECKED=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
+
+build=${VEXO_BUILD_DIR:-build}
+say "configuring the build in $build/ ..."
+cmake -S . -B "$build" -G Ninja >/dev/null
+say "building the client, its web module and the demo peers (some minutes the first time) ..."
+cmake --build "$build" --parallel "$(nproc)" --target vexo-hd vexo-hd-webengine vexo-demo-cms vexo-demo-box
+say "making the demo streams where missing (about 10 s, once) ..."
 bash scripts/make-demo-streams.sh
 
-build=$VEXO_BUILD_DIR
+say "starting the demo CMS and the demo box ..."
 logs=$(mktemp -d "${TMPDIR:-/tmp}/vexo-demo.XXXXXX")
 pids=()
 cleanup() {
@@ -45,14 +56,14 @@ for _ in $(seq 1 100); do
   cms_url=$(sed -n 's/^Vexo demo CMS on \(http:\/\/127\.0\.0\.1:[0-9]*\).*/\1/p' "$logs/cms.log" | head -n 1)
   [[ -n $cms_url ]] && break
   if ! kill -0 "${pids[0]}" 2>/dev/null; then
-    echo "run-demo: the demo CMS did not start:" >&2
+    say "the demo CMS did not start:" >&2
     cat "$logs/cms.log" >&2
     exit 1
   fi
   sleep 0.1
 done
 if [[ -z $cms_url ]]; then
-  echo "run-demo: the demo CMS did not report its address" >&2
+  say "the demo CMS did not report its address" >&2
   exit 1
 fi
 cms_host=${cms_url#http://}
@@ -64,6 +75,6 @@ pids+=($!)
 # What the box receives from the remote-control screen.
 tail -n +1 -f --pid="${pids[1]}" "$logs/box.log" | sed -u 's/^/vexo-demo-box: /' &
 
-echo "run-demo: demo CMS on $cms_url, demo box announcing to UDP port 3300, display ${DISPLAY:-$WAYLAND_DISPLAY}"
-echo "run-demo: starting the client; close its window to stop the demo"
+say "demo CMS on $cms_url, demo box announcing to UDP ports 3300 to 3309, display ${DISPLAY:-$WAYLAND_DISPLAY}"
+say "starting the client; close its window to stop the demo"
 VEXO_CMS_IN_HOST=$cms_host VEXO_CMS_OUT_HOST=$cms_host "$build/src/vexo-hd" "$@"

@@ -199,11 +199,13 @@ TEST_F(CmsStreams, LivePlaylistFollowsTheClockWithoutEnd)
     EXPECT_EQ(segment.contentType, "video/mp2t");
 }
 
-TEST_F(CmsStreams, ProgrammePlaylistIsFinishedAndCapped)
+TEST_F(CmsStreams, ProgrammePlaylistIsFinishedAndLastsTheProgramme)
 {
     const QJsonObject guide = call("get_playbill", {{"qvs_video_id", "tv003"}});
     const QJsonObject day = guide["day"][2].toObject();
     const QJsonObject programme = day["item"][0].toObject();
+    const int length = programme["time_len"].toString().toInt();
+    ASSERT_GT(length, 600); // longer than a few loops of the pool
     const QString url = call("apply_play_video", {{"qvs_video_id", "tv003"},
                                                   {"qvs_quality", "hd"},
                                                   {"qvs_day", day["day"].toString()},
@@ -212,13 +214,22 @@ TEST_F(CmsStreams, ProgrammePlaylistIsFinishedAndCapped)
     const Playlist full = parsePlaylist(get(url).body);
     EXPECT_TRUE(full.endList);
     EXPECT_EQ(full.sequence, 0);
-    EXPECT_EQ(full.uris.size(), StreamPool::MaxProgrammeSegments); // programmes are longer than the cap
+    const int segments = (length + 1) / 2; // 2-second segments, the last one cut short
+    ASSERT_EQ(full.uris.size(), segments);
+    EXPECT_EQ(full.uris.last(), QStringLiteral("%1.ts").arg(segments - 1));
+    const QString programmeUrl = url.section('/', 0, -2);
+    EXPECT_EQ(get(programmeUrl + QStringLiteral("/%1.ts").arg(segments - 1)).status, 200);
+    EXPECT_EQ(get(programmeUrl + QStringLiteral("/%1.ts").arg(segments)).status, 404);
 
     const QString folderUrl = url.section('/', 0, -3);
     const Playlist shortOne = parsePlaylist(get(folderUrl + "/7/index.m3u8").body);
     EXPECT_EQ(shortOne.uris, QStringList({"0.ts", "1.ts", "2.ts", "3.ts"})); // 7 s in 2-second segments
     EXPECT_EQ(get(folderUrl + "/7/3.ts").status, 200);
     EXPECT_EQ(get(folderUrl + "/7/4.ts").status, 404);
+    // A whole day at most.
+    EXPECT_EQ(parsePlaylist(get(folderUrl + "/86400/index.m3u8").body).uris.size(), 43200);
+    EXPECT_EQ(get(folderUrl + "/86400/43199.ts").status, 200);
+    EXPECT_EQ(get(folderUrl + "/86401/index.m3u8").status, 404);
 }
 
 TEST_F(CmsStreams, LoopedSegmentsContinueTimestampsAndCounters)

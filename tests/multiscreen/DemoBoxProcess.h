@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
+#include <optional>
 
 class DemoBoxProcess {
 public:
@@ -23,13 +24,18 @@ public:
         m_process.waitForFinished(5000);
     }
 
-    // Starts it announcing every intervalMs to discoveryPort and waits until
-    // its HTTP API listens; false when it does not come up.
-    bool start(quint16 discoveryPort, const QString& name, const QString& mac, int intervalMs = 100)
+    // Starts it announcing every intervalMs to portCount ports from
+    // discoveryPort on (nullopt: as many as it does by default) and waits
+    // until its HTTP API listens; false when it does not come up.
+    bool start(quint16 discoveryPort, const QString& name, const QString& mac, int intervalMs = 100,
+               std::optional<int> portCount = 1)
     {
         m_process.setProgram(program());
-        m_process.setArguments({"--port", QString::number(discoveryPort), "--http-port", "0", "--interval",
-                                QString::number(intervalMs), "--name", name, "--mac", mac});
+        QStringList arguments{"--port", QString::number(discoveryPort), "--http-port", "0", "--interval",
+                              QString::number(intervalMs), "--name", name, "--mac", mac};
+        if (portCount)
+            arguments << "--port-count" << QString::number(*portCount);
+        m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start();
         if (!m_process.waitForStarted(10000))

@@ -1,7 +1,8 @@
 // The remote-control screen against two vexo-demo-box processes found by
 // discovery on loopback: keys and a seek reach the chosen box, the slider
 // follows the box's position, and the screenshots of the screen go to the
-// build folder's screenshots/ for a person to look at.
+// build folder's screenshots/ for a person to look at. The demo box is found
+// whichever of its discovery ports the client had to take.
 #include "DemoBoxProcess.h"
 #include "RemoteControlSupport.h"
 #include "UdpTestSupport.h"
@@ -13,7 +14,10 @@
 #include "uikit/TextField.h"
 
 #include <QSignalSpy>
+#include <QUdpSocket>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -86,6 +90,40 @@ TEST(RemoteControlDemoBox, DrivesTheBoxAndFollowsItsPosition)
     UITest::tap(screen->okButton());
     EXPECT_TRUE(second.waitForLine("key VK_ENTER")) << second.output().toStdString();
     EXPECT_EQ(first.linesStartingWith("key ").size(), 4) << "nothing more to the first box";
+}
+
+TEST(RemoteControlDemoBox, IsFoundOnEveryPortTheClientMayTake)
+{
+    ASSERT_TRUE(DemoBoxProcess::isBuilt()) << "build the vexo-demo-box target";
+    const DiscoveryConfig client; // the client's own range of ports
+    const quint16 base = udptest::freePortRun(client.maxBindTries);
+    ASSERT_NE(base, 0);
+    DemoBoxProcess box;
+    // The box's own default count of ports, from the client's first port.
+    ASSERT_TRUE(box.start(base, QStringLiteral("Demo"), "02:00:00:00:00:c3", 50, std::nullopt))
+        << box.output().toStdString();
+
+    for (int taken = 0; taken < client.maxBindTries; ++taken) {
+        SCOPED_TRACE(taken);
+        // Another client, or another program, holds the ports before it.
+        std::vector<std::unique_ptr<QUdpSocket>> held;
+        for (int i = 0; i < taken; ++i) {
+            held.push_back(std::make_unique<QUdpSocket>());
+            ASSERT_TRUE(held.back()->bind(QHostAddress::AnyIPv4, quint16(base + i), QAbstractSocket::DontShareAddress));
+        }
+        DiscoveryConfig config = client;
+        config.basePort = base;
+        config.bindRetryMs = 5;
+        config.ownAddress = QString();
+        config.localBroadcasts = QList<QHostAddress>();
+        QList<MultiObjectPtr> devices;
+        API api(devices, config);
+        api.open();
+        ASSERT_TRUE(waitUntil([&] { return api.succeedBindPort(); }, 5000));
+        EXPECT_EQ(api.boundPort(), base + taken);
+        EXPECT_TRUE(waitUntil([&] { return !devices.isEmpty(); }, 5000)) << "nothing heard on port " << base + taken;
+        api.close();
+    }
 }
 
 } // namespace

@@ -58,9 +58,12 @@ bool DemoBox::start()
         return false;
     }
     print(QStringLiteral("http 127.0.0.1:%1").arg(httpPort()));
-    print(QStringLiteral("announcing \"%1\" (%2) to port %3 every %4 ms")
-              .arg(m_options.name, m_options.mac)
-              .arg(m_options.discoveryPort)
+    const int last = m_options.discoveryPort + m_options.discoveryPortCount - 1;
+    print(QStringLiteral("announcing \"%1\" (%2) to %3 every %4 ms")
+              .arg(m_options.name, m_options.mac,
+                   last > m_options.discoveryPort
+                       ? QStringLiteral("ports %1 to %2").arg(m_options.discoveryPort).arg(last)
+                       : QStringLiteral("port %1").arg(m_options.discoveryPort))
               .arg(m_options.announceMs));
     announce();
     m_announceTimer->start(m_options.announceMs);
@@ -77,9 +80,12 @@ void DemoBox::announce()
         "    <d type=\"stb\" id=\"127.0.0.1\" mac=\"" + xmlEscaped(m_options.mac) +
         "\" ctrl_ips=\"127.0.0.1:" + QByteArray::number(httpPort()) + "\" name=\"" +
         xmlEscaped(m_options.name) + "\" version=\"demo\"/>\n  </b>\n</m>\n";
-    m_udp->writeDatagram(datagram, QHostAddress::LocalHost, m_options.discoveryPort);
-    m_udp->writeDatagram(datagram, QHostAddress(QStringLiteral("127.255.255.255")),
-                         m_options.discoveryPort);
+    const QHostAddress broadcast(QStringLiteral("127.255.255.255"));
+    for (int i = 0; i < m_options.discoveryPortCount; ++i) {
+        const auto port = quint16(m_options.discoveryPort + i);
+        m_udp->writeDatagram(datagram, QHostAddress::LocalHost, port);
+        m_udp->writeDatagram(datagram, broadcast, port);
+    }
 }
 
 void DemoBox::onConnection()

@@ -1,5 +1,6 @@
 // A demo set-top box on 127.0.0.1. It announces itself by UDP (to 127.0.0.1 and
-// the loopback broadcast address, on the client's discovery port) and answers
+// the loopback broadcast address, on every port the client's discovery may
+// have taken: the first one and the next ones it tries) and answers
 // the box HTTP API: keys, text input, play state (a position that advances
 // once a second), seek and play orders. Everything it receives is printed.
 #pragma once
@@ -17,7 +18,8 @@ class QTimer;
 class QUdpSocket;
 
 struct DemoBoxOptions {
-    quint16 discoveryPort = 3300;
+    quint16 discoveryPort = 3300;   // the first of the client's discovery ports
+    int discoveryPortCount = 10;    // the client tries 3300 to 3309
     quint16 httpPort = 8320;  // 0: any free port
     QString name = QStringLiteral("Vexo demo box");
     QString mac = QStringLiteral("02:56:58:00:00:01");

@@ -741,7 +741,7 @@ QJsonObject DemoCms::applyPlayVideo(const HttpRequest& request)
         QDate day;
         int begin = 0;
         int length = 0;
-        if (!readDay(dayText, &day) || !readBegin(beginText, &begin) || !readPositive(lengthText, 86400, &length))
+        if (!readDay(dayText, &day) || !readBegin(beginText, &begin) || !readPositive(lengthText, StreamPool::MaxProgrammeSeconds, &length))
             return failure(StateBadArguments, QStringLiteral("节目参数错误"));
         // Look-back reaches the guide's seven days, and only programmes that have ended.
         const QDate today = now().date();
@@ -1036,7 +1036,7 @@ HttpResponse DemoCms::hls(const QString& path)
     if (programme) {
         QDate day;
         int begin = 0;
-        if (!readDay(parts[5], &day) || !readBegin(parts[6], &begin) || !readPositive(parts[7], 86400, &length))
+        if (!readDay(parts[5], &day) || !readBegin(parts[6], &begin) || !readPositive(parts[7], StreamPool::MaxProgrammeSeconds, &length))
             return notFound;
     }
     const QString file = parts.last();

@@ -158,8 +158,8 @@ QByteArray StreamPool::livePlaylist(PoolKind kind, qint64 elapsedMs) const
 int StreamPool::programmeSegmentCount(PoolKind kind, int lengthSeconds) const
 {
     const double seconds = segmentSeconds(kind);
-    const int wanted = static_cast<int>(std::ceil(std::max(1, lengthSeconds) / seconds - 1e-9));
-    return std::clamp(wanted, 1, int(MaxProgrammeSegments));
+    const int length = std::clamp(lengthSeconds, 1, MaxProgrammeSeconds);
+    return std::max(1, static_cast<int>(std::ceil(length / seconds - 1e-9)));
 }
 
 QByteArray StreamPool::programmePlaylist(PoolKind kind, int lengthSeconds) const

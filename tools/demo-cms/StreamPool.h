@@ -22,7 +22,7 @@ std::optional<PoolKind> poolForQuality(const QString& quality, bool radio);
 class StreamPool {
 public:
     static constexpr int LiveWindow = 6;         // segments in a live playlist
-    static constexpr int MaxProgrammeSegments = 150; // a programme plays at most this many
+    static constexpr int MaxProgrammeSeconds = 86400; // the longest programme a URL may name
 
     explicit StreamPool(QString dir = QString());
 
@@ -39,7 +39,8 @@ public:
     // Live: the newest LiveWindow segments that have ended `elapsedMs` after the
     // stream's start; the media sequence grows with the clock; no ENDLIST.
     QByteArray livePlaylist(PoolKind kind, qint64 elapsedMs) const;
-    // A finished programme of `lengthSeconds`, capped at MaxProgrammeSegments, with ENDLIST.
+    // A finished programme of `lengthSeconds` (at most MaxProgrammeSeconds), as many
+    // segments of the loop as it lasts, with ENDLIST.
     QByteArray programmePlaylist(PoolKind kind, int lengthSeconds) const;
     int programmeSegmentCount(PoolKind kind, int lengthSeconds) const;
     // Segment `sequence` of the endless loop, with its timestamps moved on; nullopt when unavailable.
