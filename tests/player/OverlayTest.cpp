@@ -702,8 +702,8 @@ TEST_F(Overlay, StatusLayoutSpinnerAndTips)
     const double h = status->height();
     status->setStatusBy(PlayerStatusTypeLoading, QString());
     EXPECT_EQ(UI::center(status->loadingActivityIndicatorView()), QPointF(w / 2, h / 2));
+    // No resize between the two: the status change itself lays the view out.
     status->setStatusBy(PlayerStatusTypeLoading, "即将播放：新闻联播");
-    status->layoutSubviews();
     const QPointF label = UI::center(status->showWordLabel());
     EXPECT_NEAR(label.y(), h / 2 + 15, 0.5);
     EXPECT_NEAR(UI::center(status->loadingActivityIndicatorView()).y(), label.y() + 55, 0.5);
