@@ -66,7 +66,8 @@ bool picturesShown(CollectionView* grid)
     const QList<CollectionViewCell*> cells = grid->visibleCells();
     for (CollectionViewCell* c : cells) {
         auto* cell = qobject_cast<HomeCell*>(c);
-        if (!cell || ImageLoader::shared().cachedImage(cell->hotImageView()->imageURL()).isNull())
+        const ImageView* picture = cell ? cell->hotImageView() : nullptr;
+        if (!picture || ImageLoader::shared().cachedImage(picture->imageURL(), picture->pictureFit()).isNull())
             return false;
     }
     return !cells.isEmpty();

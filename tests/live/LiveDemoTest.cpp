@@ -41,7 +41,8 @@ struct DemoLive : DemoApp {
             [grid] {
                 for (CollectionViewCell* c : grid->visibleCells()) {
                     auto* cell = qobject_cast<LiveCell*>(c);
-                    if (!cell || ImageLoader::shared().cachedImage(cell->channelImageView()->imageURL()).isNull())
+                    const ImageView* logo = cell ? cell->channelImageView() : nullptr;
+                    if (!logo || ImageLoader::shared().cachedImage(logo->imageURL(), logo->pictureFit()).isNull())
                         return false;
                 }
                 return !grid->visibleCells().isEmpty();
