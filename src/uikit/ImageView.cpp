@@ -112,13 +112,16 @@ void ImageView::startLoad()
 void ImageView::resizeEvent(QResizeEvent* event)
 {
     View::resizeEvent(event);
-    // Grown past what the picture was asked for: asked again, the picture
-    // shown staying until the larger one comes.
+    // Grown past what the picture was asked for, or to less than half of it
+    // (a view laid out only when shown): asked again, the picture shown
+    // staying until the other one comes.
     if (m_askedFit.pixels.isEmpty())
         return;
+    const QSize asked = m_askedFit.pixels;
     const PictureFit fit = pictureFit();
-    if (fit.mode == m_askedFit.mode && fit.pixels.width() <= m_askedFit.pixels.width()
-        && fit.pixels.height() <= m_askedFit.pixels.height())
+    const bool grown = fit.pixels.width() > asked.width() || fit.pixels.height() > asked.height();
+    const bool halved = fit.pixels.width() * 2 <= asked.width() && fit.pixels.height() * 2 <= asked.height();
+    if (fit.mode == m_askedFit.mode && !grown && !halved)
         return;
     ++m_loadToken;
     if (!showCachedImage())

@@ -43,7 +43,8 @@ public:
     // https URLs are loaded; anything else leaves the placeholder. A later call
     // replaces an earlier one that is still loading. The load starts once the
     // caller has laid the view out; the picture is decoded for pictureFit(),
-    // and again when the view grows past what it was decoded for.
+    // and again when the view grows past what it was decoded for or shrinks
+    // to less than half of it.
     void setImageWithURL(const QString& url, const QPixmap& placeholder);
     QString imageURL() const { return m_url; }
     // What the view shows of a picture: its size in device pixels, fitted as

@@ -15,6 +15,7 @@
 #include "live/LiveViewController.h"
 #include "uikit/AlertView.h"
 #include "uikit/ImageView.h"
+#include "uikit/UIImage.h"
 #include "uikit/RefreshControls.h"
 
 using namespace accounttest;
@@ -99,8 +100,8 @@ protected:
             [this] {
                 for (CollectionViewCell* c : grid()->visibleCells()) {
                     auto* cell = qobject_cast<LiveCell*>(c);
-                    const ImageView* logo = cell ? cell->channelImageView() : nullptr;
-                    if (!logo || ImageLoader::shared().cachedImage(logo->imageURL(), logo->pictureFit()).isNull())
+                    const qint64 placeholder = UIImage::imageNamed("channel_placeholder").cacheKey();
+                    if (!cell || cell->channelImageView()->image().cacheKey() == placeholder)
                         return false;
                 }
                 return !grid()->visibleCells().isEmpty();

@@ -217,7 +217,7 @@ TEST(PeerPictures, HugePicturesComeAtTheirViewsSizeUnderABoundedAllocation)
     EXPECT_LT(statusBytes("VmHWM") - before, 48 << 20);
 }
 
-TEST(PeerPictures, AViewAsksForItsLaidOutSizeAndAgainWhenItGrows)
+TEST(PeerPictures, AViewAsksForItsLaidOutSizeAndAgainWhenItGrowsOrHalves)
 {
     TestHttpServer server;
     ASSERT_TRUE(server.listen());
@@ -242,11 +242,13 @@ TEST(PeerPictures, AViewAsksForItsLaidOutSizeAndAgainWhenItGrows)
     // Grown: decoded again from the download it had.
     view->resize(300, 225);
     ASSERT_TRUE(waitUntil([&] { return view->image().size() == shown(QSize(300, 225)); }));
-    // Shrunk: the picture stays.
+    // Shrunk a little: the picture stays; to less than half: asked again.
     const QSize large = view->image().size();
-    view->resize(50, 40);
+    view->resize(280, 200);
     settle(100);
     EXPECT_EQ(view->image().size(), large);
+    view->resize(100, 75);
+    ASSERT_TRUE(waitUntil([&] { return view->image().size() == shown(QSize(100, 75)); }));
     EXPECT_EQ(server.requestCount(), 1);
 
     // Two sizes of one new picture at once: one download.
