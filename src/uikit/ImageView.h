@@ -74,10 +74,10 @@ private:
 // Loads pictures over HTTP(S) with a memory cache (decoded pictures, by URL and
 // fit, bounded in bytes) and a disk cache under $XDG_CACHE_HOME. Downloads go
 // through the HTTP client, with its total deadline and the picture size bound;
-// downloads run off the main thread, one for every fit of a URL, and decoding
-// (UIImage::decodePeerPicture, scaled to the fit) on the loader's two decoding
-// threads, down to the pixmap's pixel format; results arrive on the main
-// thread.
+// downloads run off the main thread, one a URL for every fit asked for
+// meanwhile, and decoding (UIImage::decodePeerPicture, scaled to the fit) on
+// the loader's two decoding threads, down to the pixmap's pixel format;
+// results arrive on the main thread.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:

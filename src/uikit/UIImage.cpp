@@ -322,7 +322,8 @@ QImage decodePeerPicture(const QByteArray& data, const QSize& bound, Qt::AspectR
     if (!size.isValid() || size.isEmpty() || size.width() > PeerPictureMaxSide || size.height() > PeerPictureMaxSide)
         return {};
     // JPEG scales while it decodes; the others are decoded whole first.
-    if (qstrcmp(format, "jpeg") != 0 && qint64(size.width()) * size.height() * 4 > qint64(PeerPictureAllocationMiB) << 20)
+    const qint64 wholeBytes = qint64(size.width()) * size.height() * 4;
+    if (qstrcmp(format, "jpeg") != 0 && wholeBytes > qint64(PeerPictureAllocationMiB) << 20)
         return {};
     const QSize scaled = fitted(size, bound, mode);
     if (scaled != size)

@@ -134,7 +134,8 @@ TEST(StartupAdImage, StoredPictureNoneOrUndecodable)
     QBuffer bmpBuffer(&bmp);
     bmpBuffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(picture.save(&bmpBuffer, "BMP"));
-    EXPECT_TRUE(startupAdImage("http://127.0.0.1/ad.jpg", bmp).image.isNull()) << "read as a picture from the network is";
+    EXPECT_TRUE(startupAdImage("http://127.0.0.1/ad.jpg", bmp).image.isNull())
+        << "read as a picture from the network is";
 }
 
 TEST(MenuActions, ActionNamesAScreenClassOrNothing)

@@ -132,8 +132,8 @@ TEST(LiveCell, LogoFromTheUrlAndALateAnswerNeverLandsOnAReusedTile)
     EXPECT_EQ(logo->image().toImage(), placeholder);
     ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
     s.cell->setImageURLBy(server.baseUrl() + "/fast.png");
-    ASSERT_TRUE(waitUntil(
-        [&] { return !ImageLoader::shared().cachedImage(server.baseUrl() + "/slow.png", logo->pictureFit()).isNull(); }));
+    const QString slow = server.baseUrl() + "/slow.png";
+    ASSERT_TRUE(waitUntil([&] { return !ImageLoader::shared().cachedImage(slow, logo->pictureFit()).isNull(); }));
     settle();
     EXPECT_EQ(s.cell->channelImageView()->image().toImage().pixelColor(5, 5), QColor(Qt::green));
 

@@ -153,7 +153,8 @@ TEST(ImageLoader, EndlessPictureIsRefusedAtItsBoundAndItsConnectionClosed)
     HostilePeer peer({"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n\r\n", QByteArray(65536, 'p')});
     ASSERT_TRUE(peer.listen());
     std::optional<QPixmap> got;
-    ImageLoader::shared().load(peer.baseUrl() + "/endless.png", SmallFit, nullptr, [&](const QPixmap& pm) { got = pm; });
+    ImageLoader::shared().load(peer.baseUrl() + "/endless.png", SmallFit, nullptr,
+                               [&](const QPixmap& pm) { got = pm; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 20000));
     EXPECT_TRUE(got->isNull());
     EXPECT_TRUE(QTest::qWaitFor([&] { return peer.closedByClient() == 1; }, 3000));
@@ -381,7 +382,8 @@ TEST(ImageLoader, DecodesOffTheMainThreadIntoThePixmapsFromImageMakes)
     int calls = 0;
     bool allOnMainThread = true;
     for (auto it = pictures.begin(); it != pictures.end(); ++it) {
-        ImageLoader::shared().load(server.baseUrl() + it.key(), SmallFit, nullptr, [&, path = it.key()](const QPixmap& pm) {
+        const QString path = it.key();
+        ImageLoader::shared().load(server.baseUrl() + path, SmallFit, nullptr, [&, path](const QPixmap& pm) {
             ++calls;
             allOnMainThread = allOnMainThread && QThread::currentThread() == qApp->thread();
             got.insert(path, pm);

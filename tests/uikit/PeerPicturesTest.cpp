@@ -182,7 +182,8 @@ TEST(PeerPictures, HugePicturesComeAtTheirViewsSizeUnderABoundedAllocation)
     server.route("/square.jpg", served(encoded(filled(5000, 5000), "JPEG"), "image/jpeg"));
     server.route("/wide.png", served(encoded(filled(8000, 4000), "PNG"), "image/png"));
     server.route("/poster.png", served(encoded(filled(3000, 1500), "PNG"), "image/png"));
-    server.route("/claims-20000.jpg", served(withDeclaredSize(encoded(filled(16, 16), "JPEG"), 20000, 20000), "image/jpeg"));
+    const QByteArray claims20000 = withDeclaredSize(encoded(filled(16, 16), "JPEG"), 20000, 20000);
+    server.route("/claims-20000.jpg", served(claims20000, "image/jpeg"));
 
     ImageView stretched;
     stretched.resize(100, 100);
@@ -257,8 +258,9 @@ TEST(PeerPictures, AViewAsksForItsLaidOutSizeAndAgainWhenItGrowsOrHalves)
     std::optional<QPixmap> big;
     const PictureFit smallFit{QSize(40, 40), Qt::KeepAspectRatio};
     const PictureFit bigFit{QSize(200, 200), Qt::KeepAspectRatio};
-    ImageLoader::shared().load(server.baseUrl() + "/logo.png", smallFit, nullptr, [&](const QPixmap& pm) { small = pm; });
-    ImageLoader::shared().load(server.baseUrl() + "/logo.png", bigFit, nullptr, [&](const QPixmap& pm) { big = pm; });
+    const QString logo = server.baseUrl() + "/logo.png";
+    ImageLoader::shared().load(logo, smallFit, nullptr, [&](const QPixmap& pm) { small = pm; });
+    ImageLoader::shared().load(logo, bigFit, nullptr, [&](const QPixmap& pm) { big = pm; });
     ASSERT_TRUE(waitUntil([&] { return small.has_value() && big.has_value(); }));
     EXPECT_EQ(small->size(), QSize(40, 30));
     EXPECT_EQ(big->size(), QSize(200, 150));
