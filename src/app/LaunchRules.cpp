@@ -1,6 +1,8 @@
 #include "app/LaunchRules.h"
 
 #include "Common/Safe.h"
+#include "uikit/Geometry.h"
+#include "uikit/UIImage.h"
 
 UpdatePrompt updatePromptFor(const QString& runningVersion, const StoreRelease& release)
 {
@@ -68,6 +70,8 @@ StartupAdImage startupAdImage(const QString& storedFile, const QByteArray& store
     if (storedFile.isEmpty())
         return ad;
     ad.source = StartupAdImage::Source::StoredImage;
-    ad.image = QImage::fromData(storedData);
+    // Stored as the downloaded picture was; read under the same rules.
+    ad.image = UIImage::decodePeerPicture(storedData, QSize(LandscapeScreenWidth, LandscapeScreenHeight),
+                                          Qt::IgnoreAspectRatio);
     return ad;
 }

@@ -135,7 +135,8 @@ void TabBarViewController::buildTabs(const QVariant& result)
         tabs.append(nav);
         // The icon arrives later; the tab shows without one until then, or for good on failure.
         QPointer<NavigationController> target(nav);
-        ImageLoader::shared().load(item->default_img, nav, [target](const QPixmap& image) {
+        const PictureFit iconFit{QSize(TabIconSize, TabIconSize), Qt::IgnoreAspectRatio};
+        ImageLoader::shared().load(item->default_img, iconFit, nav, [target](const QPixmap& image) {
             if (target && !image.isNull())
                 target->tabBarItem()->setImage(tabbarIconSizeChangedBy(image));
         });

@@ -8,11 +8,11 @@
 #include "platform/SecureStore.h"
 #include "platform/UserDefaults.h"
 #include "uikit/Geometry.h"
+#include "uikit/UIImage.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
-#include <QImageReader>
 #include <QPointer>
 #include <QThreadPool>
 #include <QUrl>
@@ -222,20 +222,11 @@ void NetRequestComData::setPadAppStartAdString(const QString& adPosId)
 
 std::optional<QByteArray> NetRequestComData::adImageForStore(const QByteArray& downloaded)
 {
-    const QSize window(LandscapeScreenWidth, LandscapeScreenHeight);
-    QBuffer source;
-    source.setData(downloaded);
-    source.open(QIODevice::ReadOnly);
-    QImageReader reader(&source);
-    const QSize size = reader.size();
-    // Decoding at the smaller size keeps a huge picture from being decoded whole where the format allows.
-    if (size.isValid() && (size.width() > window.width() || size.height() > window.height()))
-        reader.setScaledSize(size.boundedTo(window));
-    QImage image = reader.read();
+    // Shown stretched over the window: decoded at most to the window's size.
+    const QImage image = UIImage::decodePeerPicture(downloaded, QSize(LandscapeScreenWidth, LandscapeScreenHeight),
+                                                    Qt::IgnoreAspectRatio);
     if (image.isNull())
         return std::nullopt;
-    if (image.width() > window.width() || image.height() > window.height())
-        image = image.scaled(image.size().boundedTo(window), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     for (int quality : {90, 75, 60, 45, 30}) {
         QByteArray jpeg;
         QBuffer out(&jpeg);

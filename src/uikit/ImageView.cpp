@@ -4,6 +4,7 @@
 #include "platform/PoolThreads.h"
 #include "platform/PrivateFile.h"
 #include "platform/UserDefaults.h"
+#include "uikit/Geometry.h"
 #include "uikit/UIImage.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QNetworkDiskCache>
 #include <QPainter>
 #include <QThreadPool>
+#include <QtMath>
 #include <memory>
 
 ImageView::ImageView(QWidget* parent)
@@ -44,25 +46,87 @@ void ImageView::sizeToFit()
     resize(m_image.isNull() ? QSize(0, 0) : m_image.size());
 }
 
+PictureFit ImageView::pictureFit() const
+{
+    const bool laidOut = !size().isEmpty() && m_mode != ContentMode::Center;
+    const QSize points = laidOut ? size() : QSize(LandscapeScreenWidth, LandscapeScreenHeight);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(qCeil(points.width() * ratio), qCeil(points.height() * ratio));
+    switch (m_mode) {
+    case ContentMode::ScaleToFill:
+        return {pixels, Qt::IgnoreAspectRatio};
+    case ContentMode::ScaleAspectFill:
+        return {pixels, Qt::KeepAspectRatioByExpanding};
+    case ContentMode::ScaleAspectFit:
+    case ContentMode::Center:
+        break;
+    }
+    return {pixels, Qt::KeepAspectRatio};
+}
+
 void ImageView::setImageWithURL(const QString& url, const QPixmap& placeholder)
 {
     const quint64 token = ++m_loadToken;
     m_url = url;
-    const QPixmap cached = ImageLoader::shared().cachedImage(url);
-    if (!cached.isNull()) {
-        setImage(cached);
+    m_askedFit = {};
+    if (showCachedImage())
         return;
-    }
     setImage(placeholder);
     if (!ImageLoader::isLoadable(url))
         return;
+    // Started once the caller has laid the view out: a new cell, for one, is
+    // filled before it is sized.
     QPointer<ImageView> self(this);
-    ImageLoader::shared().load(url, this, [self, token](const QPixmap& pm) {
+    QMetaObject::invokeMethod(
+        this,
+        [self, token] {
+            if (self && self->m_loadToken == token && !self->showCachedImage())
+                self->startLoad();
+        },
+        Qt::QueuedConnection);
+}
+
+bool ImageView::showCachedImage()
+{
+    const PictureFit fit = pictureFit();
+    const QPixmap cached = ImageLoader::shared().cachedImage(m_url, fit);
+    if (cached.isNull())
+        return false;
+    m_askedFit = fit;
+    setImage(cached);
+    return true;
+}
+
+void ImageView::startLoad()
+{
+    const quint64 token = m_loadToken;
+    m_askedFit = pictureFit();
+    QPointer<ImageView> self(this);
+    ImageLoader::shared().load(m_url, m_askedFit, this, [self, token](const QPixmap& pm) {
         if (!self || self->m_loadToken != token || pm.isNull())
             return;
         self->setImage(pm);
         emit self->imageLoaded();
     });
+}
+
+void ImageView::resizeEvent(QResizeEvent* event)
+{
+    View::resizeEvent(event);
+    // Grown past what the picture was asked for, or to less than half of it
+    // (a view laid out only when shown): asked again, the picture shown
+    // staying until the other one comes.
+    if (m_askedFit.pixels.isEmpty())
+        return;
+    const QSize asked = m_askedFit.pixels;
+    const PictureFit fit = pictureFit();
+    const bool grown = fit.pixels.width() > asked.width() || fit.pixels.height() > asked.height();
+    const bool halved = fit.pixels.width() * 2 <= asked.width() && fit.pixels.height() * 2 <= asked.height();
+    if (fit.mode == m_askedFit.mode && !grown && !halved)
+        return;
+    ++m_loadToken;
+    if (!showCachedImage())
+        startLoad();
 }
 
 void ImageView::paintEvent(QPaintEvent*)
@@ -128,7 +192,7 @@ ImageLoader::ImageLoader()
     : m_http(new HttpClient(ResponseDecoder::Raw, this))
     , m_disk(new PictureDiskCache(this))
     , m_decoders(new QThreadPool(this))
-    , m_memory(64 * 1024) // kilobytes
+    , m_memory(MemoryCacheBytes)
 {
     m_decoders->setMaxThreadCount(2);
     m_decoders->setObjectName(QStringLiteral("image decoders"));
@@ -170,9 +234,16 @@ bool ImageLoader::isLoadable(const QString& url)
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-QPixmap ImageLoader::cachedImage(const QString& url) const
+namespace {
+QString cacheKey(const QString& url, const PictureFit& fit)
 {
-    const QPixmap* pm = m_memory.object(url);
+    return QStringLiteral("%1x%2/%3 ").arg(fit.pixels.width()).arg(fit.pixels.height()).arg(int(fit.mode)) + url;
+}
+} // namespace
+
+QPixmap ImageLoader::cachedImage(const QString& url, const PictureFit& fit) const
+{
+    const QPixmap* pm = m_memory.object(cacheKey(url, fit));
     return pm ? *pm : QPixmap();
 }
 
@@ -181,10 +252,10 @@ void ImageLoader::clearMemoryCache()
     m_memory.clear();
 }
 
-void ImageLoader::load(const QString& url, QObject* context, Completion done)
+void ImageLoader::load(const QString& url, const PictureFit& fit, QObject* context, Completion done)
 {
     Waiter w{context, std::move(done), context != nullptr};
-    const QPixmap cached = cachedImage(url);
+    const QPixmap cached = cachedImage(url, fit);
     if (!cached.isNull()) {
         if (w.done)
             w.done(cached);
@@ -195,60 +266,69 @@ void ImageLoader::load(const QString& url, QObject* context, Completion done)
             w.done(QPixmap());
         return;
     }
-    const bool running = m_waiting.contains(url);
-    m_waiting[url].append(std::move(w));
+    const QString key = cacheKey(url, fit);
+    const bool running = m_waiting.contains(key);
+    m_waiting[key].append(std::move(w));
     if (running)
         return;
-    // A picture fetched before comes from the disk cache.
-    const QUrl key(url.trimmed());
-    if (const std::unique_ptr<QIODevice> stored{m_disk->data(key)}) {
-        decode(url, stored->readAll());
+    // One download serves every fit that asks for the URL meanwhile.
+    if (const auto fetching = m_fetching.find(url); fetching != m_fetching.end()) {
+        fetching->append(fit);
         return;
     }
+    // A picture fetched before comes from the disk cache.
+    const QUrl diskKey(url.trimmed());
+    if (const std::unique_ptr<QIODevice> stored{m_disk->data(diskKey)}) {
+        decode(url, fit, stored->readAll());
+        return;
+    }
+    m_fetching.insert(url, {fit});
     ++m_requestsStarted;
     QPointer<ImageLoader> self(this);
     m_http->GET(
         url.trimmed(), {},
-        [self, url, key](const HttpOperationPtr&, const QVariant& body) {
+        [self, url, diskKey](const HttpOperationPtr&, const QVariant& body) {
             if (!self)
                 return;
             const QByteArray data = body.toByteArray();
             QNetworkCacheMetaData meta;
-            meta.setUrl(key);
+            meta.setUrl(diskKey);
             meta.setSaveToDisk(true);
             if (QIODevice* out = self->m_disk->prepare(meta)) {
                 out->write(data);
                 self->m_disk->insert(out);
             }
-            self->decode(url, data);
+            for (const PictureFit& fit : self->m_fetching.take(url))
+                self->decode(url, fit, data);
         },
         [self, url](const HttpOperationPtr&, const NetError&) {
-            if (self)
-                self->deliver(url, QPixmap());
+            if (!self)
+                return;
+            for (const PictureFit& fit : self->m_fetching.take(url))
+                self->deliver(cacheKey(url, fit), QPixmap());
         });
 }
 
-// Decodes on a decoding thread, in the pixmap's format, and hands the picture
-// back to the main thread. The loader outlives its decoding threads' work.
-void ImageLoader::decode(const QString& url, const QByteArray& data)
+// Decodes on a decoding thread, scaled to the fit and in the pixmap's format,
+// and hands the picture back to the main thread. The loader outlives its
+// decoding threads' work.
+void ImageLoader::decode(const QString& url, const PictureFit& fit, const QByteArray& data)
 {
     const UIImage::PixmapFormats formats = UIImage::PixmapFormats::current();
-    m_decoders->start([this, data, url, formats] {
-        QImage img;
-        img.loadFromData(data);
-        const UIImage::DecodedImage decoded(std::move(img), formats);
+    m_decoders->start([this, data, key = cacheKey(url, fit), fit, formats] {
+        const UIImage::DecodedImage decoded(UIImage::decodePeerPicture(data, fit.pixels, fit.mode), formats);
         QMetaObject::invokeMethod(
-            this, [this, decoded, url] { deliver(url, decoded.toPixmap()); }, Qt::QueuedConnection);
+            this, [this, decoded, key] { deliver(key, decoded.toPixmap()); }, Qt::QueuedConnection);
     });
 }
 
-void ImageLoader::deliver(const QString& url, const QPixmap& pixmap)
+void ImageLoader::deliver(const QString& key, const QPixmap& pixmap)
 {
     if (!pixmap.isNull()) {
-        const qint64 kb = std::max<qint64>(1, qint64(pixmap.width()) * pixmap.height() * 4 / 1024);
-        m_memory.insert(url, new QPixmap(pixmap), int(std::min<qint64>(kb, INT_MAX)));
+        const qint64 bytes = qint64(pixmap.width()) * pixmap.height() * std::max(1, pixmap.depth()) / 8;
+        m_memory.insert(key, new QPixmap(pixmap), std::max<qint64>(1, bytes));
     }
-    const QList<Waiter> waiters = m_waiting.take(url);
+    const QList<Waiter> waiters = m_waiting.take(key);
     for (const Waiter& w : waiters) {
         if (w.hasContext && !w.context)
             continue;

@@ -16,6 +16,14 @@ class HttpClient;
 class QNetworkDiskCache;
 class QThreadPool;
 
+// What a picture from the network is decoded for: at most pixels (device
+// pixels), fitted as mode fits a picture into them, never enlarged.
+struct PictureFit {
+    QSize pixels;
+    Qt::AspectRatioMode mode = Qt::KeepAspectRatio;
+    bool operator==(const PictureFit&) const = default;
+};
+
 class ImageView : public View {
     Q_OBJECT
 public:
@@ -33,42 +41,59 @@ public:
 
     // Shows placeholder, then the picture at url once loaded. Only http and
     // https URLs are loaded; anything else leaves the placeholder. A later call
-    // replaces an earlier one that is still loading.
+    // replaces an earlier one that is still loading. The load starts once the
+    // caller has laid the view out; the picture is decoded for pictureFit(),
+    // and again when the view grows past what it was decoded for or shrinks
+    // to less than half of it.
     void setImageWithURL(const QString& url, const QPixmap& placeholder);
     QString imageURL() const { return m_url; }
+    // What the view shows of a picture: its size in device pixels, fitted as
+    // its content mode fits (a view not laid out yet, or one that centres its
+    // picture, as the window).
+    PictureFit pictureFit() const;
 
 signals:
     void imageLoaded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    bool showCachedImage();
+    void startLoad();
+
     QPixmap m_image;
     ContentMode m_mode = ContentMode::ScaleToFill;
     QString m_url;
     quint64 m_loadToken = 0;
+    // The fit the URL's picture was asked for; empty before the load starts.
+    PictureFit m_askedFit;
 };
 
-// Loads pictures over HTTP(S) with a memory cache (decoded pictures) and a disk
-// cache under $XDG_CACHE_HOME. Downloads go through the HTTP client, with its
-// total deadline and the picture size bound; downloads run off the main
-// thread, and decoding on the loader's two decoding threads, down to the
-// pixmap's pixel format; results arrive on the main thread.
+// Loads pictures over HTTP(S) with a memory cache (decoded pictures, by URL and
+// fit, bounded in bytes) and a disk cache under $XDG_CACHE_HOME. Downloads go
+// through the HTTP client, with its total deadline and the picture size bound;
+// downloads run off the main thread, one a URL for every fit asked for
+// meanwhile, and decoding (UIImage::decodePeerPicture, scaled to the fit) on
+// the loader's two decoding threads, down to the pixmap's pixel format;
+// results arrive on the main thread.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
     static ImageLoader& shared();
 
+    static constexpr qint64 MemoryCacheBytes = 64 << 20;
+
     using Completion = std::function<void(const QPixmap&)>;
-    // done runs on the main thread with the picture, or a null pixmap on any
-    // failure, unless context is gone by then. A URL that is not http or https
-    // fails at once.
-    void load(const QString& url, QObject* context, Completion done);
+    // done runs on the main thread with the picture decoded for fit, or a null
+    // pixmap on any failure, unless context is gone by then. A URL that is not
+    // http or https fails at once.
+    void load(const QString& url, const PictureFit& fit, QObject* context, Completion done);
 
     static bool isLoadable(const QString& url);
-    // The decoded picture when it is in the memory cache.
-    QPixmap cachedImage(const QString& url) const;
+    // The picture decoded for fit when it is in the memory cache.
+    QPixmap cachedImage(const QString& url, const PictureFit& fit) const;
     void clearMemoryCache();
     int requestsStarted() const { return m_requestsStarted; }
 
@@ -76,8 +101,8 @@ private:
     ImageLoader();
     ~ImageLoader() override;
     void stopDecoding();
-    void decode(const QString& url, const QByteArray& data);
-    void deliver(const QString& url, const QPixmap& pixmap);
+    void decode(const QString& url, const PictureFit& fit, const QByteArray& data);
+    void deliver(const QString& key, const QPixmap& pixmap);
 
     struct Waiter {
         QPointer<QObject> context;
@@ -87,7 +112,10 @@ private:
     HttpClient* m_http = nullptr;
     QNetworkDiskCache* m_disk = nullptr;
     QThreadPool* m_decoders = nullptr;
-    mutable QCache<QString, QPixmap> m_memory;
+    mutable QCache<QString, QPixmap> m_memory; // cost: bytes
+    // By URL and fit.
     QHash<QString, QList<Waiter>> m_waiting;
+    // The fits waiting for a URL's download, by URL.
+    QHash<QString, QList<PictureFit>> m_fetching;
     int m_requestsStarted = 0;
 };

@@ -15,6 +15,7 @@
 #include "live/LiveViewController.h"
 #include "uikit/AlertView.h"
 #include "uikit/ImageView.h"
+#include "uikit/UIImage.h"
 #include "uikit/RefreshControls.h"
 
 using namespace accounttest;
@@ -99,7 +100,8 @@ protected:
             [this] {
                 for (CollectionViewCell* c : grid()->visibleCells()) {
                     auto* cell = qobject_cast<LiveCell*>(c);
-                    if (!cell || ImageLoader::shared().cachedImage(cell->channelImageView()->imageURL()).isNull())
+                    const qint64 placeholder = UIImage::imageNamed("channel_placeholder").cacheKey();
+                    if (!cell || cell->channelImageView()->image().cacheKey() == placeholder)
                         return false;
                 }
                 return !grid()->visibleCells().isEmpty();

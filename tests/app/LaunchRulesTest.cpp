@@ -129,6 +129,13 @@ TEST(StartupAdImage, StoredPictureNoneOrUndecodable)
     const StartupAdImage broken = startupAdImage("http://127.0.0.1/ad.jpg", "not an image");
     EXPECT_EQ(broken.source, StartupAdImage::Source::StoredImage);
     EXPECT_TRUE(broken.image.isNull()) << "an undecodable picture leaves the view empty";
+
+    QByteArray bmp;
+    QBuffer bmpBuffer(&bmp);
+    bmpBuffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&bmpBuffer, "BMP"));
+    EXPECT_TRUE(startupAdImage("http://127.0.0.1/ad.jpg", bmp).image.isNull())
+        << "read as a picture from the network is";
 }
 
 TEST(MenuActions, ActionNamesAScreenClassOrNothing)

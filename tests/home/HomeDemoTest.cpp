@@ -22,6 +22,7 @@
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/ImageView.h"
+#include "uikit/UIImage.h"
 #include "uikit/NavigationController.h"
 #include "uikit/ProgressHUD.h"
 #include "uikit/ViewHelpers.h"
@@ -110,7 +111,7 @@ bool picturesShown(CollectionView* grid)
     const QList<CollectionViewCell*> cells = grid->visibleCells();
     for (CollectionViewCell* c : cells) {
         auto* cell = qobject_cast<HomeCell*>(c);
-        if (!cell || ImageLoader::shared().cachedImage(cell->hotImageView()->imageURL()).isNull())
+        if (!cell || cell->hotImageView()->image().cacheKey() == UIImage::imageNamed("hot_placeholder").cacheKey())
             return false;
     }
     return !cells.isEmpty();

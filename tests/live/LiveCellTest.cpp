@@ -127,10 +127,13 @@ TEST(LiveCell, LogoFromTheUrlAndALateAnswerNeverLandsOnAReusedTile)
     const QImage placeholder = UIImage::imageNamed("channel_placeholder").toImage();
 
     // Reused for another channel while the first picture is still on its way.
+    const ImageView* logo = s.cell->channelImageView();
     s.cell->setImageURLBy(server.baseUrl() + "/slow.png");
-    EXPECT_EQ(s.cell->channelImageView()->image().toImage(), placeholder);
+    EXPECT_EQ(logo->image().toImage(), placeholder);
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
     s.cell->setImageURLBy(server.baseUrl() + "/fast.png");
-    ASSERT_TRUE(waitUntil([&] { return !ImageLoader::shared().cachedImage(server.baseUrl() + "/slow.png").isNull(); }));
+    const QString slow = server.baseUrl() + "/slow.png";
+    ASSERT_TRUE(waitUntil([&] { return !ImageLoader::shared().cachedImage(slow, logo->pictureFit()).isNull(); }));
     settle();
     EXPECT_EQ(s.cell->channelImageView()->image().toImage().pixelColor(5, 5), QColor(Qt::green));
 

@@ -8,9 +8,11 @@
 #include "support/Wait.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
+#include "uikit/ImageView.h"
 #include "uikit/NavigationController.h"
 #include "uikit/Window.h"
 #include "uikit/RefreshControls.h"
+#include "uikit/UIImage.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +43,8 @@ struct DemoLive : DemoApp {
             [grid] {
                 for (CollectionViewCell* c : grid->visibleCells()) {
                     auto* cell = qobject_cast<LiveCell*>(c);
-                    if (!cell || ImageLoader::shared().cachedImage(cell->channelImageView()->imageURL()).isNull())
+                    const qint64 placeholder = UIImage::imageNamed("channel_placeholder").cacheKey();
+                    if (!cell || cell->channelImageView()->image().cacheKey() == placeholder)
                         return false;
                 }
                 return !grid->visibleCells().isEmpty();

@@ -319,6 +319,13 @@ TEST(AdImageForStore, ScaledDownToTheWindowAndCompressedUnderTheBound)
     }
     EXPECT_FALSE(NetRequestComData::adImageForStore("not a picture").has_value());
     EXPECT_FALSE(NetRequestComData::adImageForStore(QByteArray()).has_value());
+    // Only PNG, JPEG, GIF and WebP, and none that must be decoded whole past the bound.
+    const QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8">)"
+                           R"(<rect width="8" height="8"/></svg>)";
+    QImage huge(8000, 4000, QImage::Format_RGB32);
+    huge.fill(Qt::darkCyan);
+    for (const QByteArray& refused : {encoded(noise(QSize(8, 8)), "BMP"), svg, encoded(huge, "PNG")})
+        EXPECT_FALSE(NetRequestComData::adImageForStore(refused).has_value()) << refused.left(4).toStdString();
 }
 
 TEST_F(NetRequestComDataTest, AdvertisementStoredAtFullSizeEarlierIsFetchedAgain)

@@ -26,6 +26,9 @@
 
 namespace {
 
+// A fit larger than the small pictures here, which come whole.
+const PictureFit SmallFit{QSize(64, 64), Qt::KeepAspectRatio};
+
 TEST(UIImage, EveryImageFileIsInTheResourcesAndDraws)
 {
     const QDir dir(QDir::cleanPath(QStringLiteral(VEXO_TEST_DATA_DIR "/../../../resources/images")));
@@ -133,13 +136,13 @@ TEST(ImageLoader, PictureFetchedOnceComesFromTheDiskLater)
 {
     PictureServer server;
     std::optional<QPixmap> first;
-    ImageLoader::shared().load(server.url("/logo.png"), nullptr, [&](const QPixmap& pm) { first = pm; });
+    ImageLoader::shared().load(server.url("/logo.png"), SmallFit, nullptr, [&](const QPixmap& pm) { first = pm; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.has_value(); }, 5000));
     EXPECT_EQ(first->size(), QSize(8, 6));
 
     ImageLoader::shared().clearMemoryCache();
     std::optional<QPixmap> again;
-    ImageLoader::shared().load(server.url("/logo.png"), nullptr, [&](const QPixmap& pm) { again = pm; });
+    ImageLoader::shared().load(server.url("/logo.png"), SmallFit, nullptr, [&](const QPixmap& pm) { again = pm; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return again.has_value(); }, 5000));
     EXPECT_EQ(again->size(), QSize(8, 6));
     EXPECT_EQ(server.requests, 1);
@@ -150,7 +153,8 @@ TEST(ImageLoader, EndlessPictureIsRefusedAtItsBoundAndItsConnectionClosed)
     HostilePeer peer({"HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n\r\n", QByteArray(65536, 'p')});
     ASSERT_TRUE(peer.listen());
     std::optional<QPixmap> got;
-    ImageLoader::shared().load(peer.baseUrl() + "/endless.png", nullptr, [&](const QPixmap& pm) { got = pm; });
+    ImageLoader::shared().load(peer.baseUrl() + "/endless.png", SmallFit, nullptr,
+                               [&](const QPixmap& pm) { got = pm; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 20000));
     EXPECT_TRUE(got->isNull());
     EXPECT_TRUE(QTest::qWaitFor([&] { return peer.closedByClient() == 1; }, 3000));
@@ -378,7 +382,8 @@ TEST(ImageLoader, DecodesOffTheMainThreadIntoThePixmapsFromImageMakes)
     int calls = 0;
     bool allOnMainThread = true;
     for (auto it = pictures.begin(); it != pictures.end(); ++it) {
-        ImageLoader::shared().load(server.baseUrl() + it.key(), nullptr, [&, path = it.key()](const QPixmap& pm) {
+        const QString path = it.key();
+        ImageLoader::shared().load(server.baseUrl() + path, SmallFit, nullptr, [&, path](const QPixmap& pm) {
             ++calls;
             allOnMainThread = allOnMainThread && QThread::currentThread() == qApp->thread();
             got.insert(path, pm);
@@ -409,7 +414,7 @@ TEST(ImageLoader, AWaiterWhoseContextGoesWhileDecodingIsNotCalled)
     server.route("/picture.png", response);
     const QString url = server.baseUrl() + "/picture.png";
     std::optional<QPixmap> fetched;
-    ImageLoader::shared().load(url, nullptr, [&](const QPixmap& pm) { fetched = pm; });
+    ImageLoader::shared().load(url, SmallFit, nullptr, [&](const QPixmap& pm) { fetched = pm; });
     ASSERT_TRUE(waitUntil([&] { return fetched.has_value(); }));
     ImageLoader::shared().clearMemoryCache();
 
@@ -419,12 +424,12 @@ TEST(ImageLoader, AWaiterWhoseContextGoesWhileDecodingIsNotCalled)
     int goingCalls = 0;
     int stayingCalls = 0;
     std::optional<QPixmap> free;
-    ImageLoader::shared().load(url, going, [&](const QPixmap&) { ++goingCalls; });
-    ImageLoader::shared().load(url, &staying, [&](const QPixmap& pm) {
+    ImageLoader::shared().load(url, SmallFit, going, [&](const QPixmap&) { ++goingCalls; });
+    ImageLoader::shared().load(url, SmallFit, &staying, [&](const QPixmap& pm) {
         ++stayingCalls;
         EXPECT_FALSE(pm.isNull());
     });
-    ImageLoader::shared().load(url, nullptr, [&](const QPixmap& pm) { free = pm; });
+    ImageLoader::shared().load(url, SmallFit, nullptr, [&](const QPixmap& pm) { free = pm; });
     delete going;
     ASSERT_TRUE(waitUntil([&] { return free.has_value(); }));
     settle(50);
