@@ -43,7 +43,7 @@ bool fetchPicture(TestHttpServer& server)
     if (!server.listen())
         return false;
     bool came = false;
-    ImageLoader::shared().load(server.baseUrl() + "/logo.png", nullptr,
+    ImageLoader::shared().load(server.baseUrl() + "/logo.png", PictureFit{QSize(8, 6)}, nullptr,
                                [&](const QPixmap& pixmap) { came = !pixmap.isNull(); });
     return waitUntil([&] { return came; });
 }
