@@ -325,6 +325,16 @@ void InteractiveViewController::startPolling()
 void InteractiveViewController::stopPolling()
 {
     m_requestVideoTimer->stop();
+    dropOpenPoll();
+}
+
+void InteractiveViewController::dropOpenPoll()
+{
+    ++m_pollGeneration;
+    if (m_openPoll)
+        m_openPoll->cancel();
+    m_openPoll.reset();
+    m_pollOpen = false;
 }
 
 void InteractiveViewController::showDeviceName()
@@ -347,15 +357,22 @@ void InteractiveViewController::selectedDeviceDoSomething()
 
 void InteractiveViewController::requestVideoInfo()
 {
-    if (!m_selectedDeviceObj)
+    // One poll at a time: a box that is slow to answer is not asked again
+    // until its request has ended (reply, failure or time-out).
+    if (!m_selectedDeviceObj || m_pollOpen)
         return;
+    m_pollOpen = true;
     const QPointer<InteractiveViewController> self(this);
-    m_commands->requestPlayState(m_selectedDeviceObj->ctrl_ips(), [self](const PlayStateReply& reply) {
-        if (!self)
-            return;
-        self->applyPlayState(reply);
-        emit self->playStateReplied();
-    });
+    const quint64 generation = m_pollGeneration;
+    m_openPoll = m_commands->requestPlayState(
+        m_selectedDeviceObj->ctrl_ips(), [self, generation](const PlayStateReply& reply) {
+            if (!self || generation != self->m_pollGeneration)
+                return;
+            self->m_pollOpen = false;
+            self->m_openPoll.reset();
+            self->applyPlayState(reply);
+            emit self->playStateReplied();
+        });
 }
 
 void InteractiveViewController::applyPlayState(const PlayStateReply& reply)
@@ -505,6 +522,9 @@ void InteractiveViewController::didSelectDevice(int row)
 {
     if (row < 0 || row >= m_devicesArray.size())
         return;
+    // A poll still waiting on the last box does not hold up the new one.
+    if (m_devicesArray.at(row) != m_selectedDeviceObj)
+        dropOpenPoll();
     m_selectedDeviceObj = m_devicesArray.at(row);
     NetRequestComData::shareComData().setSelectedDeviceObj(m_selectedDeviceObj);
     showDeviceName();

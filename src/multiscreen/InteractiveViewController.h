@@ -1,7 +1,8 @@
 // The remote-control screen "多屏互动", pushed with the tab bar hidden: a box
 // picker drop-down fed by discovery, the direction pad with OK, the menu and
 // back keys, and a seek slider that follows the chosen box's play position
-// (asked every second while a box is chosen). Every command goes through
+// (asked every second while a box is chosen, never while the last request
+// is still open). Every command goes through
 // BoxCommands to the chosen box's control address.
 //
 // Opened from the header's multi-screen button, it offers the box chosen on
@@ -87,7 +88,7 @@ public:
     // With a chosen box: the poll (re)starts at once, the field names the
     // box, and the box becomes the shared choice.
     void selectedDeviceDoSomething();
-    // One play-state request to the chosen box.
+    // One play-state request to the chosen box; nothing while one is open.
     void requestVideoInfo();
     // A key to the chosen box ("请选择设备" without one).
     void requestControlBoxBy(const QString& key);
@@ -128,6 +129,8 @@ private:
     void showDeviceName();
     void startPolling();
     void stopPolling();
+    // Cancels the play-state request still open; its reply is not heard.
+    void dropOpenPoll();
     void reloadDeviceTable();
     void applyPlayState(const PlayStateReply& reply);
     bool isLeavingStack() const;
@@ -135,6 +138,9 @@ private:
     API* m_api;
     BoxCommands* m_commands;
     UITimer* m_requestVideoTimer;
+    HttpOperationPtr m_openPoll;
+    bool m_pollOpen = false;
+    quint64 m_pollGeneration = 0;
     std::unique_ptr<DeviceList> m_list;
 
     DeviceObjectPtr m_selectedDeviceObj;

@@ -264,8 +264,9 @@ void LoadMoreFooter::scrolled()
 {
     if (!m_scroll || m_hidden || m_refreshing)
         return;
-    // Only once there is content and the user moved it to the end.
-    if (m_scroll->contentSize().height() <= 0 || !(m_scroll->isDragging() || m_scroll->isDecelerating()))
+    // Only once there is content; a list that reaches its end by any means
+    // (drag, wheel, keys) loads.
+    if (m_scroll->contentSize().height() <= 0)
         return;
     const double bottomEdge = m_scroll->contentOffset().y() + m_scroll->height();
     if (bottomEdge >= m_scroll->contentSize().height() + Height && m_scroll->contentSize().height() >= m_scroll->height() - Height)

@@ -5,9 +5,10 @@
 // (the top inset grows by its height) and the action runs; endRefreshing()
 // puts it away. beginRefreshing() does the same from code.
 //
-// The footer sits below the content. When the list is scrolled to its end (or
-// the footer is tapped) it starts loading and runs its action; endRefreshing()
-// stops it. A hidden footer does nothing and takes no space.
+// The footer sits below the content. When the list reaches its end by any
+// means (a drag, the wheel, the keys, or code), or the footer is tapped, it
+// starts loading and runs its action; endRefreshing() stops it. A hidden
+// footer does nothing and takes no space.
 #pragma once
 
 #include "uikit/View.h"

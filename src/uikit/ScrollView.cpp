@@ -6,6 +6,8 @@
 #include "uikit/Clock.h"
 #include "uikit/ViewHelpers.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QWheelEvent>
 #include <cmath>
@@ -14,6 +16,13 @@ namespace {
 constexpr int DragSlop = TouchRouter::TapSlop;
 constexpr double DecelerationTau = 0.325;  // seconds
 constexpr double PagingVelocity = 300;     // points per second that turn a page
+constexpr double LineStep = 60;            // an arrow key's step, as a wheel notch
+
+// Whether the widget takes typed text (a field, a text view, a web page).
+bool takesText(const QWidget* w)
+{
+    return w && w->testAttribute(Qt::WA_InputMethodEnabled);
+}
 
 class Indicator : public View {
 public:
@@ -237,6 +246,11 @@ bool ScrollView::touchBegan(const Touch& t)
 {
     if (!m_scrollEnabled)
         return false;
+    // The keyboard follows the list pressed last (the deepest one), but never
+    // leaves a field being typed in.
+    QWidget* focus = QApplication::focusWidget();
+    if (canScrollVertically() && !m_paging && focus != this && !isAncestorOf(focus) && !takesText(focus))
+        setFocus(Qt::MouseFocusReason);
     m_tracking = true;
     m_velocity = {};
     m_lastGlobal = t.global;
@@ -424,19 +438,55 @@ void ScrollView::wheelEvent(QWheelEvent* e)
         animateTo(target, 0.3, true);
         return;
     }
-    QPointF target = m_offset;
-    if (vertical)
-        target.setY(std::clamp(m_offset.y() - delta.y(), lo.y(), hi.y()));
-    else
-        target.setX(std::clamp(m_offset.x() - delta.x(), lo.x(), hi.x()));
-    if (target == m_offset) {
-        e->ignore();
+    const QPointF target = vertical ? QPointF(m_offset.x(), m_offset.y() - delta.y())
+                                    : QPointF(m_offset.x() - delta.x(), m_offset.y());
+    e->setAccepted(stepTo(target));
+}
+
+void ScrollView::keyPressEvent(QKeyEvent* e)
+{
+    double y = m_offset.y();
+    switch (e->key()) {
+    case Qt::Key_Up:
+        y -= LineStep;
+        break;
+    case Qt::Key_Down:
+        y += LineStep;
+        break;
+    case Qt::Key_PageUp:
+        y -= height();
+        break;
+    case Qt::Key_PageDown:
+        y += height();
+        break;
+    case Qt::Key_Home:
+        y = minimumOffset().y();
+        break;
+    case Qt::Key_End:
+        y = maximumOffset().y();
+        break;
+    default:
+        View::keyPressEvent(e);
         return;
     }
-    e->accept();
+    e->setAccepted(canScrollVertically() && !m_paging && !m_dragging && stepTo(QPointF(m_offset.x(), y)));
+}
+
+bool ScrollView::stepTo(QPointF to)
+{
+    // Only the axis that moves is brought within the content.
+    const QPointF lo = minimumOffset();
+    const QPointF hi = maximumOffset();
+    if (to.x() != m_offset.x())
+        to.setX(std::clamp(to.x(), lo.x(), hi.x()));
+    if (to.y() != m_offset.y())
+        to.setY(std::clamp(to.y(), lo.y(), hi.y()));
+    if (to == m_offset)
+        return false;
     stopMotion();
-    applyOffset(target);
+    applyOffset(to);
     m_indicatorTimer->start(0.5, false);
+    return true;
 }
 
 void ScrollView::updateIndicators()

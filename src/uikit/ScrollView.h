@@ -2,7 +2,9 @@
 // (or addSubview()), in content coordinates; contentOffset is the content point
 // at the viewport's top-left. Dragging with the mouse scrolls (rubber-banding at
 // the edges when it bounces, then decelerating), paging snaps to whole pages,
-// the wheel scrolls. The delegate and the signals report as the platform's do.
+// the wheel scrolls. A press gives a vertical list the keyboard (unless text
+// is being typed elsewhere): Up, Down, Page Up, Page Down, Home and End
+// scroll it. The delegate and the signals report as the platform's do.
 // With paging on it serves as the horizontal pager of the screens.
 #pragma once
 
@@ -97,6 +99,7 @@ protected:
     virtual void contentOffsetDidChange() {}
     void resizeEvent(QResizeEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     bool canScrollHorizontally() const;
     bool canScrollVertically() const;
     // Brings the offset back within the content (after the content shrank),
@@ -105,6 +108,8 @@ protected:
 
 private:
     void applyOffset(const QPointF& offset);
+    // A step of the wheel or the keys, clamped; false when it does not move.
+    bool stepTo(QPointF to);
     void updateContentGeometry();
     void updateIndicators();
     void flashIndicators();

@@ -4,14 +4,16 @@
 // through the login sheet, change the nickname and the password, log in with
 // the new one, reset it. Every request's arguments are checked as the CMS
 // receives them (after its one query decoding), and each form is saved to
-// the build folder's screenshots/.
+// the build folder's screenshots/, in the program's own window and tab bar.
 #include "AccountTestSupport.h"
 
 #include "account/AlreadyLoginView.h"
 #include "account/FormEscaping.h"
 #include "account/LoginSheet.h"
+#include "app/TabBarViewController.h"
 #include "uikit/AlertView.h"
 #include "uikit/Label.h"
+#include "uikit/RefreshControls.h"
 
 using namespace accounttest;
 
@@ -56,25 +58,58 @@ protected:
             [](const HttpOperationPtr&, const NetError&) {});
         ASSERT_TRUE(waitUntil([&] { return learnt; }));
         ASSERT_FALSE(cms.session->checkValidUrl.isEmpty());
-        host = std::make_unique<Host>(*cms.client);
+        // The program's tab bar in its window, on the account tab.
+        window = std::make_unique<Window>();
+        tabs = new TabBarViewController(cms.client.get());
+        window->setRootViewController(tabs);
+        window->makeKeyAndVisible();
+        UITest::ensureWindow(window.get());
+        ASSERT_TRUE(waitUntil([this] { return tabs->hasTabs(); }, 10000));
+        // The CMS's tab icons come after the tabs.
+        ASSERT_TRUE(waitUntil(
+            [this] {
+                const auto screens = tabs->viewControllers();
+                return std::all_of(screens.begin(), screens.end(),
+                                   [](ViewController* c) { return !c->tabBarItem()->image().isNull(); });
+            },
+            10000));
+        tabs->setSelectedIndex(int(tabs->viewControllers().size()) - 1);
+        UIClockScope::drain();
+        ASSERT_TRUE(account());
+        ASSERT_TRUE(form());
     }
 
-    PersonalInfoView* form() const { return host->form; }
-    AlreadyLoginView* profile() const { return host->form->alreadyLoginView(); }
+    void TearDown() override
+    {
+        Animation::finishAll();
+        window.reset();
+        UIClockScope::drain();
+    }
+
+    AccountViewController* account() const { return tabs->accountVC(); }
+    QWidget* accountView() const { return account()->view(); }
+    PersonalInfoView* form() const { return account()->personalInfoView(); }
+    AlreadyLoginView* profile() const { return form()->alreadyLoginView(); }
+
+    void tapRow(int row)
+    {
+        UITest::tap(account()->menuView()->cellForRowAtIndexPath(IndexPath::forRow(row, 0)));
+        UIClockScope::drain();
+    }
 
     // Waits for a toast in view and lets it go.
     void expectToast(QWidget* view, const QString& text)
     {
         EXPECT_TRUE(waitUntil([&] { return !lastToast(view).isEmpty(); })) << text.toStdString();
         EXPECT_EQ(lastToast(view), text);
-        host->clock.advance(2);
+        clock.advance(2);
         UIClockScope::drain();
     }
 
     void shoot(const QString& name)
     {
         UIClockScope::drain();
-        EXPECT_TRUE(UITest::saveScreenshot(host->window.get(), Dir + name));
+        EXPECT_TRUE(UITest::saveScreenshot(window.get(), Dir + name));
     }
 
     // Taps a code button and returns the code the CMS sent, once the form holds its code id.
@@ -91,7 +126,7 @@ protected:
         type(form()->login_phoneText(), Phone);
         type(form()->login_passwordText(), password);
         UITest::tap(form()->loginButton());
-        expectToast(host->accountView(), "登录成功");
+        expectToast(accountView(), "登录成功");
     }
 
     void confirmLogout()
@@ -99,11 +134,13 @@ protected:
         UITest::tap(profile()->logoutButton());
         ASSERT_EQ(AlertView::visibleAlerts().size(), 1);
         AlertView::visibleAlerts().first()->tapButton(1);
-        expectToast(host->accountView(), "注销成功");
+        expectToast(accountView(), "注销成功");
     }
 
+    UIClockScope clock;
     DemoCmsSession cms;
-    std::unique_ptr<Host> host;
+    std::unique_ptr<Window> window;
+    QPointer<TabBarViewController> tabs;
 };
 
 } // namespace
@@ -127,7 +164,7 @@ TEST_F(AccountJourney, RegisterLoginSheetNicknameAndPassword)
     type(form()->register_cfpasswordText(), FirstPassword);
     shoot("account_register.png");
     UITest::tap(form()->registerSubmitButton());
-    expectToast(host->accountView(), "注册成功");
+    expectToast(accountView(), "注册成功");
     expectArgs(cms.lastRequest("user_registe"), {{"qvs_func", "user_registe"},
                                                  {"qvs_user_name", formEscaped(FirstName)},
                                                  {"qvs_phone_number", Phone},
@@ -143,26 +180,32 @@ TEST_F(AccountJourney, RegisterLoginSheetNicknameAndPassword)
                                                          {"qvs_phone_number", formEscaped(Phone)},
                                                          {"qvs_password", formEscaped(FirstPassword)}});
     EXPECT_EQ(profile()->nicknameLabel()->text(), FirstName);
-    EXPECT_EQ(host->account->navigationItem()->title(), FirstName);
+    EXPECT_EQ(account()->navigationItem()->title(), FirstName);
     shoot("account_profile.png");
     confirmLogout();
 
     // Login through the sheet of the favourites placeholder.
-    host->showFavourites();
-    host->placeholder->refreshView();
+    tapRow(AccountViewController::CollectRow);
+    ASSERT_TRUE(account()->noCollectView());
+    EXPECT_TRUE(account()->noCollectView()->noLoginView()->isVisible());
     shoot("favourites_login_prompt.png");
-    UITest::tap(host->placeholder->loginButton());
-    auto* sheet = qobject_cast<LoginSheet*>(host->tabs->presentedViewController());
+    UITest::tap(account()->noCollectView()->loginButton());
+    UIClockScope::drain();
+    auto* sheet = qobject_cast<LoginSheet*>(tabs->presentedViewController());
     ASSERT_TRUE(sheet);
     type(sheet->form()->login_phoneText(), Phone);
     type(sheet->form()->login_passwordText(), FirstPassword);
     shoot("login_sheet.png");
     UITest::tap(sheet->form()->loginButton());
-    ASSERT_TRUE(waitUntil([&] { return host->tabs->presentedViewController() == nullptr; }));
-    expectToast(host->window.get(), "登录成功");
-    host->placeholder->refreshView();
+    ASSERT_TRUE(waitUntil([&] { return tabs->presentedViewController() == nullptr; }));
+    expectToast(window.get(), "登录成功");
+    // The favourites page asks for them: none yet.
+    RefreshHeader* header = RefreshHeader::headerOf(account()->collectCollectionView());
+    EXPECT_TRUE(waitUntil([header] { return header && !header->isRefreshing(); }, 10000));
+    UIClockScope::drain();
+    EXPECT_TRUE(account()->noCollectView()->noDataView()->isVisible());
     shoot("favourites_empty.png");
-    host->showAccount();
+    tapRow(AccountViewController::PersonalRow);
     ASSERT_EQ(UI::alpha(profile()), 1.0);
 
     // Nickname change: sent as typed.
@@ -170,13 +213,13 @@ TEST_F(AccountJourney, RegisterLoginSheetNicknameAndPassword)
     type(profile()->nickNameField(), SecondName);
     shoot("account_edit_info.png");
     UITest::tap(profile()->infoSubmitButton());
-    expectToast(host->accountView(), "修改资料成功");
+    expectToast(accountView(), "修改资料成功");
     expectArgs(cms.lastRequest("modify_user_info"), {{"qvs_func", "modify_user_info"},
                                                      {"qvs_phone_number", Phone},
                                                      {"qvs_user_name", SecondName}});
     EXPECT_EQ(cms.cms->accounts().nameOf(Phone), SecondName);
     EXPECT_EQ(profile()->nicknameLabel()->text(), SecondName);
-    EXPECT_EQ(host->account->navigationItem()->title(), SecondName);
+    EXPECT_EQ(account()->navigationItem()->title(), SecondName);
 
     // Password change: the code escaped by the form, the passwords as typed.
     UITest::tap(profile()->editInfoButton());
@@ -191,7 +234,7 @@ TEST_F(AccountJourney, RegisterLoginSheetNicknameAndPassword)
     type(profile()->cfPwdText(), SecondPassword);
     shoot("account_change_password.png");
     UITest::tap(profile()->passwordSubmitButton());
-    expectToast(host->accountView(), "修改密码成功，请重新登录");
+    expectToast(accountView(), "修改密码成功，请重新登录");
     expectArgs(cms.lastRequest("modify_user_passwd"), {{"qvs_func", "modify_user_passwd"},
                                                        {"qvs_phone_number", Phone},
                                                        {"qvs_password_new", SecondPassword},
@@ -205,7 +248,7 @@ TEST_F(AccountJourney, RegisterLoginSheetNicknameAndPassword)
     type(form()->login_phoneText(), Phone);
     type(form()->login_passwordText(), FirstPassword);
     UITest::tap(form()->loginButton());
-    expectToast(host->accountView(), "手机号或密码错误");
+    expectToast(accountView(), "手机号或密码错误");
     loginInAccountTab(SecondPassword);
     EXPECT_EQ(profile()->nicknameLabel()->text(), SecondName);
 }
@@ -232,7 +275,7 @@ TEST_F(AccountJourney, PasswordReset)
     shoot("account_reset.png");
     const QString codeId = form()->smsCodeIdString(PersonalInfoView::ResetModule);
     UITest::tap(form()->resetSubmitButton());
-    expectToast(host->accountView(), "重置密码成功");
+    expectToast(accountView(), "重置密码成功");
     expectArgs(cms.lastRequest("reset_user_passwd"), {{"qvs_func", "reset_user_passwd"},
                                                       {"qvs_phone_number", Phone},
                                                       {"qvs_sms_code", resetCode},

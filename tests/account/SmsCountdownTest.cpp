@@ -120,16 +120,21 @@ TEST(SmsCountdown, LeavingTheFormRestoresBothButtonsAndIgnoresTheLateReply)
 TEST(SmsCountdown, AClosedFormHearsNothing)
 {
     CannedCms cms;
-    Response late = Response::json(R"({"state":0,"sms_code_id":"late"})");
+    // A refusal: a form that heard it would toast it.
+    Response late = Response::json(R"({"state":1,"reasion":"该手机号已注册"})");
     late.delayMs = 300;
     cms.reply("get_sms_code", late);
-    auto host = std::make_unique<Host>(*cms.client);
-    host->form->goToRegisterView();
-    host->form->register_phoneText()->setText(Phone);
-    UITest::tap(host->form->validForRegisterBtn());
+    Host host(*cms.client);
+    host.form->goToRegisterView();
+    host.form->register_phoneText()->setText(Phone);
+    UITest::tap(host.form->validForRegisterBtn());
     ASSERT_TRUE(waitUntil([&] { return cms.requestCount() == 1; }));
-    host.reset();
-    settle(500); // the reply arrives for a form that is gone
+
+    // The form closes; the account screen and the window stay.
+    delete host.form.data();
+    ASSERT_TRUE(waitUntil([&] { return cms.server.bodyBytesSent() > 0; })) << "the refusal is sent";
+    settle(300); // it reaches the client
+    EXPECT_TRUE(host.window->findChildren<ProgressHUD*>().isEmpty()) << "nothing shows for the closed form";
 }
 
 TEST(SmsCountdown, ThePasswordPageAsksForTheLoggedInNumber)

@@ -6,6 +6,7 @@
 
 #include "Common/ShareMethods.h"
 #include "multiscreen/BoxCommands.h"
+#include "support/HostilePeer.h"
 #include "support/TestHttpServer.h"
 #include "support/Wait.h"
 #include "uikit/ActivityIndicatorView.h"
@@ -335,6 +336,49 @@ TEST_F(RemoteControl, ReleaseSeeksToTheFractionOfTheLengthAndTheEndPutsTheThumbB
     }
 }
 
+TEST_F(RemoteControl, APollLeavesOnlyOnceTheLastOneHasEnded)
+{
+    // A box that takes every connection and never answers, listed first.
+    HostilePeer silent(HostilePeer::Script{});
+    ASSERT_TRUE(silent.listen());
+    stage.addBox(QStringLiteral("客厅"), QStringLiteral("02:00:00:00:00:01"), silent.hostAndPort());
+    addBox(QStringLiteral("卧室"), QStringLiteral("02:00:00:00:00:02"));
+    auto* remote = new InteractiveViewController(nullptr, stage.api.get());
+    remote->setHidesBottomBarWhenPushed(true);
+    remote->boxCommands()->setTimeoutInterval(0.5);
+    QSignalSpy replied(remote, &InteractiveViewController::playStateReplied);
+    stage.nav->pushViewController(remote, false);
+
+    // Poll periods pass while the first poll hangs: nothing more goes out.
+    for (int tick = 0; tick < 5; ++tick)
+        clock.advance(InteractiveViewController::PollInterval);
+    ASSERT_TRUE(waitUntil([&] { return silent.connections() >= 1; }));
+    settle(100);
+    EXPECT_EQ(silent.connections(), 1);
+
+    // Its time-out ends it, and the slider shows no state; the next tick asks again.
+    ASSERT_TRUE(waitUntil([&] { return replied.count() == 1; }));
+    EXPECT_FALSE(remote->progressSlider()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return silent.closedByClient() == 1; }));
+    EXPECT_EQ(silent.connections(), 1) << "no poll before the next tick";
+    remote->boxCommands()->setTimeoutInterval(60);
+    for (int tick = 0; tick < 3; ++tick)
+        clock.advance(InteractiveViewController::PollInterval);
+    ASSERT_TRUE(waitUntil([&] { return silent.connections() == 2; }));
+    settle(100);
+    EXPECT_EQ(silent.connections(), 2);
+
+    // Choosing another box drops the hanging poll: the next tick asks the new box.
+    ASSERT_EQ(polls(), 0);
+    remote->didSelectDevice(1);
+    EXPECT_TRUE(waitUntil([&] { return silent.closedByClient() == 2; })) << "the hanging poll is cancelled";
+    clock.advance(InteractiveViewController::PollInterval);
+    EXPECT_TRUE(waitUntil([&] { return replied.count() == 2; }));
+    EXPECT_EQ(polls(), 1);
+    EXPECT_TRUE(remote->progressSlider()->isEnabled()) << "the new box's state shows";
+    EXPECT_EQ(silent.connections(), 2);
+}
+
 TEST_F(RemoteControl, NothingIsAskedOnceTheScreenHasGone)
 {
     const struct {
@@ -360,6 +404,8 @@ TEST_F(RemoteControl, NothingIsAskedOnceTheScreenHasGone)
         slow.delayMs = 300;
         box.route(BoxCommands::PlayStatePath, slow);
         InteractiveViewController* remote = local.open();
+        QSignalSpy replied(remote, &InteractiveViewController::playStateReplied);
+        ASSERT_TRUE(waitUntil([&] { return replied.count() == 1; }));
         clock.advance(1);
         remote->getOrRefreshDeviceList();
         ASSERT_TRUE(waitUntil([&] { return polls() == 2; }));

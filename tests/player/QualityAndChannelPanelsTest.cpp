@@ -214,13 +214,25 @@ TEST(PlayerChannelView, OwnerAndPanelCanGoInEitherOrder)
         UITest::tap(panel, QPoint(100, 44 + 22));
         EXPECT_EQ(panel->currentSelectedChannel(), 1) << "the panel works on without its owner";
     }
-    ChannelLog log;
+    // The owner outlives its panel, then serves another one, and goes first
+    // there: the gone panel left no link in it, the living one is unlinked.
+    auto owner = std::make_unique<ChannelLog>();
     {
         Window window;
         auto* panel = new PlayerChannelView(QRect(0, 0, 260, 400), &window);
-        panel->setChannelViewDelegate(&log);
+        panel->setChannelViewDelegate(owner.get());
     }
-    SUCCEED() << "the owner outlives its panel without a dangling link";
+    Window window;
+    auto* panel = new PlayerChannelView(QRect(0, 0, 260, 400), &window);
+    panel->setChannelViewDelegate(owner.get());
+    panel->loadData({"a", "b", "c"});
+    window.makeKeyAndVisible();
+    UITest::tap(panel, QPoint(100, 44 + 22));
+    EXPECT_EQ(owner->rows, QList<int>{1});
+    owner.reset();
+    EXPECT_EQ(panel->channelViewDelegate(), nullptr);
+    UITest::tap(panel, QPoint(100, 2 * 44 + 22));
+    EXPECT_EQ(panel->currentSelectedChannel(), 2);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The results screen against a loopback CMS: the request and its date window,
 // the keyword on the wire, paging and the footer, the count line, failures
 // and the retry page, replies of other shapes, a refresh during a load-more,
-// the rows and their date text, and opening a programme on the live screen.
+// the end of the list reached by wheel or keys, the rows and their date
+// text, and opening a programme on the live screen.
 // Screenshots go to <build>/screenshots/.
 #include "SearchTestSupport.h"
 
@@ -16,11 +17,31 @@
 #include "uikit/RefreshControls.h"
 #include "uikit/Window.h"
 
+#include <QApplication>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace searchtest;
 
 namespace {
+
+// Wheel notches (positive: towards the top) at a point of a widget, delivered
+// through its window as the system does: to the widget under the pointer, then
+// up its parents.
+void wheel(QWidget* widget, QPoint at, int notches)
+{
+    QWindow* window = UITest::ensureWindow(widget);
+    const QPoint inWindow = widget->mapTo(widget->window(), at);
+    for (int i = 0; i < std::abs(notches); ++i) {
+        QWheelEvent e(inWindow, widget->mapToGlobal(at), QPoint(), QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&e);
+        QCoreApplication::instance()->notify(window, &e); // as sent, not re-marked as synthesized
+    }
+}
 
 struct ResultsStage : Stage {
     NavigationController* nav = nullptr;
@@ -46,10 +67,22 @@ struct ResultsStage : Stage {
     {
         return waitUntil([&] { return cms.searches().size() >= requests && idle(); });
     }
+    // The wheel down to the list's end, as a user reaches the footer (first a
+    // notch up, off the end where a failed page left the list).
+    void wheelToTheEnd()
+    {
+        TableView* table = results->resultTable();
+        const QPoint at(table->width() / 2, table->height() / 2);
+        wheel(table, at, 1);
+        for (int i = 0; i < 200 && table->contentOffset() != table->maximumOffset(); ++i)
+            wheel(table, at, -1);
+        EXPECT_EQ(table->contentOffset(), table->maximumOffset()) << "the wheel reached the end";
+    }
+    // The next page, by the wheel.
     bool loadMore()
     {
         const int before = int(cms.searches().size());
-        footer()->beginRefreshing();
+        wheelToTheEnd();
         return answered(before + 1);
     }
     bool retryShown() const
@@ -178,8 +211,8 @@ TEST(SearchResults, PagesAppendAndTheFooterHidesAfterAShortPage)
 
     // At the end of the list the footer loads the next page.
     s.cms.setPage(2, resultPage(40, 5, "45"), 200, 300);
-    s.results->resultTable()->setContentOffset(s.results->resultTable()->maximumOffset());
-    s.footer()->beginRefreshing();
+    s.wheelToTheEnd();
+    EXPECT_TRUE(s.footer()->isRefreshing());
     ASSERT_TRUE(waitUntil([&] { return s.cms.searches().size() == 3; }));
     s.shoot("search_results_loading_more.png");
     ASSERT_TRUE(s.answered(3));
@@ -317,7 +350,7 @@ TEST(SearchResults, ARefreshDuringALoadMoreWins)
     // The next page is slow; a pull-to-refresh cancels it, and it never lands.
     s.cms.setPage(1, resultPage(20, 20, "60"), 200, 400);
     s.cms.setPage(0, resultPage(100, 20, "60"));
-    s.footer()->beginRefreshing();
+    s.wheelToTheEnd();
     ASSERT_TRUE(waitUntil([&] { return s.cms.searches().size() == 2; }));
     s.header()->beginRefreshing();
     EXPECT_FALSE(s.footer()->isRefreshing());
@@ -332,13 +365,51 @@ TEST(SearchResults, ARefreshDuringALoadMoreWins)
     s.cms.setPage(0, resultPage(200, 20, "60"), 200, 300);
     s.header()->beginRefreshing();
     ASSERT_TRUE(waitUntil([&] { return s.cms.searches().size() == 4; }));
-    s.footer()->beginRefreshing();
+    s.wheelToTheEnd();
     EXPECT_FALSE(s.footer()->isRefreshing());
     ASSERT_TRUE(s.answered(4));
     settle(100);
     EXPECT_EQ(s.cms.searches().size(), 4);
     EXPECT_EQ(s.titles(), numbered(200, 20));
     EXPECT_EQ(s.results->pageIndex(), 0);
+}
+
+TEST(SearchResults, TheEndOfTheListReachedByWheelOrKeysLoadsTheNextPage)
+{
+    // Keys go to the list once a tap on it (its count line) gave it the keyboard.
+    const auto keys = [](ResultsStage& s, Qt::Key key, int times) {
+        TableView* table = s.results->resultTable();
+        UITest::tap(table, QPoint(table->width() / 2, 30));
+        ASSERT_EQ(QApplication::focusWidget(), table);
+        for (int i = 0; i < times && table->contentOffset() != table->maximumOffset(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), key);
+    };
+    const struct {
+        const char* how;
+        std::function<void(ResultsStage&)> scroll;
+    } means[] = {
+        {"wheel", [](ResultsStage& s) { s.wheelToTheEnd(); }},
+        {"End", [&](ResultsStage& s) { keys(s, Qt::Key_End, 1); }},
+        {"Page Down", [&](ResultsStage& s) { keys(s, Qt::Key_PageDown, 10); }},
+        {"Down", [&](ResultsStage& s) { keys(s, Qt::Key_Down, 100); }},
+    };
+    for (const auto& m : means) {
+        SCOPED_TRACE(m.how);
+        ResultsStage s;
+        s.cms.setPage(0, resultPage(0, 20, "60"));
+        s.cms.setPage(1, resultPage(20, 20, "60"));
+        s.open();
+        ASSERT_TRUE(s.answered(1));
+        m.scroll(s);
+        ASSERT_TRUE(s.answered(2)) << "no next page";
+        EXPECT_EQ(s.cms.searches().last().queryValue("qvs_page_index"), "1");
+        EXPECT_EQ(s.titles(), numbered(0, 40));
+        // Home takes it back to its top.
+        if (QApplication::focusWidget() == s.results->resultTable()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+            EXPECT_EQ(s.results->resultTable()->contentOffset(), s.results->resultTable()->minimumOffset());
+        }
+    }
 }
 
 TEST(SearchResults, RowDateText)
