@@ -578,11 +578,12 @@ TEST(LiveScreen, ManyCategoriesBuildOnlyTheShownGridsAndTheirNeighbours)
     ASSERT_TRUE(s.loadPage(0, 0));
 
     // A swipe to the next page shows its grid, and builds the one after it.
+    const int listsBeforeSwipe = s.cms.listRequests();
     UITest::drag(pages, QPoint(300, 300), QPoint(80, 300), 10, [&] { s.clock.advance(0.016); });
     s.clock.advance(1.0);
     EXPECT_EQ(pages->contentOffset().x(), 348);
     EXPECT_EQ(UI::tag(s.live->selectedLiveCategoryBtn()), 1001);
-    ASSERT_TRUE(s.loadPage(1));
+    ASSERT_TRUE(s.loadPage(1, listsBeforeSwipe));
     EXPECT_EQ(channelNames(LiveLogic::channelsOf(s.live->gridAt(1))), QStringList{"Sport"});
     EXPECT_EQ(builtIndexes(), QList<int>({0, 1, 2}));
 
