@@ -691,9 +691,13 @@ TEST_F(MpvPlayback, ListNamingAStreamPlaysIt)
 }
 
 // Playlists that name themselves. libmpv loads its own kind (a plain list)
-// again for each entry, and the item fails as soon as it comes round again;
-// libav follows HLS ones within one load, which fails at the time-out. Either
-// way the URL is soon no longer fetched once the failure is reported.
+// again for each entry, and the item fails as soon as it comes round again.
+// libav follows HLS ones within one load: a master playlist naming itself as
+// its variant is opened again and again, and fails once libav has opened more
+// files than any stream needs before it plays; a media playlist naming itself
+// as its segments is fetched at its reload interval, and fails at the
+// time-out. Either way the URL is no longer fetched once the failure is
+// reported.
 TEST_F(MpvPlayback, SelfNamingPlaylistFailsAndIsNoLongerFetched)
 {
     constexpr int timeoutMs = 2000;
@@ -703,12 +707,15 @@ TEST_F(MpvPlayback, SelfNamingPlaylistFailsAndIsNoLongerFetched)
         const char* path;
         QByteArray head;    // before the playlist's own URL
         QByteArray tail;    // after it
-        bool beforeTimeout; // fails before the time-out
+        int maxRequests;    // 0: fails at the time-out
     };
+    // libmpv's own probe of the URL comes before libav's opens, and a few
+    // are on their way when the engine stops.
+    constexpr int inFlight = 10;
     const QList<Case> cases = {
-        {"/self/list.m3u8", "#EXTM3U\n", "\n", true},
-        {"/self/master.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\n", "\n", false},
-        {"/self/media.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n", "\n#EXTINF:1.0,\nmedia.m3u8\n", false},
+        {"/self/list.m3u8", "#EXTM3U\n", "\n", MpvEngine::MaxLoadsOfOneUrl},
+        {"/self/master.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\n", "\n", MpvEngine::MaxFilesBeforeReady + inFlight},
+        {"/self/media.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n", "\n#EXTINF:1.0,\nmedia.m3u8\n", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -727,14 +734,15 @@ TEST_F(MpvPlayback, SelfNamingPlaylistFailsAndIsNoLongerFetched)
         ASSERT_EQ(recorder.states.size(), 1);
         const int state = recorder.states.first();
         EXPECT_TRUE(state == PlayerStateFailed || state == PlayerStateError) << state;
-        if (c.beforeTimeout) {
+        if (c.maxRequests > 0) {
             EXPECT_EQ(state, PlayerStateFailed);
             EXPECT_LT(failedAfter, timeoutMs);
-            EXPECT_LE(atFailure, MpvEngine::MaxLoadsOfOneUrl);
+            EXPECT_LE(settled, c.maxRequests);
+        } else {
+            // libav's reader, stopped, still tries each playlist it
+            // collected before the time-out once.
+            EXPECT_LE(settled - atFailure, atFailure) << "requests after the failure";
         }
-        // libav's reader, stopped, still tries each playlist it collected
-        // before the time-out once: no more than were fetched before it.
-        EXPECT_LE(settled - atFailure, c.beforeTimeout ? 0 : atFailure) << "requests after the failure";
         EXPECT_EQ(server.requestsForPath(path).size(), settled) << "requests after the stop";
     }
 
