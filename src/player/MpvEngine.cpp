@@ -65,6 +65,13 @@ QList<QPair<QByteArray, QByteArray>> MpvEngine::engineOptions(const QString& aud
     if (ao.isEmpty())
         ao = qgetenv("VEXO_AUDIO");
 
+    // libav's https reaches a proxy through "httpproxy", which is allowed
+    // only when the environment names an http proxy: a playlist entry naming
+    // it is no http(s) address.
+    QByteArray protocols = "http,https,tcp,tls,crypto";
+    if (qgetenv("http_proxy").startsWith("http://"))
+        protocols += ",httpproxy";
+
     QList<QPair<QByteArray, QByteArray>> options = {
         {"config", "no"},
         {"load-scripts", "no"},
@@ -90,7 +97,7 @@ QList<QPair<QByteArray, QByteArray>> MpvEngine::engineOptions(const QString& aud
         // Playlists name their segments; they are fetched over http(s) only.
         // libmpv passes this option on to every file libav opens, and traces
         // it there: the engine counts those opens by it.
-        {"demuxer-lavf-o", "protocol_whitelist=[http,https,tcp,tls,crypto,httpproxy]"},
+        {"demuxer-lavf-o", "protocol_whitelist=[" + protocols + "]"},
         {"keepaspect", "no"},
         // An item that reaches its end stays loaded, paused at the end.
         {"keep-open", "yes"},

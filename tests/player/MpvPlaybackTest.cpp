@@ -482,10 +482,32 @@ TEST_F(MpvPlayback, EngineRunsHardened)
     EXPECT_EQ(engine->propertyText("config"), "no");
     EXPECT_EQ(engine->propertyText("ytdl"), "no");
     EXPECT_EQ(engine->propertyText("load-scripts"), "no");
-    EXPECT_EQ(engine->propertyText("demuxer-lavf-o"), "protocol_whitelist=http,https,tcp,tls,crypto,httpproxy");
+    EXPECT_EQ(engine->propertyText("demuxer-lavf-o"), "protocol_whitelist=http,https,tcp,tls,crypto");
     // Decoded on the video hardware only with the picture copied back, or in software.
     const QByteArray hwdec = engine->propertyText("hwdec-current");
     EXPECT_TRUE(hwdec == "no" || hwdec.endsWith("-copy")) << hwdec.constData();
+}
+
+// libav's https reaches a proxy that the environment names through its
+// "httpproxy" protocol, which is allowed only then.
+TEST(MpvEngineOptions, ProxyProtocolOnlyWithAnHttpProxy)
+{
+    const bool wasSet = qEnvironmentVariableIsSet("http_proxy");
+    const QByteArray saved = qgetenv("http_proxy");
+    auto protocols = [] {
+        for (const auto& [name, value] : MpvEngine::engineOptions(QStringLiteral("null")))
+            if (name == "demuxer-lavf-o")
+                return value;
+        return QByteArray();
+    };
+    qunsetenv("http_proxy");
+    EXPECT_EQ(protocols(), "protocol_whitelist=[http,https,tcp,tls,crypto]");
+    qputenv("http_proxy", "http://127.0.0.1:3128");
+    EXPECT_EQ(protocols(), "protocol_whitelist=[http,https,tcp,tls,crypto,httpproxy]");
+    if (wasSet)
+        qputenv("http_proxy", saved);
+    else
+        qunsetenv("http_proxy");
 }
 
 // A live stream is read only a little ahead, so that its reader stays behind
@@ -778,6 +800,7 @@ TEST_F(MpvPlayback, NonWebEntriesOfAPlaylistAreNeverOpened)
         "rtmp://" + at + "/live/x", "rtsp://" + at + "/x", "rtsps://" + at + "/x", "srt://" + at,
         "gopher://" + at + "/x", "mmst://" + at + "/x", "mmsh://" + at + "/x",
         "RTMP://" + at + "/live/x", "ftp://" + at + "/x.ts",
+        "httpproxy://" + at + "/x.m3u8",
     };
     const QList<QPair<QByteArray, QByteArray>> lists = {
         {"plain", "#EXTM3U\n"},
