@@ -95,8 +95,10 @@ QList<QPair<QByteArray, QByteArray>> MpvEngine::engineOptions(const QString& aud
         // copied back for the software renderer; software decoding otherwise.
         {"hwdec", "auto-copy-safe"},
         // Playlists name their segments; they are fetched over http(s) only.
-        // libmpv passes this option on to every file libav opens, and traces
-        // it there: the engine counts those opens by it.
+        // libav's http needs tcp and tls allowed too, and the list holds for
+        // every file libav opens: a master playlist's variant named tcp://
+        // or tls:// still connects. libmpv passes this option on to every
+        // such file and traces it there: the engine counts those opens by it.
         {"demuxer-lavf-o", "protocol_whitelist=[" + protocols + "]"},
         {"keepaspect", "no"},
         // An item that reaches its end stays loaded, paused at the end.

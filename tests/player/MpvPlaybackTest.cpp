@@ -732,8 +732,9 @@ TEST_F(MpvPlayback, SelfNamingPlaylistFailsAndIsNoLongerFetched)
         int maxRequests;    // 0: fails at the time-out
     };
     // libmpv's own probe of the URL comes before libav's opens, and a few
-    // are on their way when the engine stops.
-    constexpr int inFlight = 10;
+    // more go while the engine reads libmpv's trace. Answers come at a
+    // distant server's pace, a few hundred a second.
+    constexpr int inFlight = 20;
     const QList<Case> cases = {
         {"/self/list.m3u8", "#EXTM3U\n", "\n", MpvEngine::MaxLoadsOfOneUrl},
         {"/self/master.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\n", "\n", MpvEngine::MaxFilesBeforeReady + inFlight},
@@ -742,7 +743,9 @@ TEST_F(MpvPlayback, SelfNamingPlaylistFailsAndIsNoLongerFetched)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const QString path = QString::fromLatin1(c.path);
-        server.route(path, playlistResponse(c.head + (server.baseUrl() + path).toUtf8() + c.tail));
+        TestHttpServer::Response response = playlistResponse(c.head + (server.baseUrl() + path).toUtf8() + c.tail);
+        response.delayMs = 3;
+        server.route(path, response);
         recorder = Recorder();
         QElapsedTimer clock;
         clock.start();
