@@ -65,6 +65,13 @@ QList<QPair<QByteArray, QByteArray>> MpvEngine::engineOptions(const QString& aud
     if (ao.isEmpty())
         ao = qgetenv("VEXO_AUDIO");
 
+    // libav's https reaches a proxy through "httpproxy", which is allowed
+    // only when the environment names an http proxy: a playlist entry naming
+    // it is no http(s) address.
+    QByteArray protocols = "http,https,tcp,tls,crypto";
+    if (qgetenv("http_proxy").startsWith("http://"))
+        protocols += ",httpproxy";
+
     QList<QPair<QByteArray, QByteArray>> options = {
         {"config", "no"},
         {"load-scripts", "no"},
@@ -88,7 +95,11 @@ QList<QPair<QByteArray, QByteArray>> MpvEngine::engineOptions(const QString& aud
         // copied back for the software renderer; software decoding otherwise.
         {"hwdec", "auto-copy-safe"},
         // Playlists name their segments; they are fetched over http(s) only.
-        {"demuxer-lavf-o", "protocol_whitelist=[http,https,tcp,tls,crypto,httpproxy]"},
+        // libav's http needs tcp and tls allowed too, and the list holds for
+        // every file libav opens: a master playlist's variant named tcp://
+        // or tls:// still connects. libmpv passes this option on to every
+        // such file and traces it there: the engine counts those opens by it.
+        {"demuxer-lavf-o", "protocol_whitelist=[" + protocols + "]"},
         {"keepaspect", "no"},
         // An item that reaches its end stays loaded, paused at the end.
         {"keep-open", "yes"},
@@ -210,6 +221,7 @@ void MpvEngine::handleEvent(const mpv_event& event)
         if (!m_active || m_loaded)
             break;
         m_loaded = true;
+        watchFileOpens(false);
         // A live stream cannot be sought by its demuxer and has no duration
         // of its own; libmpv may still estimate one from what it has read
         // so far, which is not the item's.
@@ -232,6 +244,9 @@ void MpvEngine::handleEvent(const mpv_event& event)
         emit statusChanged(ItemStatus::ReadyToPlay);
         break;
     }
+    case MPV_EVENT_LOG_MESSAGE:
+        logMessage(event);
+        break;
     case MPV_EVENT_HOOK:
         if (event.reply_userdata == kLoadHook && event.data)
             itemLoading(static_cast<const mpv_event_hook*>(event.data)->id);
@@ -251,10 +266,12 @@ void MpvEngine::handleEvent(const mpv_event& event)
                 m_currentEntry = end->playlist_insert_id;
                 break;
             }
+            watchFileOpens(false);
             finishPendingSeeks(false);
             emit statusChanged(ItemStatus::Failed);
             break;
         }
+        watchFileOpens(false);
         finishPendingSeeks(false);
         if (end->reason == MPV_END_FILE_REASON_EOF) {
             if (!alreadyEnded)
@@ -407,8 +424,14 @@ void MpvEngine::open(const QString& url)
         return;
     }
     m_openPath = url.toUtf8();
-    if (!loadEntry())
+    // Lines traced for an earlier item are dropped with their buffer.
+    watchFileOpens(false);
+    m_fileOpens = 0;
+    watchFileOpens(true);
+    if (!loadEntry()) {
+        watchFileOpens(false);
         fail();
+    }
 }
 
 bool MpvEngine::loadEntry()
@@ -461,6 +484,33 @@ void MpvEngine::itemLoading(quint64 hookId)
         m_api->set_property_string(m_mpv, "stream-open-filename", "null://");
     }
     m_api->hook_continue(m_mpv, hookId);
+}
+
+void MpvEngine::watchFileOpens(bool watch)
+{
+    if (!m_mpv || watch == m_watchingFileOpens)
+        return;
+    m_watchingFileOpens = watch;
+    m_api->request_log_messages(m_mpv, watch ? "trace" : "no");
+}
+
+// libmpv's demuxer traces each option it passes on to a file libav opens;
+// the protocol whitelist is among them at every open.
+void MpvEngine::logMessage(const mpv_event& event)
+{
+    const auto* message = static_cast<const mpv_event_log_message*>(event.data);
+    if (!m_watchingFileOpens || !message || qstrcmp(message->prefix, "lavf") != 0)
+        return;
+    const QByteArray text(message->text);
+    if (!text.startsWith("Nested option: 'protocol_whitelist'")
+        && !text.startsWith("Skipping nested option: 'protocol_whitelist'"))
+        return;
+    if (++m_fileOpens <= MaxFilesBeforeReady)
+        return;
+    qCWarning(lcPlayer, "not loading %s: more than %d files opened before it could play",
+              withoutUrlQueries(m_openPath.left(200)).constData(), MaxFilesBeforeReady);
+    stop();
+    emit statusChanged(ItemStatus::Failed);
 }
 
 void MpvEngine::play()
@@ -529,6 +579,7 @@ void MpvEngine::stop()
 {
     deactivate();
     m_currentEntry = 0;
+    watchFileOpens(false);
     if (m_mpv) {
         // At once: libmpv runs queued commands after a synchronous one, so
         // a queued stop would drop the item that open() loads next.

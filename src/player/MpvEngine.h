@@ -9,7 +9,9 @@
 // and opens http(s) only: its demuxer by its protocols, and every item libmpv
 // loads (the entries of a playlist it expands too) by a hook that refuses
 // other schemes before anything connects. An item that loads the same URL
-// again and again, or more entries than any stream needs, fails.
+// again and again, or more entries than any stream needs, fails; so does one
+// for which libav opens more files than any stream needs before it plays (an
+// HLS playlist naming itself as its variant is followed inside libav).
 #pragma once
 
 #include "player/MediaEngine.h"
@@ -42,6 +44,9 @@ public:
     // Loads of one URL, and of any URLs, that one open() allows.
     static constexpr int MaxLoadsOfOneUrl = 3;
     static constexpr int MaxLoads = 8;
+    // Files (playlists, keys, segments) libav may open for one open() before
+    // the item is ready to play.
+    static constexpr int MaxFilesBeforeReady = 100;
     struct Options {
         // libmpv's "ao": "null" for none. Empty: the environment variable
         // VEXO_AUDIO, else the system's default output; either falls back to
@@ -117,6 +122,10 @@ private:
     // libmpv is about to load an item: lets it go on, or refuses it and
     // fails the open.
     void itemLoading(quint64 hookId);
+    // Counts the files libav opens until the item is ready, from libmpv's
+    // trace, which is asked for only meanwhile.
+    void watchFileOpens(bool watch);
+    void logMessage(const mpv_event& event);
     void addInputRate(double bytesPerSecond);
     void audioOutputChanged(bool open);
     void readDevice();
@@ -148,6 +157,8 @@ private:
     // URLs libmpv loaded for the latest open(), and how often.
     QHash<QByteArray, int> m_loads;
     int m_loadCount = 0;
+    bool m_watchingFileOpens = false;
+    int m_fileOpens = 0;
 
     // The audio output (any, the null one too) and its volume control.
     bool m_aoOpen = false;

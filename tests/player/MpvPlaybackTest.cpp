@@ -482,10 +482,32 @@ TEST_F(MpvPlayback, EngineRunsHardened)
     EXPECT_EQ(engine->propertyText("config"), "no");
     EXPECT_EQ(engine->propertyText("ytdl"), "no");
     EXPECT_EQ(engine->propertyText("load-scripts"), "no");
-    EXPECT_EQ(engine->propertyText("demuxer-lavf-o"), "protocol_whitelist=http,https,tcp,tls,crypto,httpproxy");
+    EXPECT_EQ(engine->propertyText("demuxer-lavf-o"), "protocol_whitelist=http,https,tcp,tls,crypto");
     // Decoded on the video hardware only with the picture copied back, or in software.
     const QByteArray hwdec = engine->propertyText("hwdec-current");
     EXPECT_TRUE(hwdec == "no" || hwdec.endsWith("-copy")) << hwdec.constData();
+}
+
+// libav's https reaches a proxy that the environment names through its
+// "httpproxy" protocol, which is allowed only then.
+TEST(MpvEngineOptions, ProxyProtocolOnlyWithAnHttpProxy)
+{
+    const bool wasSet = qEnvironmentVariableIsSet("http_proxy");
+    const QByteArray saved = qgetenv("http_proxy");
+    auto protocols = [] {
+        for (const auto& [name, value] : MpvEngine::engineOptions(QStringLiteral("null")))
+            if (name == "demuxer-lavf-o")
+                return value;
+        return QByteArray();
+    };
+    qunsetenv("http_proxy");
+    EXPECT_EQ(protocols(), "protocol_whitelist=[http,https,tcp,tls,crypto]");
+    qputenv("http_proxy", "http://127.0.0.1:3128");
+    EXPECT_EQ(protocols(), "protocol_whitelist=[http,https,tcp,tls,crypto,httpproxy]");
+    if (wasSet)
+        qputenv("http_proxy", saved);
+    else
+        qunsetenv("http_proxy");
 }
 
 // A live stream is read only a little ahead, so that its reader stays behind
@@ -691,9 +713,13 @@ TEST_F(MpvPlayback, ListNamingAStreamPlaysIt)
 }
 
 // Playlists that name themselves. libmpv loads its own kind (a plain list)
-// again for each entry, and the item fails as soon as it comes round again;
-// libav follows HLS ones within one load, which fails at the time-out. Either
-// way the URL is soon no longer fetched once the failure is reported.
+// again for each entry, and the item fails as soon as it comes round again.
+// libav follows HLS ones within one load: a master playlist naming itself as
+// its variant is opened again and again, and fails once libav has opened more
+// files than any stream needs before it plays; a media playlist naming itself
+// as its segments is fetched at its reload interval, and fails at the
+// time-out. Either way the URL is no longer fetched once the failure is
+// reported.
 TEST_F(MpvPlayback, SelfNamingPlaylistFailsAndIsNoLongerFetched)
 {
     constexpr int timeoutMs = 2000;
@@ -703,17 +729,23 @@ TEST_F(MpvPlayback, SelfNamingPlaylistFailsAndIsNoLongerFetched)
         const char* path;
         QByteArray head;    // before the playlist's own URL
         QByteArray tail;    // after it
-        bool beforeTimeout; // fails before the time-out
+        int maxRequests;    // 0: fails at the time-out
     };
+    // libmpv's own probe of the URL comes before libav's opens, and a few
+    // more go while the engine reads libmpv's trace. Answers come at a
+    // distant server's pace, a few hundred a second.
+    constexpr int inFlight = 20;
     const QList<Case> cases = {
-        {"/self/list.m3u8", "#EXTM3U\n", "\n", true},
-        {"/self/master.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\n", "\n", false},
-        {"/self/media.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n", "\n#EXTINF:1.0,\nmedia.m3u8\n", false},
+        {"/self/list.m3u8", "#EXTM3U\n", "\n", MpvEngine::MaxLoadsOfOneUrl},
+        {"/self/master.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\n", "\n", MpvEngine::MaxFilesBeforeReady + inFlight},
+        {"/self/media.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n", "\n#EXTINF:1.0,\nmedia.m3u8\n", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const QString path = QString::fromLatin1(c.path);
-        server.route(path, playlistResponse(c.head + (server.baseUrl() + path).toUtf8() + c.tail));
+        TestHttpServer::Response response = playlistResponse(c.head + (server.baseUrl() + path).toUtf8() + c.tail);
+        response.delayMs = 3;
+        server.route(path, response);
         recorder = Recorder();
         QElapsedTimer clock;
         clock.start();
@@ -727,14 +759,15 @@ TEST_F(MpvPlayback, SelfNamingPlaylistFailsAndIsNoLongerFetched)
         ASSERT_EQ(recorder.states.size(), 1);
         const int state = recorder.states.first();
         EXPECT_TRUE(state == PlayerStateFailed || state == PlayerStateError) << state;
-        if (c.beforeTimeout) {
+        if (c.maxRequests > 0) {
             EXPECT_EQ(state, PlayerStateFailed);
             EXPECT_LT(failedAfter, timeoutMs);
-            EXPECT_LE(atFailure, MpvEngine::MaxLoadsOfOneUrl);
+            EXPECT_LE(settled, c.maxRequests);
+        } else {
+            // libav's reader, stopped, still tries each playlist it
+            // collected before the time-out once.
+            EXPECT_LE(settled - atFailure, atFailure) << "requests after the failure";
         }
-        // libav's reader, stopped, still tries each playlist it collected
-        // before the time-out once: no more than were fetched before it.
-        EXPECT_LE(settled - atFailure, c.beforeTimeout ? 0 : atFailure) << "requests after the failure";
         EXPECT_EQ(server.requestsForPath(path).size(), settled) << "requests after the stop";
     }
 
@@ -770,6 +803,7 @@ TEST_F(MpvPlayback, NonWebEntriesOfAPlaylistAreNeverOpened)
         "rtmp://" + at + "/live/x", "rtsp://" + at + "/x", "rtsps://" + at + "/x", "srt://" + at,
         "gopher://" + at + "/x", "mmst://" + at + "/x", "mmsh://" + at + "/x",
         "RTMP://" + at + "/live/x", "ftp://" + at + "/x.ts",
+        "httpproxy://" + at + "/x.m3u8",
     };
     const QList<QPair<QByteArray, QByteArray>> lists = {
         {"plain", "#EXTM3U\n"},
