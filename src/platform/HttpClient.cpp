@@ -243,11 +243,15 @@ public:
             if (m_lanes.size() >= MaxManagers)
                 retireIdleLane();
             if (m_lanes.size() >= MaxManagers) {
-                it = m_lanes.begin(); // all busy: share the first
-            } else {
-                QNetworkProxyFactory::setUseSystemConfiguration(true);
-                it = m_lanes.insert(origin, Lane{new QNetworkAccessManager(this), 0, 0, {}});
+                // All busy: share the first, without waiting behind its requests.
+                it = m_lanes.begin();
+                ++it->running;
+                origin = it.key();
+                r->send(it->manager);
+                return;
             }
+            QNetworkProxyFactory::setUseSystemConfiguration(true);
+            it = m_lanes.insert(origin, Lane{new QNetworkAccessManager(this), 0, 0, {}});
         }
         it->lastUse = ++m_uses;
         origin = it.key();
@@ -272,7 +276,7 @@ public:
             return;
         if (it->running > 0)
             --it->running;
-        if (it->waiting.isEmpty() || m_closing)
+        if (it->waiting.isEmpty() || m_closing || it->running >= MaxPerOrigin)
             return;
         ++it->running;
         QNetworkAccessManager* manager = it->manager;

@@ -858,6 +858,35 @@ TEST(HttpClientConnections, ACmsRequestGoesAheadOfWaitingPictures)
     EXPECT_EQ(server.paths, QStringList({"/p0.png", "/p1.png", "/n1_a.php", "/p2.png", "/p3.png", "/p4.png"}));
 }
 
+TEST(HttpClientConnections, ARequestToOneHostTooManyDoesNotWaitForAnother)
+{
+    // Eight hosts with two requests running each take all the managers.
+    std::vector<std::unique_ptr<HoldingServer>> servers;
+    for (int i = 0; i < 9; ++i) {
+        servers.push_back(std::make_unique<HoldingServer>());
+        ASSERT_TRUE(servers.back()->listen(QHostAddress::LocalHost));
+    }
+    HttpClient client(ResponseDecoder::Raw);
+    std::vector<Outcome> outs(17);
+    for (int i = 0; i < 16; ++i)
+        send(client, servers[i / 2]->baseUrl() + "/busy", {}, outs[i], 10);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(servers.begin(), servers.end() - 1, [](auto& s) { return s->paths.size() == 2; }); },
+        5000));
+    send(client, servers[8]->baseUrl() + "/ninth", {}, outs[16], 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return servers[8]->paths.size() == 1; }, 5000));
+    servers[8]->answerOne();
+    ASSERT_TRUE(finish(outs[16]));
+    EXPECT_EQ(outs[16].successes, 1) << qPrintable(outs[16].error.description);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (auto& server : servers)
+                server->answerOne();
+            return std::all_of(outs.begin(), outs.end(), [](const Outcome& o) { return o.done(); });
+        },
+        10000));
+}
+
 TEST(HttpClientConnections, AWaitingRequestKeepsItsDeadlineAndCancels)
 {
     HoldingServer server;
