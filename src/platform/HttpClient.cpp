@@ -15,6 +15,7 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <optional>
@@ -127,6 +128,7 @@ struct Transfer {
     QDeadlineTimer deadline;  // the request fails with TimedOut when it passes
     qint64 maxBodyBytes = 0;  // counted after decompression
     QStringList accepted;     // content types; empty accepts any
+    bool urgent = false;      // goes ahead of the others waiting for its host (CMS and box replies)
 };
 
 struct TransferResult {
@@ -180,6 +182,9 @@ public:
     ~Running() override { drop(); }
 
     void begin();
+    // Sends the request on manager (its host's turn has come).
+    void send(QNetworkAccessManager* manager);
+    bool urgent() const { return m_transfer.urgent; }
     // Aborts the reply without a result.
     void drop();
 
@@ -197,20 +202,24 @@ private:
     TransferDone m_done;
     Hub* m_hub;
     QNetworkReply* m_reply = nullptr;
-    QString m_origin; // of the manager the reply runs on
+    QString m_origin; // of the manager the reply runs (or waits) on
+    bool m_submitted = false; // sent or waiting for its host
     QTimer m_deadline;
     QByteArray m_body;
     bool m_compressed = false; // the reply named a Content-Encoding
     bool m_finished = false;
 };
 
-// Lives on the network thread; owns the manager and the running requests.
 // Lives on the network thread; owns the managers and the running requests.
 //
 // Each origin (scheme, host, port) has a manager of its own, up to a few: Qt
 // reads all the connections of a manager on one thread, and while a peer keeps
 // sending header lines that thread reads nothing else (Qt 6.4 does not bound
 // them). A hostile box or picture host therefore holds up only its own requests.
+//
+// At most two requests of an origin run at once, so that Qt keeps at most two
+// connections to a host (Qt 6.4 opens up to six and has no setting for it); the
+// others wait, urgent ones (CMS replies) ahead of the rest (pictures).
 class Hub : public QObject {
 public:
     QHash<TransferId, Running*> running;
@@ -218,12 +227,14 @@ public:
     ~Hub() override
     {
         // Before the managers' table goes: each running request gives its manager back.
+        m_closing = true;
         qDeleteAll(running);
         running.clear();
     }
 
-    // The manager for url's origin; release() it when the request has ended.
-    QNetworkAccessManager* acquire(const QUrl& url, QString& origin)
+    // Sends r on its origin's manager now, or once fewer than MaxPerOrigin of
+    // that origin's requests run; release() it when it has ended.
+    void submit(Running* r, const QUrl& url, QString& origin)
     {
         origin = url.scheme().toLower() + QStringLiteral("://") + url.host().toLower() + u':'
             + QString::number(url.port(-1));
@@ -232,22 +243,44 @@ public:
             if (m_lanes.size() >= MaxManagers)
                 retireIdleLane();
             if (m_lanes.size() >= MaxManagers) {
-                it = m_lanes.begin(); // all busy: share the first
-            } else {
-                QNetworkProxyFactory::setUseSystemConfiguration(true);
-                it = m_lanes.insert(origin, Lane{new QNetworkAccessManager(this), 0, 0});
+                // All busy: share the first, without waiting behind its requests.
+                it = m_lanes.begin();
+                ++it->running;
+                origin = it.key();
+                r->send(it->manager);
+                return;
             }
+            QNetworkProxyFactory::setUseSystemConfiguration(true);
+            it = m_lanes.insert(origin, Lane{new QNetworkAccessManager(this), 0, 0, {}});
         }
-        ++it->running;
         it->lastUse = ++m_uses;
         origin = it.key();
-        return it->manager;
+        if (it->running < MaxPerOrigin) {
+            ++it->running;
+            r->send(it->manager);
+            return;
+        }
+        auto& waiting = it->waiting;
+        auto at = waiting.end();
+        if (r->urgent())
+            at = std::find_if(waiting.begin(), waiting.end(), [](Running* w) { return !w->urgent(); });
+        waiting.insert(at, r);
     }
-    void release(const QString& origin)
+    // r has ended (sent or still waiting); the next waiting request of its origin goes.
+    void release(Running* r, const QString& origin)
     {
         auto it = m_lanes.find(origin);
-        if (it != m_lanes.end() && it->running > 0)
+        if (it == m_lanes.end())
+            return;
+        if (it->waiting.removeOne(r))
+            return;
+        if (it->running > 0)
             --it->running;
+        if (it->waiting.isEmpty() || m_closing || it->running >= MaxPerOrigin)
+            return;
+        ++it->running;
+        QNetworkAccessManager* manager = it->manager;
+        it->waiting.takeFirst()->send(manager);
     }
     void remove(TransferId id)
     {
@@ -257,10 +290,12 @@ public:
 
 private:
     static constexpr int MaxManagers = 8;
+    static constexpr int MaxPerOrigin = 2;
     struct Lane {
         QNetworkAccessManager* manager;
         int running;
         quint64 lastUse;
+        QList<Running*> waiting;
     };
 
     // The least recently used manager without requests goes, with its connections.
@@ -268,7 +303,7 @@ private:
     {
         auto oldest = m_lanes.end();
         for (auto it = m_lanes.begin(); it != m_lanes.end(); ++it) {
-            if (it->running == 0 && (oldest == m_lanes.end() || it->lastUse < oldest->lastUse))
+            if (it->running == 0 && it->waiting.isEmpty() && (oldest == m_lanes.end() || it->lastUse < oldest->lastUse))
                 oldest = it;
         }
         if (oldest == m_lanes.end())
@@ -279,6 +314,7 @@ private:
 
     QHash<QString, Lane> m_lanes;
     quint64 m_uses = 0;
+    bool m_closing = false;
 };
 
 struct Network {
@@ -344,14 +380,21 @@ void Running::begin()
     }
     if (!m_transfer.deadline.isForever())
         m_deadline.start(int(std::min<qint64>(m_transfer.deadline.remainingTime(), 2'000'000'000)));
+    m_submitted = true;
+    m_hub->submit(this, m_transfer.url, m_origin);
+}
 
+void Running::send(QNetworkAccessManager* manager)
+{
     QNetworkRequest request(m_transfer.url);
+    if (m_transfer.urgent)
+        request.setPriority(QNetworkRequest::HighPriority);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(MaxRedirects);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, true);
     // A compressed body that inflates far past the bound ends the reply inside Qt.
     request.setDecompressedSafetyCheckThreshold(m_transfer.maxBodyBytes);
-    m_reply = m_hub->acquire(m_transfer.url, m_origin)->get(request);
+    m_reply = manager->get(request);
     // Qt reads ahead of this thread only this far, so that a refusal at the head or
     // at the bound comes before much of the body has been read.
     m_reply->setReadBufferSize(ReadAheadBytes);
@@ -460,9 +503,13 @@ void Running::drop()
 {
     m_finished = true;
     m_deadline.stop();
-    if (QNetworkReply* reply = m_reply) {
-        m_reply = nullptr;
-        m_hub->release(m_origin);
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    if (m_submitted) {
+        m_submitted = false;
+        m_hub->release(this, m_origin);
+    }
+    if (reply) {
         reply->disconnect(this);
         // Aborting closes the connection; a reply Qt has already failed (a refused
         // status) is stopped, and its connection closed, when it is deleted.
@@ -737,6 +784,7 @@ HttpOperationPtr HttpClient::GET(const QString& url, const QVariantMap& paramete
     transfer.deadline = QDeadlineTimer(qint64(std::min(seconds * 1000.0, 9.0e15)));
     transfer.maxBodyBytes = d->maxReplyBytes;
     transfer.accepted = accepted;
+    transfer.urgent = decoder != ResponseDecoder::Raw;
 
     std::weak_ptr<HttpOperationImpl> weak = op;
     op->transfer = startTransfer(std::move(transfer), [weak, decoder, accepted](const TransferResult& r) {

@@ -20,7 +20,9 @@
 //
 // The transfers run on QNetworkAccessManager, one per host, driven from a
 // network thread of the client's own: connections are kept and reused per
-// host, HTTP/2 is used where an https server offers it, gzip and deflate
+// host (at most two requests of a host run at once, on at most two connections;
+// JSON and XML requests wait ahead of raw ones, the CMS's ahead of pictures),
+// HTTP/2 is used where an https server offers it, gzip and deflate
 // replies are inflated, and the system's proxy settings (http_proxy,
 // https_proxy, no_proxy) apply. Qt 6.4 reads headers without a bound: header
 // lines without end fail their request at the deadline and hold up only their

@@ -4,12 +4,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -758,6 +760,153 @@ TEST(HttpClientConnections, RequestsToOneHostShareOneConnection)
     EXPECT_EQ(peer.requestHeads().size(), 4);
     EXPECT_EQ(peer.connections(), 1);
     EXPECT_EQ(peer.closedByClient(), 0);
+}
+
+// Keeps its connections and holds every request until the test answers it;
+// runs on the test's thread. Records the paths in the order they arrived.
+class HoldingServer : public QTcpServer {
+public:
+    QStringList paths;
+    int connections = 0;
+
+    // Answers the oldest request not yet answered; false when none waits.
+    bool answerOne()
+    {
+        if (m_waiting.isEmpty())
+            return false;
+        QPointer<QTcpSocket> socket = m_waiting.takeFirst();
+        if (socket)
+            socket->write(wire::jsonReply("{}"));
+        return true;
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        ++connections;
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+            *buffer += socket->readAll();
+            while (buffer->contains("\r\n\r\n")) {
+                const QByteArray head = buffer->left(buffer->indexOf("\r\n\r\n"));
+                buffer->remove(0, head.size() + 4);
+                paths << QString::fromLatin1(head.split(' ').value(1));
+                m_waiting << socket;
+            }
+        });
+    }
+
+private:
+    QList<QPointer<QTcpSocket>> m_waiting;
+};
+
+// Answers what waits until every outcome is in.
+bool answerAll(HoldingServer& server, const std::vector<Outcome>& outs)
+{
+    return QTest::qWaitFor(
+        [&] {
+            server.answerOne();
+            return std::all_of(outs.begin(), outs.end(), [](const Outcome& o) { return o.done(); });
+        },
+        10000);
+}
+
+TEST(HttpClientConnections, AtMostTwoConnectionsToOneHost)
+{
+    HoldingServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    HttpClient client(ResponseDecoder::Raw);
+    std::vector<Outcome> outs(10);
+    std::vector<HttpOperationPtr> ops;
+    for (int i = 0; i < 10; ++i)
+        ops.push_back(send(client, server.baseUrl() + QStringLiteral("/logo%1.png").arg(i), {}, outs[i], 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.paths.size() >= 2; }, 5000));
+    QTest::qWait(100); // room for more to arrive, were they sent
+    EXPECT_EQ(server.paths.size(), 2);
+    EXPECT_EQ(server.connections, 2);
+
+    ASSERT_TRUE(answerAll(server, outs));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(outs[i].successes, 1) << i << ": " << qPrintable(outs[i].error.description);
+    EXPECT_EQ(server.paths.size(), 10);
+    EXPECT_EQ(server.connections, 2);
+}
+
+TEST(HttpClientConnections, ACmsRequestGoesAheadOfWaitingPictures)
+{
+    HoldingServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    HttpClient pictures(ResponseDecoder::Raw);
+    HttpClient cms;
+    std::vector<Outcome> outs(6);
+    for (int i = 0; i < 4; ++i)
+        send(pictures, server.baseUrl() + QStringLiteral("/p%1.png").arg(i), {}, outs[i], 10);
+    send(cms, server.baseUrl() + "/n1_a.php", {}, outs[4], 10);
+    send(pictures, server.baseUrl() + "/p4.png", {}, outs[5], 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.paths.size() >= 2; }, 5000));
+    QTest::qWait(50);
+    ASSERT_TRUE(server.answerOne());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.paths.size() >= 3; }, 5000));
+    EXPECT_EQ(server.paths.value(2), "/n1_a.php") << qPrintable(server.paths.join(' '));
+
+    ASSERT_TRUE(answerAll(server, outs));
+    for (const Outcome& out : outs)
+        EXPECT_EQ(out.successes, 1) << qPrintable(out.error.description);
+    EXPECT_EQ(server.paths, QStringList({"/p0.png", "/p1.png", "/n1_a.php", "/p2.png", "/p3.png", "/p4.png"}));
+}
+
+TEST(HttpClientConnections, ARequestToOneHostTooManyDoesNotWaitForAnother)
+{
+    // Eight hosts with two requests running each take all the managers.
+    std::vector<std::unique_ptr<HoldingServer>> servers;
+    for (int i = 0; i < 9; ++i) {
+        servers.push_back(std::make_unique<HoldingServer>());
+        ASSERT_TRUE(servers.back()->listen(QHostAddress::LocalHost));
+    }
+    HttpClient client(ResponseDecoder::Raw);
+    std::vector<Outcome> outs(17);
+    for (int i = 0; i < 16; ++i)
+        send(client, servers[i / 2]->baseUrl() + "/busy", {}, outs[i], 10);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(servers.begin(), servers.end() - 1, [](auto& s) { return s->paths.size() == 2; }); },
+        5000));
+    send(client, servers[8]->baseUrl() + "/ninth", {}, outs[16], 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return servers[8]->paths.size() == 1; }, 5000));
+    servers[8]->answerOne();
+    ASSERT_TRUE(finish(outs[16]));
+    EXPECT_EQ(outs[16].successes, 1) << qPrintable(outs[16].error.description);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (auto& server : servers)
+                server->answerOne();
+            return std::all_of(outs.begin(), outs.end(), [](const Outcome& o) { return o.done(); });
+        },
+        10000));
+}
+
+TEST(HttpClientConnections, AWaitingRequestKeepsItsDeadlineAndCancels)
+{
+    HoldingServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    HttpClient client(ResponseDecoder::Raw);
+    std::vector<Outcome> outs(4);
+    send(client, server.baseUrl() + "/a", {}, outs[0], 10);
+    send(client, server.baseUrl() + "/b", {}, outs[1], 10);
+    // Behind the two running: its deadline counts while it waits.
+    send(client, server.baseUrl() + "/late", {}, outs[2], 0.3);
+    auto cancelled = send(client, server.baseUrl() + "/cancelled", {}, outs[3], 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.paths.size() >= 2; }, 5000));
+    cancelled->cancel();
+    ASSERT_TRUE(finish(outs[2]));
+    EXPECT_EQ(outs[2].error.code, NetError::TimedOut) << qPrintable(outs[2].error.description);
+    EXPECT_EQ(outs[3].error.code, NetError::Cancelled);
+
+    ASSERT_TRUE(answerAll(server, outs));
+    EXPECT_EQ(outs[0].successes + outs[1].successes, 2);
+    EXPECT_EQ(server.paths, QStringList({"/a", "/b"}));
 }
 
 TEST(HttpClientConnections, CompressedRepliesAreInflatedAndBoundedInflated)
