@@ -4,6 +4,7 @@
 #include "search/SearchHistory.h"
 
 #include "support/FileSizeLimit.h"
+#include "support/ForeignFolders.h"
 #include "support/LogCapture.h"
 
 #include <QDir>
@@ -229,20 +230,9 @@ TEST(SearchHistory, AFullDiskLeavesThePreviousFileWhole)
 // run (every screen sees it), and the log says why once.
 TEST(SearchHistory, AFolderOthersMayWriteInOrOfAnotherUserIsNotUsed)
 {
-    struct Case {
-        const char* name;
-        std::function<void(const QByteArray&)> spoil;
-        bool rootOnly;
-    };
-    const std::vector<Case> cases = {
-        {"writable by others", [](const QByteArray& folder) { ::chmod(folder.constData(), 0777); }, false},
-        {"writable by the group", [](const QByteArray& folder) { ::chmod(folder.constData(), 0730); }, false},
-        {"another user's", [](const QByteArray& folder) { ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0); },
-         true},
-    };
-    for (const Case& c : cases) {
+    for (const ForeignFolder& c : foreignFolders()) {
         SCOPED_TRACE(c.name);
-        if (c.rootOnly && ::geteuid() != 0)
+        if (!c.canMake())
             continue; // a folder of another user is made only as root
         QTemporaryDir home;
         const QString folder = home.filePath("vexo-hd");
