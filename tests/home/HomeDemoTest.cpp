@@ -16,6 +16,7 @@
 #include "live/LiveViewController.h"
 #include "player/BasePlayer.h"
 #include "search/SearchDataViewController.h"
+#include "PageScript.h"
 #include "support/DemoApp.h"
 #include "support/DemoStreams.h"
 #include "support/Wait.h"
@@ -65,8 +66,9 @@ struct DemoTabs : DemoApp {
 
     void start()
     {
-        if (streams)
+        if (streams) {
             ASSERT_TRUE(DemoStreams::ready(*cms)) << "no demo streams";
+        }
         ASSERT_TRUE(openTabs());
     }
 
@@ -247,16 +249,7 @@ TEST(HomeDemo, WebTabInChromiumFollowsALinkShowsTheBackButtonAndGoesBack)
         auto* overlay = qobject_cast<LoadingView*>(UI::viewWithTag(web->view(), AppConfig::LoadingViewTag));
         return overlay && overlay->isShow();
     };
-    auto script = [&](const QString& code) {
-        QVariant result;
-        bool done = false;
-        engine()->page()->runJavaScript(code, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        EXPECT_TRUE(waitUntil([&] { return done; }, 10000)) << code.toStdString();
-        return result;
-    };
+    auto script = [&](const QString& code) { return runPageScript(engine()->page(), code); };
     // Waits for a page with the title, loaded and painted.
     auto shown = [&](const QString& title, const QString& left) {
         return waitUntil([&] { return engine() && engine()->title() == title && !loading() && leftItem() == left; },

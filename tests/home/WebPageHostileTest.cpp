@@ -6,6 +6,8 @@
 // counts it. Screenshots go to <build>/screenshots/.
 #include "home/DiscoverViewController.h"
 #include "home/WebViewModule.h"
+#include "PageDialogs.h"
+#include "PageScript.h"
 #include "support/DemoApp.h"
 #include "support/TestHttpServer.h"
 #include "support/Wait.h"
@@ -106,31 +108,9 @@ struct HostileWeb : DemoApp {
         WebView* view = web ? web->requestWebView() : nullptr;
         return view ? view->findChild<QWebEngineView*>() : nullptr;
     }
-    QVariant script(const QString& code)
-    {
-        QVariant result;
-        bool done = false;
-        engine()->page()->runJavaScript(code, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        EXPECT_TRUE(waitUntil([&] { return done; }, 10000)) << code.toStdString();
-        return result;
-    }
-    QList<QWidget*> dialogs() const
-    {
-        QList<QWidget*> shown;
-        for (QWidget* w : web->view()->findChildren<QWidget*>(QStringLiteral("pageDialog")))
-            if (w->isVisible())
-                shown << w;
-        return shown;
-    }
-    QString dialogText() const
-    {
-        const QList<QWidget*> shown = dialogs();
-        auto* label = shown.size() == 1 ? shown[0]->findChild<Label*>(QStringLiteral("pageDialogMessage")) : nullptr;
-        return label ? label->text() : QString();
-    }
+    QVariant script(const QString& code) { return runPageScript(engine()->page(), code); }
+    QList<QWidget*> dialogs() const { return shownPageDialogs(web->view()); }
+    QString dialogText() const { return shownPageDialogText(web->view()); }
     // A tap on the page at a point of the element the selector finds.
     void tapElement(const QString& selector)
     {

@@ -9,6 +9,7 @@
 #include "Common/RemindPage.h"
 #include "home/DiscoverViewController.h"
 #include "home/WebViewModule.h"
+#include "PageDialogs.h"
 #include "model/UserObect.h"
 #include "support/CmsSession.h"
 #include "support/LogCapture.h"
@@ -137,20 +138,8 @@ struct WebStage : CmsSession {
         return out;
     }
     // The page dialogs shown in the tab.
-    QList<QWidget*> dialogs() const
-    {
-        QList<QWidget*> shown;
-        for (QWidget* w : web->view()->findChildren<QWidget*>(QStringLiteral("pageDialog")))
-            if (w->isVisible())
-                shown << w;
-        return shown;
-    }
-    QString dialogText() const
-    {
-        const QList<QWidget*> shown = dialogs();
-        auto* label = shown.size() == 1 ? shown[0]->findChild<Label*>(QStringLiteral("pageDialogMessage")) : nullptr;
-        return label ? label->text() : QString();
-    }
+    QList<QWidget*> dialogs() const { return shownPageDialogs(web->view()); }
+    QString dialogText() const { return shownPageDialogText(web->view()); }
     void closeDialog()
     {
         const QList<QWidget*> shown = dialogs();
