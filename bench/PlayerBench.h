@@ -74,6 +74,7 @@ public:
     void load(const QString& url)
     {
         m_fileLoaded = false;
+        m_videoSinceLoad = false;
         const QByteArray path = url.toUtf8();
         const char* load[] = {"loadfile", path.constData(), nullptr};
         mpv_command(m_mpv, load);
@@ -82,8 +83,11 @@ public:
 
     void pause() { mpv_set_property_string(m_mpv, "pause", "yes"); }
 
-    // Whether the file loaded last has loaded (its frames are the ones rendered from then on).
-    bool fileLoaded() const { return m_fileLoaded; }
+    // Whether the file loaded last has loaded and its video has been set up:
+    // frames rendered from then on are its own. A kept core's first render
+    // after the load may still be a frame of the file before, which libmpv
+    // flags again when that file ends.
+    bool fileLoaded() const { return m_fileLoaded && m_videoSinceLoad; }
 
     // Waits up to 50 ms for libmpv, takes its events, and renders a queued
     // frame at the given size; whether it rendered one.
@@ -97,6 +101,8 @@ public:
         for (mpv_event* event; (event = mpv_wait_event(m_mpv, 0))->event_id != MPV_EVENT_NONE;) {
             if (event->event_id == MPV_EVENT_FILE_LOADED)
                 m_fileLoaded = true;
+            else if (event->event_id == MPV_EVENT_VIDEO_RECONFIG && m_fileLoaded)
+                m_videoSinceLoad = true;
         }
         if (!(mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME))
             return false;
@@ -137,5 +143,6 @@ private:
     std::condition_variable m_changed;
     bool m_pending = false;
     bool m_fileLoaded = false;
+    bool m_videoSinceLoad = false;
     std::vector<quint32> m_pixels;
 };

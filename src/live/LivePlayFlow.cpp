@@ -200,6 +200,7 @@ void LiveViewController::dropGuide()
     if (isRunning(m_getPlayBillsReqeust))
         m_getPlayBillsReqeust->cancel();
     ++m_playBillsGeneration;
+    m_heldGuide.reset();
     m_lookbackView->clearViewAndLoading();
     if (PlayerTimeShifftView* programmes = m_playerControlView ? m_playerControlView->timeShifftTable() : nullptr)
         programmes->clearViewAndLoading();
@@ -224,19 +225,43 @@ void LiveViewController::resetLookBackView()
     m_getPlayBillsReqeust = client().requestAPIType(
         RequestAPITypePlaybill, parameters,
         [self, generation](const HttpOperationPtr&, const QVariant& result) {
-            // Filling the panels takes a while: a video information reply
-            // already waiting goes first, so that the play URL is not held up.
-            if (!self)
+            if (!self || generation != self->m_playBillsGeneration)
                 return;
-            QTimer::singleShot(0, self.data(), [self, generation, result] {
-                if (self && generation == self->m_playBillsGeneration)
-                    self->guideArrived(result);
-            });
+            self->holdGuide(result);
         },
         [self, generation](const HttpOperationPtr&, const NetError& error) {
             if (self && generation == self->m_playBillsGeneration && !error.isCancelled())
                 self->guideFailed();
         });
+}
+
+// Filling the panels takes a few milliseconds of this thread. While the
+// channel is still starting, the guide waits for its first picture on screen
+// (or its failure), so that neither the play URL, libmpv's events nor that
+// picture wait for the panels; at most GuideHoldMs. Otherwise it goes a turn
+// later, after a video information reply already waiting.
+void LiveViewController::holdGuide(const QVariant& result)
+{
+    m_heldGuide = result;
+    const quint64 generation = m_playBillsGeneration;
+    const bool starting = m_playerControlView
+                          && m_playerControlView->statuView()->playerStatusType() == PlayerStatusTypeLoading;
+    QTimer::singleShot(starting ? GuideHoldMs : 0, this, [this, generation] { fillHeldGuide(generation); });
+}
+
+// A turn later: the picture's paint, or the flow that failed, ends first.
+void LiveViewController::releaseHeldGuide()
+{
+    if (!m_heldGuide)
+        return;
+    const quint64 generation = m_playBillsGeneration;
+    QTimer::singleShot(0, this, [this, generation] { fillHeldGuide(generation); });
+}
+
+void LiveViewController::fillHeldGuide(quint64 generation)
+{
+    if (generation == m_playBillsGeneration && m_heldGuide)
+        guideArrived(*std::exchange(m_heldGuide, std::nullopt));
 }
 
 void LiveViewController::guideArrived(const QVariant& result)
@@ -613,6 +638,14 @@ void LiveViewController::showStatus(int type, const QString& text)
 {
     if (m_playerControlView)
         m_playerControlView->statuView()->setStatusBy(type, text);
+    // The channel failed or cannot play: the guide waits no longer.
+    if (type != PlayerStatusTypeLoading && type != PlayerStatusTypeNone)
+        releaseHeldGuide();
+}
+
+void LiveViewController::firstPictureShown()
+{
+    releaseHeldGuide();
 }
 
 void LiveViewController::overlayToast(const QString& text)

@@ -32,6 +32,7 @@
 #include "uikit/Control.h"
 #include "uikit/ImageView.h"
 
+#include <optional>
 #include <QMap>
 #include <QPointer>
 #include <functional>
@@ -174,12 +175,15 @@ public:
     ProgramObjectPtr beforeNetworkBreakProgram() const { return m_beforeNetworkBreakProgram; }
     VideoInfoObjectPtr nowVideoInfoObj() const { return m_nowVideoInfoObj; }
     const QList<DayProgramsObjectPtr>& nowLookBackDayObjsArray() const { return m_nowLookBackDayObjsArray; }
+    // A guide has arrived and waits for its channel to start.
+    bool isGuideHeld() const { return m_heldGuide.has_value(); }
     bool isStalledTimerActive() const;
     bool isMultiConnected() const { return m_isMultiConnected; }
     void setIsMultiConnected(bool on) { m_isMultiConnected = on; }
 
     // PlayerDelegate
     void showPlayerState(int state) override;
+    void firstPictureShown() override;
     void videoCurrentPlayTime(qint64 seconds) override;
     void videoCurrentProgress(double fraction) override;
     // PlayerControlViewDelegate
@@ -221,6 +225,8 @@ public:
     static inline const QString DayMissingToast = QStringLiteral("节目日期配置错误！");
     static inline const QString BeginMissingToast = QStringLiteral("节目时间点配置错误！");
     static constexpr double StalledInterval = 1.0;
+    // How long a guide that arrived while its channel starts waits for it, in ms.
+    static constexpr int GuideHoldMs = 300;
 
     // ==== actions: favourite button, favourites deletion, push to a box, share, login ====
     // (defined in LiveActions.cpp)
@@ -339,6 +345,7 @@ protected:
     quint64 m_videoInfoGeneration = 0;
     quint64 m_videoUrlGeneration = 0;
     quint64 m_playBillsGeneration = 0;
+    std::optional<QVariant> m_heldGuide; // of m_playBillsGeneration, while the channel starts
     QPointer<UITimer> m_stalledTimer;
 
     // Views.
@@ -383,6 +390,9 @@ private:
     // Drops the guide on its way and empties both guide panels (loading shown).
     void dropGuide();
     void guideArrived(const QVariant& result);
+    void holdGuide(const QVariant& result);
+    void releaseHeldGuide();
+    void fillHeldGuide(quint64 generation);
     void fillProgrammeList(PlayerTimeShifftView* list, const QList<DayProgramsObjectPtr>& days);
     void guideFailed();
     void matchPassedProgramme();

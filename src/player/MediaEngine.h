@@ -74,6 +74,8 @@ signals:
     // The end of the first loaded range, in seconds; NaN when the range is unusable.
     void loadedRangeChanged(double loadedEnd);
     void seekCompleted(bool finished);
+    // The current item's first picture is on screen.
+    void firstPictureShown();
     void volumeChanged(double volume);
     // A device opened or closed, or its volume or mute changed.
     void audioDeviceChanged();

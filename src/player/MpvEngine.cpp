@@ -400,6 +400,7 @@ void MpvEngine::open(const QString& url)
 {
     deactivate();
     m_loaded = false;
+    m_pictureShown = false;
     m_live = false;
     m_ended = false;
     m_duration = nan();
@@ -708,6 +709,10 @@ QWidget* MpvEngine::createVideoSurface(QWidget* parent)
 {
     delete m_surface.data();
     m_surface = new VideoSurface(parent);
+    connect(m_surface.data(), &VideoSurface::framePainted, this, [this] {
+        if (m_loaded && !std::exchange(m_pictureShown, true))
+            emit firstPictureShown();
+    });
     if (m_renderThread)
         m_renderThread->setSurface(m_surface.data());
     return m_surface.data();

@@ -146,6 +146,7 @@ private:
     quint64 m_openSerial = 0;
     bool m_active = false;      // started and neither ended nor stopped
     bool m_loaded = false;      // ready to play was reported
+    bool m_pictureShown = false; // since ready: firstPictureShown was emitted
     bool m_live = false;        // no duration when it became ready
     bool m_stalled = false;
     bool m_ended = false;

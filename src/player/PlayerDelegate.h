@@ -14,4 +14,6 @@ public:
     virtual void videoCurrentPlayTime(qint64 seconds) { Q_UNUSED(seconds); }
     // The loaded end divided by the duration (a programme only).
     virtual void videoCurrentProgress(double fraction) { Q_UNUSED(fraction); }
+    // The current item's first picture is on screen.
+    virtual void firstPictureShown() {}
 };

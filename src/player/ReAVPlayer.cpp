@@ -250,6 +250,10 @@ void ReAVPlayer::ensureEngine()
     connect(engine, &MediaEngine::failedToPlayToEnd, this, &ReAVPlayer::itemFailedToPlayToEnd);
     connect(engine, &MediaEngine::loadedRangeChanged, this, &ReAVPlayer::itemLoadedRangeChanged);
     connect(engine, &MediaEngine::seekCompleted, this, &ReAVPlayer::itemSeekCompleted);
+    connect(engine, &MediaEngine::firstPictureShown, this, [this] {
+        if (m_delegate)
+            m_delegate->firstPictureShown();
+    });
     // Its audio device carries the program's volume; the engine's own stays full.
     AudioOutputVolume::shared().addOutput(engine);
 

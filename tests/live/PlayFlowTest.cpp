@@ -506,6 +506,46 @@ TEST(PlayFlowGuide, ReplyWithoutDaysShowsTheRetryPagesAndTheirTapAsksAgain)
     }
 }
 
+TEST(PlayFlowGuide, AGuideArrivingWhileTheChannelStartsWaitsForItsFirstPictureOrItsEnd)
+{
+    // What ends the wait; nothing: the guide goes after GuideHoldMs anyway.
+    const std::function<void(PlayStage&)> ends[] = {
+        [](PlayStage& s) {
+            s.engine->becomeReady(qQNaN());
+            EXPECT_TRUE(s.live->isGuideHeld()) << "ready is not yet a picture";
+            s.engine->showFirstPicture();
+        },
+        [](PlayStage& s) { s.engine->statusChanged(MediaEngine::ItemStatus::Failed); },
+        [](PlayStage&) {},
+    };
+    for (size_t i = 0; i < std::size(ends); ++i) {
+        SCOPED_TRACE(i);
+        PlayStage s;
+        ASSERT_TRUE(s.openTab());
+        ASSERT_TRUE(waitUntil([&] { return s.live->isGuideHeld(); }));
+        EXPECT_TRUE(s.live->nowLookBackDayObjsArray().isEmpty());
+        EXPECT_TRUE(s.live->lookbackView()->lookbackObjsArray().isEmpty());
+        EXPECT_EQ(s.statusType(), PlayerStatusTypeLoading);
+        QElapsedTimer since;
+        since.start();
+        ends[i](s);
+        ASSERT_TRUE(s.waitForGuide());
+        EXPECT_EQ(s.live->lookbackView()->lookbackObjsArray().size(), 3);
+        if (i + 1 < std::size(ends))
+            EXPECT_LT(since.elapsed(), LiveViewController::GuideHoldMs / 2) << "went at once, not at the limit";
+    }
+
+    // A guide coming after the picture goes at once.
+    PlayStage s;
+    s.cms.setReply("get_playbill", "a1", guideJson(), 200, 300);
+    ASSERT_TRUE(s.openTab());
+    s.engine->becomeReady(qQNaN());
+    s.engine->showFirstPicture();
+    ASSERT_TRUE(waitUntil([&] { return s.cms.count("get_playbill") == 1; }));
+    ASSERT_TRUE(s.waitForGuide());
+    EXPECT_FALSE(s.live->isGuideHeld());
+}
+
 TEST(PlayFlowGuide, AChannelChangeEmptiesTheProgrammeListUntilItsOwnGuide)
 {
     PlayStage s;

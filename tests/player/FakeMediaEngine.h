@@ -56,6 +56,9 @@ public:
         emit statusChanged(ItemStatus::ReadyToPlay);
     }
 
+    // The current item's first picture is painted.
+    void showFirstPicture() { emit firstPictureShown(); }
+
     QStringList opened;
     QList<double> seeks;
     int playCalls = 0;

@@ -209,6 +209,23 @@ TEST_F(MpvPlayback, ItemOpenedRightAfterACancelPlays)
     }
 }
 
+TEST_F(MpvPlayback, FirstPictureIsReportedOncePerItemAfterItIsReady)
+{
+    play("/vod6/index.m3u8");
+    ASSERT_TRUE(waitUntil([&] { return bool(surface() && surface()->paintedFrames() >= 5); }, kWait));
+    EXPECT_EQ(recorder.firstPictures, 1);
+    // The next item's, not a late frame of the one before.
+    player->cancel();
+    play("/missing/index.m3u8");
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStateFailed)); }, kWait));
+    EXPECT_EQ(recorder.firstPictures, 1);
+    play("/vod/index.m3u8");
+    ASSERT_TRUE(waitUntil([&] { return recorder.firstPictures == 2; }, kWait));
+    const int painted = surface()->paintedFrames();
+    ASSERT_TRUE(waitUntil([&] { return surface()->paintedFrames() >= painted + 3; }, kWait));
+    EXPECT_EQ(recorder.firstPictures, 2);
+}
+
 TEST_F(MpvPlayback, BrokenProgrammeIsNotItsEnd)
 {
     play("/drop/index.m3u8");

@@ -10,6 +10,7 @@ struct RecordingDelegate : PlayerDelegate {
     QList<int> states;
     QList<qint64> times;
     QList<double> progress;
+    int firstPictures = 0;
     std::function<void(int)> onState;
     std::function<void()> onTime;
     std::function<void()> onProgress;
@@ -26,6 +27,7 @@ struct RecordingDelegate : PlayerDelegate {
         if (onTime)
             onTime();
     }
+    void firstPictureShown() override { ++firstPictures; }
     void videoCurrentProgress(double fraction) override
     {
         progress << fraction;
