@@ -12,7 +12,7 @@
 #include "support/TestHttpServer.h"
 #include "support/Wait.h"
 #include "uikit/Animation.h"
-#include "uikit/Clock.h"
+#include "platform/Clock.h"
 #include "uikit/NavigationController.h"
 #include "uikit/Window.h"
 

@@ -3,7 +3,7 @@
 // Included by the one source of each target.
 #pragma once
 
-#include "Common/Safe.h"
+#include "platform/Safe.h"
 #include "model/Pinyin.h"
 #include "model/Records.h"
 #include "net/ReplyParser.h"

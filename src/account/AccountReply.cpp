@@ -1,6 +1,6 @@
 #include "account/AccountReply.h"
 
-#include "Common/Safe.h"
+#include "platform/Safe.h"
 
 #include <QRegularExpression>
 

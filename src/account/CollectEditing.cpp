@@ -1,6 +1,6 @@
 #include "account/CollectEditing.h"
 
-#include "Common/Safe.h"
+#include "platform/Safe.h"
 #include "net/NetRequestClient.h"
 
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "account/AccountFormKit.h"
 #include "account/AccountReply.h"
 #include "net/NetRequestClient.h"
-#include "uikit/Clock.h"
+#include "platform/Clock.h"
 #include "uikit/Control.h"
 #include "uikit/Font.h"
 

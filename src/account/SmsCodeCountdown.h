@@ -7,7 +7,7 @@
 // superseded (a later tap, or the form was left or closed) is ignored.
 #pragma once
 
-#include "uikit/Clock.h"
+#include "platform/Clock.h"
 #include "uikit/Control.h"
 
 #include <QHash>

@@ -8,7 +8,7 @@
 #include "platform/ApplicationState.h"
 #include "platform/UserDefaults.h"
 #include "uikit/Animation.h"
-#include "uikit/Clock.h"
+#include "platform/Clock.h"
 #include "uikit/Font.h"
 #include "uikit/Geometry.h"
 #include "uikit/ImageView.h"

@@ -1,6 +1,6 @@
 #include "app/LaunchRules.h"
 
-#include "Common/Safe.h"
+#include "platform/Safe.h"
 #include "uikit/Geometry.h"
 #include "uikit/UIImage.h"
 

@@ -2,7 +2,7 @@
 
 #include "Common/AppConfig.h"
 #include "Common/RemindPage.h"
-#include "Common/Safe.h"
+#include "platform/Safe.h"
 #include "Common/ShareMethods.h"
 #include "account/AccountViewController.h"
 #include "app/ScreenRegistry.h"

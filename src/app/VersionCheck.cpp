@@ -1,6 +1,6 @@
 #include "app/VersionCheck.h"
 
-#include "Common/Safe.h"
+#include "platform/Safe.h"
 #include "platform/HttpClient.h"
 #include "app/AppSettings.h"
 

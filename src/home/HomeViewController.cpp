@@ -1,7 +1,7 @@
 #include "home/HomeViewController.h"
 
 #include "Common/RemindPage.h"
-#include "Common/Safe.h"
+#include "platform/Safe.h"
 #include "Common/ShareMethods.h"
 #include "home/HomeCell.h"
 #include "live/LiveViewController.h"

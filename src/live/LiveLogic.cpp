@@ -1,7 +1,7 @@
 #include "live/LiveLogic.h"
 
 #include "Common/CustomCollectionView.h"
-#include "Common/Safe.h"
+#include "platform/Safe.h"
 
 #include <QHash>
 #include <cmath>

@@ -17,7 +17,7 @@
 #include "player/PlayerBufferView.h"
 #include "player/PlayerFullScreen.h"
 #include "player/PlayerTopBar.h"
-#include "uikit/Clock.h"
+#include "platform/Clock.h"
 #include "uikit/NavigationController.h"
 #include "uikit/Window.h"
 

@@ -15,7 +15,7 @@
 #include "platform/NotificationCenter.h"
 #include "player/BasePlayer.h"
 #include "player/PlayerManager.h"
-#include "uikit/Clock.h"
+#include "platform/Clock.h"
 #include "uikit/Font.h"
 #include "uikit/Geometry.h"
 #include "uikit/NavigationController.h"

@@ -1,7 +1,7 @@
 #include "live/LookBackView.h"
 
 #include "Common/CustomCollectionView.h"
-#include "Common/Safe.h"
+#include "platform/Safe.h"
 #include "Common/ShareMethods.h"
 #include "live/LookBackCell.h"
 #include "uikit/ActivityIndicatorView.h"

@@ -1,6 +1,6 @@
 #include "model/BaseObject.h"
 
-#include "Common/Safe.h"
+#include "platform/Safe.h"
 
 RecordMeta::RecordMeta(QString className_, std::function<BaseObjectPtr()> make_,
                        QList<FieldInfo> fields_, QHash<QString, QString> aliases,

@@ -1,7 +1,7 @@
 #include "model/MultiObject.h"
 
 #include "model/RecordFields.h"
-#include "uikit/Clock.h"
+#include "platform/Clock.h"
 
 void MultiObject::TimerDeleter::operator()(UITimer* t) const
 {

@@ -13,9 +13,9 @@
 // is declared with field::withJson().
 #pragma once
 
-#include "Common/Safe.h"
 #include "model/BaseObject.h"
 #include "model/RecordMapper.h"
+#include "platform/Safe.h"
 
 #include <optional>
 #include <type_traits>

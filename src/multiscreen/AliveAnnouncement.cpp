@@ -1,6 +1,6 @@
 #include "multiscreen/AliveAnnouncement.h"
 
-#include "Common/Safe.h"
+#include "platform/Safe.h"
 #include "multiscreen/BoxAddress.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "multiscreen/BoxReplies.h"
 
-#include "Common/Safe.h"
+#include "platform/Safe.h"
 
 namespace BoxReplies {
 

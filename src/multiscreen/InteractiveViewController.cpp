@@ -7,7 +7,7 @@
 #include "net/NetRequestComData.h"
 #include "uikit/ActivityIndicatorView.h"
 #include "uikit/Animation.h"
-#include "uikit/Clock.h"
+#include "platform/Clock.h"
 #include "uikit/Control.h"
 #include "uikit/Font.h"
 #include "uikit/Geometry.h"

@@ -1,14 +1,14 @@
 #include "net/NetRequestComData.h"
 
-#include "Common/Safe.h"
 #include "model/Records.h"
 #include "net/NetRequestClient.h"
 #include "net/NetRequestUrlRequestAPITypeMap.h"
 #include "net/RequestAPIType.h"
+#include "platform/Geometry.h"
+#include "platform/PeerPicture.h"
+#include "platform/Safe.h"
 #include "platform/SecureStore.h"
 #include "platform/UserDefaults.h"
-#include "uikit/Geometry.h"
-#include "uikit/UIImage.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -223,8 +223,8 @@ void NetRequestComData::setPadAppStartAdString(const QString& adPosId)
 std::optional<QByteArray> NetRequestComData::adImageForStore(const QByteArray& downloaded)
 {
     // Shown stretched over the window: decoded at most to the window's size.
-    const QImage image = UIImage::decodePeerPicture(downloaded, QSize(LandscapeScreenWidth, LandscapeScreenHeight),
-                                                    Qt::IgnoreAspectRatio);
+    const QImage image = decodePeerPicture(downloaded, QSize(LandscapeScreenWidth, LandscapeScreenHeight),
+                                           Qt::IgnoreAspectRatio);
     if (image.isNull())
         return std::nullopt;
     for (int quality : {90, 75, 60, 45, 30}) {

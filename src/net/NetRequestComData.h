@@ -99,7 +99,7 @@ public:
     // A downloaded advertisement picture as it is stored: scaled down to the window
     // (it is shown stretched over the window, so nothing visible is lost) and
     // JPEG-compressed to at most AdImageMaxBytes. Nothing when the bytes are not a
-    // picture UIImage::decodePeerPicture takes, or it does not fit.
+    // picture decodePeerPicture (platform/PeerPicture.h) takes, or it does not fit.
     static std::optional<QByteArray> adImageForStore(const QByteArray& downloaded);
 
 private:

@@ -1,8 +1,8 @@
 #include "net/ReplyParser.h"
 
-#include "Common/Safe.h"
 #include "model/Records.h"
 #include "platform/JsonValue.h"
+#include "platform/Safe.h"
 
 #include <QDebug>
 #include <exception>

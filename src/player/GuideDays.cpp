@@ -1,7 +1,7 @@
 #include "player/GuideDays.h"
 
 #include "Common/DateHelpers.h"
-#include "Common/Safe.h"
+#include "platform/Safe.h"
 #include "uikit/ViewHelpers.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "player/PlayerForwardRewindTipView.h"
 #include "player/PlayerTopBar.h"
 #include "uikit/Animation.h"
-#include "uikit/Clock.h"
+#include "platform/Clock.h"
 #include "uikit/Font.h"
 #include "uikit/Geometry.h"
 #include "uikit/GestureRecognizer.h"

@@ -2,7 +2,7 @@
 
 #include "Common/DateHelpers.h"
 #include "Common/RemindPage.h"
-#include "Common/Safe.h"
+#include "platform/Safe.h"
 #include "Common/ShareMethods.h"
 #include "account/FormEscaping.h"
 #include "live/LiveViewController.h"

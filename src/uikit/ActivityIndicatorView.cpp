@@ -1,6 +1,6 @@
 #include "uikit/ActivityIndicatorView.h"
 
-#include "uikit/Clock.h"
+#include "platform/Clock.h"
 
 #include <QPainter>
 #include <cmath>

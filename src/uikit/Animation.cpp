@@ -1,6 +1,6 @@
 #include "uikit/Animation.h"
 
-#include "uikit/Clock.h"
+#include "platform/Clock.h"
 #include "uikit/Geometry.h"
 #include "uikit/ViewHelpers.h"
 

@@ -1,7 +1,8 @@
-// Screen size and the one rounding rule that turns the fractional frames of the
-// layout into pixels: the edges are rounded, the sizes follow from them, so two
-// frames that touch in fractions touch in pixels too.
+// Widgets placed by fractional frames, with the rounding rule of
+// platform/Geometry.h (which also holds the screen size).
 #pragma once
+
+#include "platform/Geometry.h"
 
 #include <QColor>
 #include <QPoint>
@@ -10,19 +11,10 @@
 
 class QWidget;
 
-inline constexpr int LandscapeScreenWidth = 1024;
-inline constexpr int LandscapeScreenHeight = 768;
-
 // The brand colour (RGB 2/85/133), used for selections and highlights.
 inline const QColor ThemeColor = QColor(2, 85, 133);
 
 namespace UI {
-
-// Half-up rounding of one edge.
-int roundEdge(double v);
-
-// left = round(x), top = round(y), right = round(x + w), bottom = round(y + h).
-QRect fromFrame(double x, double y, double w, double h);
 
 // Sets the widget's geometry from a fractional frame.
 void setFrame(QWidget* view, double x, double y, double w, double h);

@@ -1,6 +1,6 @@
 #include "uikit/GestureRecognizer.h"
 
-#include "uikit/Clock.h"
+#include "platform/Clock.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "uikit/ActivityIndicatorView.h"
 #include "uikit/Animation.h"
-#include "uikit/Clock.h"
+#include "platform/Clock.h"
 #include "uikit/Font.h"
 #include "uikit/ViewHelpers.h"
 

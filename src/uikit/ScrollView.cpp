@@ -3,7 +3,7 @@
 #include "uikit/Geometry.h"
 
 #include "uikit/Animation.h"
-#include "uikit/Clock.h"
+#include "platform/Clock.h"
 #include "uikit/ViewHelpers.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "uikit/TouchRouter.h"
 
-#include "uikit/Clock.h"
+#include "platform/Clock.h"
 #include "uikit/Control.h"
 #include "uikit/ViewHelpers.h"
 

@@ -10,6 +10,8 @@
 // imageNamed only turns pixels into a pixmap.
 #pragma once
 
+#include "platform/PeerPicture.h"
+
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -65,18 +67,10 @@ private:
 // when the resources hold no such PNG.
 DecodedImage decodeResource(const QString& name, const PixmapFormats& formats);
 
-// Bounds of a picture from a peer: its declared sides, and the memory its
-// decoder may take.
-inline constexpr int PeerPictureMaxSide = 8192;
-inline constexpr int PeerPictureAllocationMiB = 32;
-
-// A picture from a peer, on any thread: decoded only as PNG, JPEG, GIF or WebP,
-// as its first bytes say (no other format Qt reads: an SVG, for one, opens the
-// files it names), and scaled down while it decodes to fit bound (pixels) as
-// mode fits it; never enlarged. Null for any other bytes, a damaged picture, a
-// declared side over PeerPictureMaxSide, or a decode that would take more
-// than PeerPictureAllocationMiB.
-QImage decodePeerPicture(const QByteArray& data, const QSize& bound, Qt::AspectRatioMode mode);
+// Pictures from peers (platform/PeerPicture.h).
+using ::decodePeerPicture;
+using ::PeerPictureAllocationMiB;
+using ::PeerPictureMaxSide;
 
 // Decodes a list of names on worker threads, in the list's order. take hands
 // a decoded picture over once; a picture being decoded is waited for; a name

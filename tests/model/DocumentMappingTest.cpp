@@ -1,6 +1,6 @@
 // Records filled straight from a parsed document against records filled from the
 // same JSON decoded into a tree: the two ways must give the same records.
-#include "Common/Safe.h"
+#include "platform/Safe.h"
 #include "model/Records.h"
 #include "platform/JsonReader.h"
 

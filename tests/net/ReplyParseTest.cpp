@@ -1,6 +1,6 @@
 #include "NetTestSupport.h"
 
-#include "Common/Safe.h"
+#include "platform/Safe.h"
 #include "model/Records.h"
 
 namespace {

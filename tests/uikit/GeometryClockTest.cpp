@@ -1,7 +1,7 @@
 // The rounding rule of fractional frames, the manual clock, timers and animations.
 #include "support/ui/UIClockScope.h"
 #include "uikit/Animation.h"
-#include "uikit/Clock.h"
+#include "platform/Clock.h"
 #include "uikit/Delegate.h"
 #include "uikit/Geometry.h"
 #include "uikit/ViewHelpers.h"

@@ -2,16 +2,46 @@
 """The folder-level include graph of src/: which folder includes which.
 
 Fails (exit 1) when the folders form a circle, when a folder includes one
-above it in the layers below, or when a core folder (platform's non-UI part,
-model, net) includes a widget folder or a Qt Widgets header.
+that LAYERS does not place below it (or a folder LAYERS does not know), or
+when a core file (model, net, platform but for its windowed files) includes a
+widget folder, one of platform's windowed headers or a Qt Widgets header.
 """
 import argparse
+import glob
 import os
 import re
 import sys
 from collections import defaultdict
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^">]+)[">]', re.M)
+
+CORE = ["platform", "model", "net"]
+TOOLKIT = ["platform", "uikit", "Common"]
+SCREENS = ["account", "live", "search", "home"]
+
+# What each folder may include, besides itself: the core and the toolkit side
+# by side, then one tier after another, each over everything before it. The
+# screens never include each other.
+LAYERS = {
+    "platform": [],
+    "model": ["platform"],
+    "net": ["platform", "model"],
+    "uikit": ["platform"],
+    "Common": ["platform", "uikit"],
+}
+_below = sorted(set(CORE + TOOLKIT))
+for tier in [["multiscreen"], ["player"], ["screenkit"], SCREENS, ["app"], ["main"]]:
+    for folder in tier:
+        LAYERS[folder] = list(_below)
+    _below += tier
+
+# Folders of widgets, which no core file includes.
+WIDGET_FOLDERS = {"uikit", "Common", "multiscreen", "player", "screenkit", "app"} | set(SCREENS)
+# Qt Widgets' headers, by the installed module; these few where it is not found.
+WIDGET_HEADERS = {"QApplication", "QWidget", "QLabel", "QPushButton", "QLineEdit", "QDialog",
+                  "QMainWindow", "QLayout", "QStyle", "QScrollArea", "QAbstractButton"}
+for _d in glob.glob("/usr/include/*/qt6/QtWidgets") + glob.glob("/usr/include/qt6/QtWidgets"):
+    WIDGET_HEADERS |= {n for n in os.listdir(_d) if n.startswith("Q") and "." not in n}
 
 
 def folder_of(path, src):
@@ -20,26 +50,41 @@ def folder_of(path, src):
     return parts[0] if len(parts) > 1 else "main"
 
 
+def platform_ui_files(src):
+    """Base names of platform's windowed files: VEXO_PLATFORM_UI of src/CMakeLists.txt."""
+    with open(os.path.join(src, "CMakeLists.txt"), encoding="utf-8") as f:
+        m = re.search(r"set\(VEXO_PLATFORM_UI\s+([^)$]*)\)", f.read())
+    return set(m.group(1).split()) if m else set()
+
+
 def collect(src):
-    """Edges folder -> {folder: [(file, include)]} of every quoted include under src."""
+    """Folders, the edges folder -> {folder: [(file, include)]} of every quoted
+    include between folders, and the widget includes of core files."""
     edges = defaultdict(lambda: defaultdict(list))
     folders = set()
+    widget_includes = []
+    platform_ui = platform_ui_files(src)
     for root, _, files in os.walk(src):
-        for name in files:
+        for name in sorted(files):
             if not name.endswith((".h", ".cpp")):
                 continue
             path = os.path.join(root, name)
+            rel = os.path.relpath(path, src)
             here = folder_of(path, src)
             folders.add(here)
+            core = here in ("model", "net") or (here == "platform" and name.split(".")[0] not in platform_ui)
             with open(path, encoding="utf-8", errors="replace") as f:
                 text = f.read()
             for target in INCLUDE.findall(text):
                 first = target.split("/")[0]
+                if core and (first in WIDGET_FOLDERS or first == "QtWidgets" or target in WIDGET_HEADERS
+                             or (first == "platform" and target.split("/")[-1].split(".")[0] in platform_ui)):
+                    widget_includes.append((rel, target))
                 if "/" not in target or not os.path.isdir(os.path.join(src, first)):
                     continue
                 if first != here:
-                    edges[here][first].append((os.path.relpath(path, src), target))
-    return folders, edges
+                    edges[here][first].append((rel, target))
+    return folders, edges, widget_includes
 
 
 def cycles(folders, edges):
@@ -75,13 +120,29 @@ def cycles(folders, edges):
     return out
 
 
+def problems(folders, edges, widget_includes):
+    """Every breach, one line each."""
+    out = ["circle: " + ", ".join(comp) for comp in cycles(folders, edges)]
+    for folder in sorted(folders):
+        if folder not in LAYERS:
+            out.append(f"layer: {folder} has no place in the layers")
+            continue
+        for target, uses in sorted(edges.get(folder, {}).items()):
+            if target not in LAYERS[folder]:
+                file, include = uses[0]
+                out.append(f"layer: {folder} -> {target} ({len(uses)}, first {file}: {include})")
+    for file, include in widget_includes:
+        out.append(f"widgets: {file} includes {include}")
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("src", nargs="?", default=os.path.join(os.path.dirname(__file__), "..", "..", "src"))
     parser.add_argument("--dot", action="store_true", help="print the graph in Graphviz's language")
     args = parser.parse_args()
     src = os.path.normpath(args.src)
-    folders, edges = collect(src)
+    folders, edges, widget_includes = collect(src)
     if args.dot:
         print("digraph src {")
         for a in sorted(edges):
@@ -91,9 +152,9 @@ def main():
         return 0
     for a in sorted(edges):
         print(f"{a} -> " + ", ".join(f"{b} ({len(edges[a][b])})" for b in sorted(edges[a])))
-    found = cycles(folders, edges)
-    for comp in found:
-        print("circle: " + ", ".join(comp))
+    found = problems(folders, edges, widget_includes)
+    for line in found:
+        print(line)
     return 1 if found else 0
 
 

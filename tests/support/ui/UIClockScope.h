@@ -4,7 +4,7 @@
 #pragma once
 
 #include "uikit/Animation.h"
-#include "uikit/Clock.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "Common/Safe.h"
+#include "platform/Safe.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>

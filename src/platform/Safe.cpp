@@ -1,4 +1,4 @@
-#include "Common/Safe.h"
+#include "platform/Safe.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
-// The UI's clock and timers. In normal runs a UITimer is a QTimer on the main
-// thread. Tests switch the clock to manual: time then stands still until
+// The client's clock and timers. In normal runs a UITimer is a QTimer on the
+// main thread. Tests switch the clock to manual: time then stands still until
 // UIClock::advance() moves it, firing every timer that falls due on the way, in
-// order. Toasts, fades, slides, hide timers and countdowns all run on this
-// clock, so a test never waits for real seconds.
+// order. Toasts, fades, slides, hide timers, countdowns and the ageing of the
+// device list all run on this clock, so a test never waits for real seconds.
 #pragma once
 
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "uikit/Clock.h"
+#include "platform/Clock.h"
 
 #include <QElapsedTimer>
 #include <algorithm>

@@ -1,0 +1,20 @@
+// Pictures from peers (the CMS's posters, logos and advertisements), decoded
+// with bounds. The widgets reach them as UIImage::decodePeerPicture.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+// Bounds of a picture from a peer: its declared sides, and the memory its
+// decoder may take.
+inline constexpr int PeerPictureMaxSide = 8192;
+inline constexpr int PeerPictureAllocationMiB = 32;
+
+// A picture from a peer, on any thread: decoded only as PNG, JPEG, GIF or WebP,
+// as its first bytes say (no other format Qt reads: an SVG, for one, opens the
+// files it names), and scaled down while it decodes to fit bound (pixels) as
+// mode fits it; never enlarged. Null for any other bytes, a damaged picture, a
+// declared side over PeerPictureMaxSide, or a decode that would take more
+// than PeerPictureAllocationMiB.
+QImage decodePeerPicture(const QByteArray& data, const QSize& bound, Qt::AspectRatioMode mode);
