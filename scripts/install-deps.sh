@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git python3
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
   qt6-l10n-tools libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
   qt6-webengine-dev libqt6webenginecore6-bin
