@@ -3,9 +3,9 @@
 // Creating the transliterator costs about a tenth of a second, and it costs tens of
 // microseconds per name, so the first use builds a syllable table of every Han
 // character the transliterator knows (read from its own rules) and later calls only
-// look characters up. warmUp() does that once, safely from any thread: the
-// application calls it on a background thread at start-up, so that no list parse on
-// the main thread pays for it.
+// look characters up. warmUp() does that once, safely from any thread: the shared
+// CMS client starts it on a pool thread when it is first made, so that no list parse
+// on the main thread pays for it.
 #pragma once
 
 #include <QString>

@@ -119,9 +119,9 @@ Decoded decodeJson(const QByteArray& body, ResponseDecoder decoder, const QStrin
 
 // ---- the network thread ----
 //
-// One QNetworkAccessManager on a thread of its own does every transfer, so that
-// connections are kept and reused across requests to a host. Results go back
-// to the main thread as queued calls.
+// Every transfer of every client runs on one thread of its own ("vexo-http",
+// the Hub below), so that connections are kept and reused across requests to
+// a host. Results go back to the main thread as queued calls.
 
 struct Transfer {
     QUrl url;                 // http or https, with a host; its query as it goes out
@@ -219,7 +219,8 @@ private:
 //
 // At most two requests of an origin run at once, so that Qt keeps at most two
 // connections to a host (Qt 6.4 opens up to six and has no setting for it); the
-// others wait, urgent ones (CMS replies) ahead of the rest (pictures).
+// others wait, urgent ones (JSON and XML: the CMS's and the boxes' replies)
+// ahead of the rest (pictures).
 class Hub : public QObject {
 public:
     QHash<TransferId, Running*> running;

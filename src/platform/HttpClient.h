@@ -18,15 +18,16 @@
 // callbacks runs afterwards. Redirects are followed (at most 10, never from
 // https to http).
 //
-// The transfers run on QNetworkAccessManager, one per host, driven from a
-// network thread of the client's own: connections are kept and reused per
-// host (at most two requests of a host run at once, on at most two connections;
-// JSON and XML requests wait ahead of raw ones, the CMS's ahead of pictures),
-// HTTP/2 is used where an https server offers it, gzip and deflate
-// replies are inflated, and the system's proxy settings (http_proxy,
-// https_proxy, no_proxy) apply. Qt 6.4 reads headers without a bound: header
-// lines without end fail their request at the deadline and hold up only their
-// own host's requests. Main thread only.
+// The transfers of every client run on one network thread, with a
+// QNetworkAccessManager for each origin (scheme, host, port), at most eight
+// (the least recently used idle one makes room for a new origin; with all
+// eight busy, a new origin shares the first): connections are kept and reused per origin (at most two requests
+// of an origin run at once, on at most two connections; JSON and XML requests
+// wait ahead of raw ones, so the CMS's go ahead of pictures), HTTP/2 is used
+// where an https server offers it, gzip and deflate replies are inflated, and
+// the system's proxy settings (http_proxy, https_proxy, no_proxy) apply. Qt 6.4
+// reads headers without a bound: header lines without end fail their request
+// at the deadline and hold up only their own origin's requests. Main thread only.
 #pragma once
 
 #include <QByteArray>
