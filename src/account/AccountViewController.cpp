@@ -36,22 +36,12 @@ QPixmap placeholderImage()
 } // namespace
 
 AccountViewController::AccountViewController(NetRequestClient* client, QObject* parent)
-    : BaseViewController(parent)
-    , m_client(client)
+    : BaseViewController(client, parent)
 {
-    NotificationCenter::defaultCenter().addObserver(this, ReloadCollectDataNotification,
-                                                    &AccountViewController::reloadCollectData);
+    observeNotification(ReloadCollectDataNotification, &AccountViewController::reloadCollectData);
 }
 
-AccountViewController::~AccountViewController()
-{
-    NotificationCenter::defaultCenter().removeObserver(this, ReloadCollectDataNotification);
-}
-
-NetRequestClient& AccountViewController::client() const
-{
-    return m_client ? *m_client : NetRequestClient::sharedClient();
-}
+AccountViewController::~AccountViewController() = default;
 
 NetRequestComData& AccountViewController::comData() const
 {

@@ -75,17 +75,11 @@ QWidget* makePageDialog(QWidget* tab, const QString& text, std::function<void()>
 } // namespace
 
 DiscoverViewController::DiscoverViewController(NetRequestClient* client, QObject* parent)
-    : BaseViewController(parent)
-    , m_client(client)
+    : BaseViewController(client, parent)
 {
 }
 
 DiscoverViewController::~DiscoverViewController() = default;
-
-NetRequestClient& DiscoverViewController::client() const
-{
-    return m_client ? *m_client : NetRequestClient::sharedClient();
-}
 
 void DiscoverViewController::viewDidLoad()
 {

@@ -20,17 +20,11 @@ constexpr int BarsHeight = 20 + 44 + 50;
 } // namespace
 
 HomeViewController::HomeViewController(NetRequestClient* client, QObject* parent)
-    : BaseViewController(parent)
-    , m_client(client)
+    : BaseViewController(client, parent)
 {
 }
 
 HomeViewController::~HomeViewController() = default;
-
-NetRequestClient& HomeViewController::client() const
-{
-    return m_client ? *m_client : NetRequestClient::sharedClient();
-}
 
 void HomeViewController::viewDidLoad()
 {
