@@ -19,6 +19,7 @@
 #include "uikit/Geometry.h"
 #include "uikit/NavigationController.h"
 #include "uikit/RefreshControls.h"
+#include "uikit/TabBarController.h"
 #include "uikit/UIImage.h"
 #include "uikit/View.h"
 #include "uikit/ViewHelpers.h"
@@ -50,8 +51,9 @@ NetRequestComData& AccountViewController::comData() const
 
 QRect AccountViewController::pageFrame()
 {
-    // Below the status and navigation bars (20 + 44) and above the tab bar (50).
-    return QRect(MenuWidth, 0, LandscapeScreenWidth - MenuWidth, LandscapeScreenHeight - 114);
+    // Below the status and navigation bars and above the tab bar.
+    return QRect(MenuWidth, 0, LandscapeScreenWidth - MenuWidth,
+                 LandscapeScreenHeight - NavigationBar::Height - TabBar::Height);
 }
 
 PersonalInfoView* AccountViewController::personalInfoView() const

@@ -12,11 +12,12 @@
 #include "uikit/Label.h"
 #include "uikit/NavigationController.h"
 #include "uikit/RefreshControls.h"
+#include "uikit/TabBarController.h"
 #include "uikit/UIImage.h"
 
 namespace {
 // Status bar, navigation bar and tab bar.
-constexpr int BarsHeight = 20 + 44 + 50;
+constexpr int BarsHeight = NavigationBar::Height + TabBar::Height;
 } // namespace
 
 HomeViewController::HomeViewController(NetRequestClient* client, QObject* parent)
