@@ -1,5 +1,7 @@
 #include "Common/BaseViewController.h"
 
+#include "net/NetRequestClient.h"
+
 #include "uikit/Control.h"
 #include "uikit/NavigationController.h"
 #include "uikit/UIImage.h"
@@ -23,6 +25,22 @@ Button* imageButton(const QString& name)
 BaseViewController::BaseViewController(QObject* parent)
     : ViewController(parent)
 {
+}
+
+BaseViewController::BaseViewController(NetRequestClient* client, QObject* parent)
+    : ViewController(parent)
+    , m_client(client)
+{
+}
+
+BaseViewController::~BaseViewController()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+NetRequestClient& BaseViewController::client() const
+{
+    return m_client ? *m_client : NetRequestClient::sharedClient();
 }
 
 void BaseViewController::viewDidLoad()

@@ -6,8 +6,12 @@
 //
 // The search and remote-control screens are made through factories that the
 // application registers; until it does, the two buttons do nothing.
+//
+// A screen holds the CMS client it was given (the shared one when none) and
+// may observe notifications by name for as long as it lives.
 #pragma once
 
+#include "platform/NotificationCenter.h"
 #include "uikit/ViewController.h"
 
 #include <QColor>
@@ -15,6 +19,7 @@
 #include <functional>
 
 class Button;
+class NetRequestClient;
 class QWidget;
 
 class BaseViewController : public ViewController {
@@ -30,6 +35,12 @@ public:
     static QColor backgroundColor() { return QColor(243, 243, 243); }
 
     explicit BaseViewController(QObject* parent = nullptr);
+    // client: the CMS client to use (the shared one when null).
+    BaseViewController(NetRequestClient* client, QObject* parent);
+    ~BaseViewController() override;
+
+    // The CMS client to use from now on (the shared one when null).
+    void setRequestClient(NetRequestClient* client) { m_client = client; }
 
     bool isInMyView() const { return m_isInMyView; }
     void setIsInMyView(bool on) { m_isInMyView = on; }
@@ -57,6 +68,18 @@ protected:
     void viewWillDisappear(bool animated) override;
     // The bar of the base screen.
     void addBaseElements();
+
+    // The CMS client given, or the shared one.
+    NetRequestClient& client() const;
+    // Calls the screen's method at each post of name until the screen is destroyed.
+    template <class T>
+    void observeNotification(const QString& name, void (T::*method)())
+    {
+        NotificationCenter::defaultCenter().addObserver(static_cast<T*>(this), name, method);
+    }
+
+    // The client as given (null: the shared one), handed on to the screens and views this one makes.
+    NetRequestClient* m_client = nullptr;
 
 private:
     bool m_isInMyView = false;

@@ -33,6 +33,17 @@ QString trimmedBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
+QString passwordRefusal(const QString& password, const QString& confirmation)
+{
+    if (password.size() < 6)
+        return QStringLiteral("密码不能少于6位");
+    if (password.size() > 20)
+        return QStringLiteral("密码不能多于20位");
+    if (password != confirmation)
+        return QStringLiteral("两次密码输入不一致");
+    return QString();
+}
+
 TextField* makeField(QWidget* parent, int x, int y, int w, int h, InputKind kind, TextFieldDelegate* delegate)
 {
     auto* field = new TextField(parent);

@@ -29,6 +29,11 @@ inline const QColor Grey{128, 128, 128};
 // Blanks and tabs (the white-space set, not line breaks) trimmed from both ends.
 QString trimmedBlanks(const QString& text);
 
+// The rules every form applies to a new password and its confirmation, in
+// their order: the toast of the first one broken, empty when all hold.
+// Lengths count UTF-16 code units; the comparison is exact.
+QString passwordRefusal(const QString& password, const QString& confirmation);
+
 enum class InputKind { Text, NumberPad, Password };
 
 // A form field: white, black system text of 20, clear button while editing.

@@ -19,6 +19,7 @@
 #include "uikit/Geometry.h"
 #include "uikit/NavigationController.h"
 #include "uikit/RefreshControls.h"
+#include "uikit/TabBarController.h"
 #include "uikit/UIImage.h"
 #include "uikit/View.h"
 #include "uikit/ViewHelpers.h"
@@ -36,22 +37,12 @@ QPixmap placeholderImage()
 } // namespace
 
 AccountViewController::AccountViewController(NetRequestClient* client, QObject* parent)
-    : BaseViewController(parent)
-    , m_client(client)
+    : BaseViewController(client, parent)
 {
-    NotificationCenter::defaultCenter().addObserver(this, ReloadCollectDataNotification,
-                                                    &AccountViewController::reloadCollectData);
+    observeNotification(ReloadCollectDataNotification, &AccountViewController::reloadCollectData);
 }
 
-AccountViewController::~AccountViewController()
-{
-    NotificationCenter::defaultCenter().removeObserver(this, ReloadCollectDataNotification);
-}
-
-NetRequestClient& AccountViewController::client() const
-{
-    return m_client ? *m_client : NetRequestClient::sharedClient();
-}
+AccountViewController::~AccountViewController() = default;
 
 NetRequestComData& AccountViewController::comData() const
 {
@@ -60,8 +51,9 @@ NetRequestComData& AccountViewController::comData() const
 
 QRect AccountViewController::pageFrame()
 {
-    // Below the status and navigation bars (20 + 44) and above the tab bar (50).
-    return QRect(MenuWidth, 0, LandscapeScreenWidth - MenuWidth, LandscapeScreenHeight - 114);
+    // Below the status and navigation bars and above the tab bar.
+    return QRect(MenuWidth, 0, LandscapeScreenWidth - MenuWidth,
+                 LandscapeScreenHeight - NavigationBar::Height - TabBar::Height);
 }
 
 PersonalInfoView* AccountViewController::personalInfoView() const

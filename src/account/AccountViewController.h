@@ -117,7 +117,6 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
-    NetRequestClient& client() const;
     NetRequestComData& comData() const;
     void buildMenu();
     void buildCollectPage();
@@ -129,7 +128,6 @@ private:
     void sendClearAll();
     void showToast(const QString& text);
 
-    NetRequestClient* m_client = nullptr;
     QPointer<QWidget> m_menuContainer;
     QPointer<OtherMenuView> m_menuView;
     QPointer<QWidget> m_personalInfoView;

@@ -299,12 +299,8 @@ void AlreadyLoginView::submitEditPwd()
         refusal = QStringLiteral("请点击获取验证码进行验证");
     else if (oldPassword.isEmpty())
         refusal = QStringLiteral("请输入原密码");
-    else if (newPassword.size() < 6)
-        refusal = QStringLiteral("密码不能少于6位");
-    else if (newPassword.size() > 20)
-        refusal = QStringLiteral("密码不能多于20位");
-    else if (newPassword != confirmation)
-        refusal = QStringLiteral("两次密码输入不一致");
+    else
+        refusal = passwordRefusal(newPassword, confirmation);
     if (!refusal.isEmpty()) {
         toast(hostView(), refusal);
         return;

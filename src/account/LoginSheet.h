@@ -5,6 +5,7 @@
 
 #include "account/PersonalInfoView.h"
 #include "uikit/Control.h"
+#include "uikit/NavigationController.h"
 #include "uikit/ViewController.h"
 
 #include <QPointer>
@@ -16,7 +17,7 @@ class LoginSheet : public ViewController {
     Q_OBJECT
 public:
     static constexpr int SheetSize = 600;
-    static constexpr int BarHeight = 44;
+    static constexpr int BarHeight = NavigationBar::BarHeight;
 
     // fromVC: the form's fromVC (the screen that presents the sheet); client:
     // the CMS client (the shared one when null).

@@ -359,12 +359,8 @@ void PersonalInfoView::registerUser()
         refusal = QStringLiteral("请输入昵称");
     else if (name.size() >= 16)
         refusal = QStringLiteral("昵称不能超过15个字");
-    else if (password.size() < 6)
-        refusal = QStringLiteral("密码不能少于6位");
-    else if (password.size() > 20)
-        refusal = QStringLiteral("密码不能多于20位");
-    else if (password != confirmation)
-        refusal = QStringLiteral("两次密码输入不一致");
+    else
+        refusal = passwordRefusal(password, confirmation);
     if (!refusal.isEmpty()) {
         toast(hostView(), refusal);
         return;
@@ -423,12 +419,8 @@ void PersonalInfoView::submitResetPwd()
         refusal = QStringLiteral("请输入验证码");
     else if (codeId.isEmpty())
         refusal = QStringLiteral("请点击获取验证码进行验证");
-    else if (password.size() < 6)
-        refusal = QStringLiteral("密码不能少于6位");
-    else if (password.size() > 20)
-        refusal = QStringLiteral("密码不能多于20位");
-    else if (password != confirmation)
-        refusal = QStringLiteral("两次密码输入不一致");
+    else
+        refusal = passwordRefusal(password, confirmation);
     if (!refusal.isEmpty()) {
         toast(hostView(), refusal);
         return;

@@ -12,7 +12,9 @@
 #include "uikit/Font.h"
 #include "uikit/Geometry.h"
 #include "uikit/Label.h"
+#include "uikit/NavigationController.h"
 #include "uikit/RefreshControls.h"
+#include "uikit/TabBarController.h"
 #include "uikit/ViewHelpers.h"
 
 #include <QLoggingCategory>
@@ -22,7 +24,7 @@ Q_LOGGING_CATEGORY(lcDiscover, "vexo.web")
 
 namespace {
 // Status bar, navigation bar and tab bar.
-constexpr int BarsHeight = 20 + 44 + 50;
+constexpr int BarsHeight = NavigationBar::Height + TabBar::Height;
 
 // The frame of the page in the tab's view.
 QRect pageFrame()
@@ -75,17 +77,11 @@ QWidget* makePageDialog(QWidget* tab, const QString& text, std::function<void()>
 } // namespace
 
 DiscoverViewController::DiscoverViewController(NetRequestClient* client, QObject* parent)
-    : BaseViewController(parent)
-    , m_client(client)
+    : BaseViewController(client, parent)
 {
 }
 
 DiscoverViewController::~DiscoverViewController() = default;
-
-NetRequestClient& DiscoverViewController::client() const
-{
-    return m_client ? *m_client : NetRequestClient::sharedClient();
-}
 
 void DiscoverViewController::viewDidLoad()
 {

@@ -34,7 +34,6 @@ public:
     // The menu item whose url the tab shows.
     FancyItemObjectPtr fanDiscoverItemObject() const { return m_item; }
     void setFanDiscoverItemObject(const FancyItemObjectPtr& item) { m_item = item; }
-    void setRequestClient(NetRequestClient* client) { m_client = client; }
 
     // The web view of the current load; null after a failure dropped it.
     WebView* requestWebView() const { return m_requestWebView; }
@@ -67,14 +66,12 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
-    NetRequestClient& client() const;
     void dropWebView();
     void endPullToRefresh();
     RefreshHeader* pullHeader() const;
     void showPageDialog(const QString& message);
     void closePageDialogs();
 
-    NetRequestClient* m_client = nullptr;
     FancyItemObjectPtr m_item;
     QPointer<WebView> m_requestWebView;
     bool m_started = false;

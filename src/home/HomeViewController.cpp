@@ -12,25 +12,20 @@
 #include "uikit/Label.h"
 #include "uikit/NavigationController.h"
 #include "uikit/RefreshControls.h"
+#include "uikit/TabBarController.h"
 #include "uikit/UIImage.h"
 
 namespace {
 // Status bar, navigation bar and tab bar.
-constexpr int BarsHeight = 20 + 44 + 50;
+constexpr int BarsHeight = NavigationBar::Height + TabBar::Height;
 } // namespace
 
 HomeViewController::HomeViewController(NetRequestClient* client, QObject* parent)
-    : BaseViewController(parent)
-    , m_client(client)
+    : BaseViewController(client, parent)
 {
 }
 
 HomeViewController::~HomeViewController() = default;
-
-NetRequestClient& HomeViewController::client() const
-{
-    return m_client ? *m_client : NetRequestClient::sharedClient();
-}
 
 void HomeViewController::viewDidLoad()
 {

@@ -29,8 +29,6 @@ public:
     // The cards, in reply order; the tab bar presets them from the home page it loaded.
     QList<FancyItemObjectPtr> recommendsDataArray() const { return m_recommends; }
     void setRecommendsDataArray(const QList<FancyItemObjectPtr>& cards) { m_recommends = cards; }
-    // The CMS client to use from now on (the shared one when null).
-    void setRequestClient(NetRequestClient* client) { m_client = client; }
 
     // Reloads the cards from the CMS home page.
     void requestData();
@@ -68,14 +66,12 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
-    NetRequestClient& client() const;
     void buildGrid();
     void beginRefreshing();
     void endRefreshing();
     void pushLiveScreen(const FancyItemObject& card);
     void pushSearchResults(const FancyItemObject& card);
 
-    NetRequestClient* m_client = nullptr;
     QList<FancyItemObjectPtr> m_recommends;
     QPointer<CollectionView> m_homeCollectionView;
     int m_nowItemIndex = -1;

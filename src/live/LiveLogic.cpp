@@ -2,6 +2,8 @@
 
 #include "Common/CustomCollectionView.h"
 #include "platform/Safe.h"
+#include "uikit/NavigationController.h"
+#include "uikit/TabBarController.h"
 
 #include <QHash>
 #include <cmath>
@@ -122,8 +124,9 @@ int pageForOffset(double offsetX, double pageWidth)
 
 double selfViewHeight(bool isFromOtherVC, int screenHeight)
 {
-    // Status and navigation bars (64), and the tab bar (50) in a tab.
-    return isFromOtherVC ? screenHeight - 64 : screenHeight - 20 - 44 - 50;
+    // Status and navigation bars, and the tab bar in a tab.
+    return isFromOtherVC ? screenHeight - NavigationBar::Height
+                         : screenHeight - NavigationBar::Height - TabBar::Height;
 }
 
 QMargins sectionInset(int gridWidth, int itemWidth)

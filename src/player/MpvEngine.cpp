@@ -24,8 +24,7 @@ constexpr quint64 kAoVolumeRead = 1;
 constexpr quint64 kLoadHook = 1;
 
 enum Observed : quint64 {
-    ObservedTimePos = 1,
-    ObservedDuration,
+    ObservedDuration = 1,
     ObservedPausedForCache,
     ObservedCacheTime,
     ObservedCacheSpeed,
@@ -143,7 +142,8 @@ MpvEngine::MpvEngine(const Options& options)
     mpv_handle* mpv = core.mpv;
     m_render = core.render;
 
-    m_api->observe_property(mpv, ObservedTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    // The position is read when asked (currentTime()): libmpv would report
+    // it about once a frame, each report waking the main thread.
     m_api->observe_property(mpv, ObservedDuration, "duration", MPV_FORMAT_DOUBLE);
     m_api->observe_property(mpv, ObservedPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG);
     m_api->observe_property(mpv, ObservedCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
@@ -194,6 +194,7 @@ void MpvEngine::onWakeup(void* context)
 void MpvEngine::drainEvents()
 {
     m_drainQueued = false;
+    ++m_eventDrains;
     QPointer<MpvEngine> self(this);
     while (self && m_mpv) {
         mpv_event* event = m_api->wait_event(m_mpv, 0);
@@ -361,9 +362,6 @@ void MpvEngine::handlePropertyChange(const mpv_event& event)
     if (!m_active)
         return;
     switch (event.reply_userdata) {
-    case ObservedTimePos:
-        m_timePos = number();
-        break;
     case ObservedDuration:
         if (m_loaded && !m_live && number() > 0)
             m_duration = number();
@@ -597,7 +595,15 @@ double MpvEngine::duration() const
 
 double MpvEngine::currentTime() const
 {
+    if (m_active)
+        m_timePos = readTimePos();
     return m_timePos;
+}
+
+double MpvEngine::readTimePos() const
+{
+    double t = 0;
+    return m_mpv && m_api->get_property(m_mpv, "time-pos", MPV_FORMAT_DOUBLE, &t) >= 0 ? t : nan();
 }
 
 MediaEngine::AccessLog MpvEngine::accessLog() const
@@ -765,8 +771,13 @@ void MpvEngine::completeSeeks(int calls, bool finished)
 
 void MpvEngine::deactivate()
 {
-    if (m_active)
+    if (m_active) {
         addInputRate(0); // the item reads nothing more
+        // The position stays where the item was last seen.
+        const double t = readTimePos();
+        if (!std::isnan(t))
+            m_timePos = t;
+    }
     m_active = false;
     m_stalled = false;
 }

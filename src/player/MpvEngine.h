@@ -94,6 +94,8 @@ public:
 
     // Pictures rendered by this engine so far.
     int renderedFrames() const;
+    // Times libmpv's events woke the main thread so far.
+    int eventDrains() const { return m_eventDrains; }
     // The text of a libmpv property or option as the running engine has it;
     // null when there is none.
     QByteArray propertyText(const char* name) const;
@@ -116,6 +118,8 @@ private:
     void finishPendingSeeks(bool finished);
     void completeSeeks(int calls, bool finished);
     void deactivate();
+    // libmpv's position in the item; NaN when it has none.
+    double readTimePos() const;
     // Loads m_openPath, replacing whatever plays; false when libmpv refused.
     bool loadEntry();
     void reloadIfDropped();
@@ -137,6 +141,7 @@ private:
     mpv_render_context* m_render = nullptr;
     std::unique_ptr<MpvRenderThread> m_renderThread;
     std::atomic<bool> m_drainQueued{false};
+    int m_eventDrains = 0;
 
     QPointer<VideoSurface> m_surface;
 
@@ -151,7 +156,7 @@ private:
     bool m_stalled = false;
     bool m_ended = false;
     double m_duration;
-    double m_timePos;
+    mutable double m_timePos; // read while active, then kept
     bool m_paused = true;
     double m_volume = 1.0;
     QByteArray m_loggedDecoding;

@@ -38,8 +38,7 @@ QList<ProgramObjectPtr> programmesOf(const QVariant& data)
 } // namespace
 
 SearchDataViewController::SearchDataViewController(NetRequestClient* client, QObject* parent)
-    : BaseViewController(parent)
-    , m_client(client)
+    : BaseViewController(client, parent)
     , m_today([] { return QDate::currentDate(); })
 {
 }
@@ -48,11 +47,6 @@ SearchDataViewController::~SearchDataViewController()
 {
     if (m_searchRequest)
         m_searchRequest->cancel();
-}
-
-NetRequestClient& SearchDataViewController::client() const
-{
-    return m_client ? *m_client : NetRequestClient::sharedClient();
 }
 
 QVariantMap SearchDataViewController::searchParameters(const QString& searchKey, const QString& videoId, int page,

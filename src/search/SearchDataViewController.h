@@ -74,7 +74,6 @@ protected:
     void viewWillAppear(bool animated) override;
 
 private:
-    NetRequestClient& client() const;
     void pageArrived(int page, const QVariant& result);
     void pageFailed();
     void endRefreshing();
@@ -83,7 +82,6 @@ private:
     void showToast(const QString& text);
     void updateNoResult();
 
-    NetRequestClient* m_client = nullptr;
     std::function<QDate()> m_today;
     QString m_video_id;
     QString m_search_key;

@@ -26,14 +26,8 @@ const QColor HotWordsRuleColor(185, 185, 185);
 } // namespace
 
 SearchViewController::SearchViewController(NetRequestClient* client, QObject* parent)
-    : BaseViewController(parent)
-    , m_client(client)
+    : BaseViewController(client, parent)
 {
-}
-
-NetRequestClient& SearchViewController::client() const
-{
-    return m_client ? *m_client : NetRequestClient::sharedClient();
 }
 
 void SearchViewController::viewDidLoad()

@@ -87,11 +87,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    NetRequestClient& client() const;
     View* makeArea(int x, int loadType);
     void addWord(View* area, int index, const QString& text, const QColor& color);
 
-    NetRequestClient* m_client = nullptr;
     SearchHistory m_history;
     QPointer<TextField> m_searchName;
     QPointer<Button> m_searchButton;

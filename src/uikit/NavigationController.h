@@ -81,8 +81,11 @@ private:
 class NavigationBar : public View {
     Q_OBJECT
 public:
-    static constexpr int Height = 64;
+    // The status bar line, then the line of the title and items: the height
+    // of every title bar.
     static constexpr int StatusBarHeight = 20;
+    static constexpr int BarHeight = 44;
+    static constexpr int Height = StatusBarHeight + BarHeight;
     static constexpr int EdgeMargin = 20;
     static constexpr int ItemSpacing = 8;
 

@@ -1,7 +1,8 @@
 // The player over the real libmpv engine, against HLS streams served on
 // 127.0.0.1: a short programme, a live window, a missing playlist, a stream
 // that breaks off, a silent server, seeking, the picture in the widget, the
-// speed text, closing or destroying the player at any moment, the first
+// speed text, the position read at the clock rather than reported each
+// frame, closing or destroying the player at any moment, the first
 // engine on the libmpv core its library made beforehand, hostile playlists
 // (naming themselves, naming other schemes) and libav's log.
 #include "TestStreams.h"
@@ -272,6 +273,25 @@ TEST_F(MpvPlayback, SeekBeforeTheFileStartsIsApplied)
     ASSERT_TRUE(waitUntil([&] { return bool(!recorder.times.isEmpty()); }, kWait));
     EXPECT_GE(recorder.times.first(), 4);
     EXPECT_GE(player->currentTime(), 3.5);
+}
+
+TEST_F(MpvPlayback, PositionIsReadAtTheClockNotReportedEachFrame)
+{
+    // Over a second of pictures the main thread wakes for libmpv's events a
+    // few times, not once a frame, and the position still moves on.
+    play("/vod6/index.m3u8");
+    ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
+    ASSERT_TRUE(engine);
+    const int framesBefore = engine->renderedFrames();
+    const int drainsBefore = engine->eventDrains();
+    const double timeBefore = player->currentTime();
+    const int second = TestStreams::colourBars().framesPerSecond;
+    ASSERT_TRUE(waitUntil([&] { return engine->renderedFrames() >= framesBefore + second; }, kWait));
+    const int frames = engine->renderedFrames() - framesBefore;
+    const int drains = engine->eventDrains() - drainsBefore;
+    EXPECT_LE(drains, frames / 4) << drains << " wake-ups over " << frames << " frames";
+    EXPECT_GT(player->currentTime(), timeBefore + 0.5);
+    EXPECT_LT(player->currentTime(), timeBefore + 3.0);
 }
 
 TEST_F(MpvPlayback, PictureReachesTheWidgetAtItsSize)

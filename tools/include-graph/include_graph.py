@@ -27,7 +27,8 @@ LAYERS = {
     "model": ["platform"],
     "net": ["platform", "model"],
     "uikit": ["platform"],
-    "Common": ["platform", "uikit"],
+    # The screens' base holds the CMS client: the toolkit's top uses the core.
+    "Common": ["platform", "uikit", "model", "net"],
 }
 _below = sorted(set(CORE + TOOLKIT))
 for tier in [["multiscreen"], ["player"], ["screenkit"], SCREENS, ["app"], ["main"]]:
