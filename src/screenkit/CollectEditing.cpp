@@ -1,4 +1,4 @@
-#include "account/CollectEditing.h"
+#include "screenkit/CollectEditing.h"
 
 #include "Common/Safe.h"
 #include "net/NetRequestClient.h"

@@ -3,8 +3,8 @@
 // (one request whose "qvs_collect_id" is the ids joined with "|").
 #pragma once
 
-#include "live/LiveLogic.h"
 #include "platform/HttpClient.h"
+#include "screenkit/LiveLogic.h"
 
 #include <QObject>
 #include <QString>
