@@ -22,7 +22,7 @@
 #include "DelayProxy.h"
 #include "LiveBench.h"
 #include "TimeToTv.h"
-#include "live/LiveCell.h"
+#include "screenkit/LiveCell.h"
 #include "support/ClientEnvironment.h"
 #include "uikit/ImageView.h"
 #include "uikit/UIImage.h"

@@ -3,17 +3,17 @@
 #include "Common/RemindPage.h"
 #include "Common/ShareMethods.h"
 #include "account/AboutView.h"
-#include "account/CollectEditing.h"
-#include "account/NoCollectView.h"
 #include "account/PersonalInfoView.h"
-#include "live/LiveCell.h"
-#include "live/LiveLogic.h"
-#include "live/LiveSectionHeader.h"
-#include "live/LiveViewController.h"
 #include "model/UserObect.h"
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
 #include "platform/NotificationCenter.h"
+#include "screenkit/CollectEditing.h"
+#include "screenkit/LiveCell.h"
+#include "screenkit/LiveLogic.h"
+#include "screenkit/LiveSectionHeader.h"
+#include "screenkit/NoCollectView.h"
+#include "screenkit/ScreenNavigator.h"
 #include "uikit/Control.h"
 #include "uikit/Font.h"
 #include "uikit/Geometry.h"
@@ -484,12 +484,10 @@ void AccountViewController::didSelectItemAtIndexPath(CollectionView* view, const
     NavigationController* nav = navigationController();
     if (!item || !nav)
         return;
-    auto* live = new LiveViewController(m_client);
-    live->setIsFromOtherVC(true);
-    live->setHidesBottomBarWhenPushed(true);
-    live->setTitle(item->name());
-    live->setPassChannelObj(item);
-    nav->pushViewController(live, true);
+    ScreenNavigator::LiveScreenRequest request;
+    request.title = item->name();
+    request.channel = item;
+    ScreenNavigator::pushLiveScreen(nav, m_client, request);
     m_nowSelectedItemIndex = indexPath;
 }
 

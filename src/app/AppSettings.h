@@ -18,7 +18,6 @@ QString storeId();            // VEXO_STORE_ID
 QString storeLookupUrl();     // VEXO_STORE_LOOKUP_URL, the lookup service's "lookup" path
 
 // Shared by the first analytics, share, feedback and push clients (24 lowercase hex digits).
-// (inline: the live screen's share text and sheet read these two too)
 inline QString appKey()       // VEXO_ANALYTICS_KEY
 {
     return Settings::value("ANALYTICS_KEY", QStringLiteral("5f3a9c2e7b1d4a6f8e0c2b9d"));

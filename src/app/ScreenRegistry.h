@@ -23,5 +23,10 @@ ViewController* makeViewController(const QString& className);
 QString getViewControllerNameByAction(const QString& action);
 
 // Registers this program's screens: those the menu actions name, and the search
-// and remote-control screens of the header buttons. Safe to call again.
+// and remote-control screens of the header buttons, and the screens' links
+// (installScreenLinks). Safe to call again.
 void registerAppScreens();
+
+// Installs the links through which one screen opens another and reads the
+// program's settings (screenkit/ScreenNavigator.h). Safe to call again.
+void installScreenLinks();

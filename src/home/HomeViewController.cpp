@@ -4,9 +4,8 @@
 #include "platform/Safe.h"
 #include "Common/ShareMethods.h"
 #include "home/HomeCell.h"
-#include "live/LiveViewController.h"
 #include "net/NetRequestClient.h"
-#include "search/SearchDataViewController.h"
+#include "screenkit/ScreenNavigator.h"
 #include "uikit/Geometry.h"
 #include "uikit/ImageView.h"
 #include "uikit/Label.h"
@@ -195,13 +194,11 @@ void HomeViewController::pushLiveScreen(const FancyItemObject& card)
     NavigationController* nav = navigationController();
     if (!nav)
         return;
-    auto* live = new LiveViewController(m_client);
-    live->setIsFromOtherVC(true);
-    live->setHidesBottomBarWhenPushed(true);
-    live->setTitle(card.name);
-    live->setPassChannelObj(channelOfCard(card));
-    live->setPassProgromObj(programmeOfCard(card));
-    nav->pushViewController(live, true);
+    ScreenNavigator::LiveScreenRequest request;
+    request.title = card.name;
+    request.channel = channelOfCard(card);
+    request.programme = programmeOfCard(card);
+    ScreenNavigator::pushLiveScreen(nav, m_client, request);
 }
 
 void HomeViewController::pushSearchResults(const FancyItemObject& card)
@@ -209,9 +206,5 @@ void HomeViewController::pushSearchResults(const FancyItemObject& card)
     NavigationController* nav = navigationController();
     if (!nav)
         return;
-    auto* results = new SearchDataViewController(m_client);
-    results->setVideo_id(card.video_id);
-    results->setSearch_key(card.search_key);
-    results->setHidesBottomBarWhenPushed(true);
-    nav->pushViewController(results, true);
+    ScreenNavigator::pushSearchResults(nav, m_client, card.video_id, card.search_key);
 }

@@ -5,10 +5,6 @@
 
 #include "Common/AppConfig.h"
 #include "Common/ShareMethods.h"
-#include "account/CollectEditing.h"
-#include "account/LoginSheet.h"
-#include "app/AppSettings.h"
-#include "app/ServiceClients.h"
 #include "live/LiveViewController.h"
 #include "multiscreen/BoxAddress.h"
 #include "multiscreen/InteractiveViewController.h"
@@ -16,6 +12,9 @@
 #include "net/NetRequestComData.h"
 #include "platform/NotificationCenter.h"
 #include "player/BasePlayer.h"
+#include "screenkit/CollectEditing.h"
+#include "screenkit/ScreenNavigator.h"
+#include "screenkit/ShareClient.h"
 #include "uikit/AlertView.h"
 #include "uikit/NavigationController.h"
 #include "uikit/ViewHelpers.h"
@@ -295,9 +294,9 @@ void LiveViewController::shareToSNS()
     if (!share)
         return;
     ShareClient::IconSheet sheet;
-    sheet.appKey = AppSettings::appKey();
+    sheet.appKey = ScreenNavigator::shareAppKey();
     sheet.text = shareText(m_nowSelectedChannelObj ? m_nowSelectedChannelObj->name() : QString(), m_playingProgramObj,
-                           AppSettings::shareUrl());
+                           ScreenNavigator::shareUrl());
     sheet.imageName = QStringLiteral("icon-76");
     sheet.platforms = sharePlatforms(share->isQQInstalled());
     sheet.landscapeOnly = true;
@@ -312,20 +311,17 @@ void LiveViewController::gotoLogin()
 {
     if (m_loginSheet && m_loginSheet->presentingViewController())
         return;
-    auto* sheet = new LoginSheet(this, m_client);
-    m_loginSheet = sheet;
     QPointer<LiveViewController> self(this);
-    sheet->onBack = [self, weakSheet = QPointer<LoginSheet>(sheet)] {
+    m_loginSheet = ScreenNavigator::presentLoginSheet(this, m_client, this, [self](ViewController* sheet) {
         if (self)
             self->dismissPresentLoginVC();
-        else if (weakSheet)
-            weakSheet->close();
-    };
-    sheet->presentFrom(this);
+        else
+            ScreenNavigator::closeLoginSheet(sheet);
+    });
 }
 
 void LiveViewController::dismissPresentLoginVC()
 {
     if (m_loginSheet)
-        m_loginSheet->close();
+        ScreenNavigator::closeLoginSheet(m_loginSheet);
 }

@@ -29,7 +29,7 @@ bool isThreeDayBefore(const QList<DayProgramsObjectPtr>& guide, const DayProgram
 qint64 pushStartPosition(double seconds);
 
 // The arguments of the add request for a channel (missing values are "").
-// (Deleting, its texts and its reply are those of the account tab: CollectEditing.)
+// (Deleting, its texts and its reply are shared with the account tab: CollectEditing.)
 QVariantMap addCollectParameters(const ItemObjectPtr& channel);
 
 // The share text: the channel's name, "（text节目）" when the programme has a

@@ -1,6 +1,6 @@
 #include "live/LiveCategoryBar.h"
 
-#include "live/LiveLogic.h"
+#include "screenkit/LiveLogic.h"
 #include "uikit/Control.h"
 #include "uikit/Font.h"
 #include "uikit/Geometry.h"

@@ -16,10 +16,8 @@
 
 #include "Common/BaseViewController.h"
 #include "Common/CustomCollectionView.h"
-#include "account/NoCollectView.h"
 #include "live/BroadCastInfoView.h"
 #include "live/LiveCategoryBar.h"
-#include "live/LiveLogic.h"
 #include "live/LookBackView.h"
 #include "model/LiveCategoryObject.h"
 #include "model/ProgramObject.h"
@@ -28,6 +26,8 @@
 #include "platform/HttpClient.h"
 #include "player/PlayerControlView.h"
 #include "player/PlayerDelegate.h"
+#include "screenkit/LiveLogic.h"
+#include "screenkit/NoCollectView.h"
 #include "uikit/ActivityIndicatorView.h"
 #include "uikit/Control.h"
 #include "uikit/ImageView.h"
@@ -41,7 +41,6 @@
 class AlertView;
 class BasePlayer;
 class BoxCommands;
-class LoginSheet;
 class ShareClient;
 class UITimer;
 class IdleTimer;
@@ -247,7 +246,7 @@ public:
     // The login sheet (overlay, radio panel and favourite button).
     void gotoLogin() override;
     void dismissPresentLoginVC();
-    LoginSheet* loginSheet() const { return m_loginSheet; }
+    ViewController* loginSheet() const { return m_loginSheet; }
     BoxCommands* boxCommands();
     // The share client (the application's when not set).
     void setShareClient(ShareClient* client) { m_shareClient = client; }
@@ -367,7 +366,7 @@ protected:
     QPointer<ActivityIndicatorView> m_broadCastIndicatorView;
 
     // ==== actions' state (LiveActions.cpp) ====
-    QPointer<LoginSheet> m_loginSheet;
+    QPointer<ViewController> m_loginSheet;
     QPointer<BoxCommands> m_boxCommands;
     ShareClient* m_shareClient = nullptr;
     std::function<void()> m_requestCollectData;

@@ -4,10 +4,10 @@
 #include "Common/RemindPage.h"
 #include "platform/Safe.h"
 #include "Common/ShareMethods.h"
-#include "account/FormEscaping.h"
-#include "live/LiveViewController.h"
 #include "model/ItemObject.h"
+#include "net/FormEscaping.h"
 #include "net/NetRequestClient.h"
+#include "screenkit/ScreenNavigator.h"
 #include "search/SearchTableViewCell.h"
 #include "uikit/Font.h"
 #include "uikit/Geometry.h"
@@ -279,16 +279,13 @@ void SearchDataViewController::didSelectRowAtIndexPath(TableView* view, const In
     if (!nav)
         return;
     const ProgramObjectPtr& programme = m_resultDataArr[row];
-    auto* live = new LiveViewController(m_client);
-    live->setIsFromOtherVC(true);
-    live->setIsFromSearch(true);
-    live->setHidesBottomBarWhenPushed(true);
-    live->setTitle(programme->text);
-    auto channel = std::make_shared<ItemObject>();
-    channel->video_id = programme->video_id;
-    channel->setName(programme->video_name);
-    live->setPassChannelObj(channel);
-    live->setPassProgromObj(programme);
-    nav->pushViewController(live, true);
+    ScreenNavigator::LiveScreenRequest request;
+    request.title = programme->text;
+    request.channel = std::make_shared<ItemObject>();
+    request.channel->video_id = programme->video_id;
+    request.channel->setName(programme->video_name);
+    request.programme = programme;
+    request.fromSearch = true;
+    ScreenNavigator::pushLiveScreen(nav, m_client, request);
     m_nowIndex = row;
 }

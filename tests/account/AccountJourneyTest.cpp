@@ -8,9 +8,9 @@
 #include "AccountTestSupport.h"
 
 #include "account/AlreadyLoginView.h"
-#include "account/FormEscaping.h"
 #include "account/LoginSheet.h"
 #include "app/TabBarViewController.h"
+#include "net/FormEscaping.h"
 #include "uikit/AlertView.h"
 #include "uikit/Label.h"
 #include "uikit/RefreshControls.h"

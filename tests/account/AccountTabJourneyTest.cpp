@@ -11,12 +11,12 @@
 #include "app/FeedbackViewController.h"
 #include "app/ServiceClients.h"
 #include "app/TabBarViewController.h"
-#include "live/LiveCell.h"
 #include "live/LiveViewController.h"
+#include "screenkit/LiveCell.h"
 #include "uikit/AlertView.h"
 #include "uikit/ImageView.h"
-#include "uikit/UIImage.h"
 #include "uikit/RefreshControls.h"
+#include "uikit/UIImage.h"
 
 using namespace accounttest;
 

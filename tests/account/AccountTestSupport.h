@@ -5,17 +5,18 @@
 // process, and reading the toasts a view shows.
 #pragma once
 
-#include "DemoCms.h"
 #include "Common/AppConfig.h"
 #include "Common/LoadingView.h"
+#include "DemoCms.h"
 #include "account/AccountViewController.h"
-#include "account/NoCollectView.h"
 #include "account/PersonalInfoView.h"
 #include "model/ItemObject.h"
 #include "model/UserObect.h"
 #include "platform/NotificationCenter.h"
+#include "screenkit/NoCollectView.h"
 #include "support/CannedReplies.h"
 #include "support/CmsSession.h"
+#include "support/ScreenLinks.h"
 #include "support/TestHttpServer.h"
 #include "support/Wait.h"
 #include "support/ui/UIClockScope.h"

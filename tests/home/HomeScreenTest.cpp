@@ -10,6 +10,7 @@
 #include "live/LiveViewController.h"
 #include "model/RecordMapper.h"
 #include "search/SearchDataViewController.h"
+#include "support/ScreenLinks.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/ImageView.h"

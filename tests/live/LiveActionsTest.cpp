@@ -501,7 +501,7 @@ TEST(LiveActions, LoggedOutFavouriteTapOpensTheLoginSheet)
     settle(50);
     EXPECT_TRUE(s.cms.calls("add_collect").isEmpty());
     EXPECT_FALSE(s.live->collectBtn()->isSelected());
-    LoginSheet* sheet = s.live->loginSheet();
+    auto* sheet = qobject_cast<LoginSheet*>(s.live->loginSheet());
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->presentingViewController() != nullptr, true);
     EXPECT_EQ(sheet->form()->fromVC(), s.live.data());

@@ -2,17 +2,17 @@
 // bar: the TV grid, the radio page, the favourites page logged out and in and
 // its edit mode, with screenshots (written to <build>/screenshots/).
 #include "app/TabBarViewController.h"
-#include "live/LiveCell.h"
 #include "live/LiveViewController.h"
+#include "screenkit/LiveCell.h"
 #include "support/DemoApp.h"
 #include "support/Wait.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/ImageView.h"
 #include "uikit/NavigationController.h"
-#include "uikit/Window.h"
 #include "uikit/RefreshControls.h"
 #include "uikit/UIImage.h"
+#include "uikit/Window.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 
 #include "Common/BaseViewController.h"
 #include "live/LiveViewController.h"
+#include "support/ScreenLinks.h"
 #include "support/ui/UITest.h"
 #include "uikit/NavigationController.h"
 #include "uikit/Window.h"

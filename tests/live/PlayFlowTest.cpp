@@ -4,8 +4,8 @@
 // quality rule, the login gate, the player's states, the network-break
 // resume, the start offset of a passed programme, the next programme, full
 // screen and the lifecycle.
-#include "app/AppTestSupport.h"
 #include "LiveScreenSupport.h"
+#include "app/AppTestSupport.h"
 
 #include "Common/AppConfig.h"
 #include "Common/RemindPage.h"

@@ -6,6 +6,7 @@
 #include "app/AppTestSupport.h"
 #include "net/NetRequestComData.h"
 #include "support/CannedReplies.h"
+#include "support/ScreenLinks.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/ProgressHUD.h"

@@ -1,10 +1,11 @@
-// The favourites of a logged-in user as the account tab handles them: the
-// letter groups of the grid, the list request, and deleting one or all of them
-// (one request whose "qvs_collect_id" is the ids joined with "|").
+// The favourites of a logged-in user as the account tab and the live screen
+// handle them: the letter groups of the grid, the list request, and deleting
+// one or all of them (one request whose "qvs_collect_id" is the ids joined
+// with "|").
 #pragma once
 
-#include "live/LiveLogic.h"
 #include "platform/HttpClient.h"
+#include "screenkit/LiveLogic.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "live/LiveLogic.h"
+#include "screenkit/LiveLogic.h"
 
 #include "Common/CustomCollectionView.h"
 #include "platform/Safe.h"

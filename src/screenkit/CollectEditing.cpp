@@ -1,4 +1,4 @@
-#include "account/CollectEditing.h"
+#include "screenkit/CollectEditing.h"
 
 #include "platform/Safe.h"
 #include "net/NetRequestClient.h"

@@ -5,13 +5,13 @@
 // grid below it; the login prompt takes them.
 #pragma once
 
-#include "account/LoginSheet.h"
+#include "uikit/Control.h"
 #include "uikit/View.h"
+#include "uikit/ViewController.h"
 
 #include <QPointer>
 
 class NetRequestClient;
-class ViewController;
 
 class NoCollectView : public View {
     Q_OBJECT
@@ -34,14 +34,14 @@ public:
     QWidget* noDataView() const { return m_noDataView; }
     QWidget* noLoginView() const { return m_noLoginView; }
     Button* loginButton() const { return m_loginButton; }
-    LoginSheet* loginSheet() const { return m_sheet; }
+    ViewController* loginSheet() const { return m_sheet; }
 
 private:
     ViewController* presenter() const;
 
     NetRequestClient* m_client = nullptr;
     QPointer<ViewController> m_fromVC;
-    QPointer<LoginSheet> m_sheet;
+    QPointer<ViewController> m_sheet;
     bool m_isPresentLoginVC = false;
     QWidget* m_noDataView = nullptr;
     QWidget* m_noLoginView = nullptr;

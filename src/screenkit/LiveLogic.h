@@ -1,6 +1,7 @@
-// The live screen's decisions that need no view: the letter grouping of a
-// channel list, the category bar's and pager's geometry, the place of a channel
-// in a list and the feedback for a tap on the channel that already plays.
+// The live screen's decisions that need no view (the account tab's favourites
+// grid uses them too): the letter grouping of a channel list, the category
+// bar's and pager's geometry, the place of a channel in a list and the
+// feedback for a tap on the channel that already plays.
 #pragma once
 
 #include "model/ItemObject.h"

@@ -1,4 +1,4 @@
-#include "live/LiveCell.h"
+#include "screenkit/LiveCell.h"
 
 #include "uikit/Animation.h"
 #include "uikit/Control.h"

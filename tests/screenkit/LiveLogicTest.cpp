@@ -2,7 +2,7 @@
 // bar's width, the page under an offset, the grid's insets, the place of a
 // channel and the feedback for the channel that already plays.
 #include "Common/CustomCollectionView.h"
-#include "live/LiveLogic.h"
+#include "screenkit/LiveLogic.h"
 
 #include <gtest/gtest.h>
 

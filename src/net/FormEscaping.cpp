@@ -1,4 +1,4 @@
-#include "account/FormEscaping.h"
+#include "net/FormEscaping.h"
 
 QString formEscaped(const QString& text)
 {

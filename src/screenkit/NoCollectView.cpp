@@ -1,8 +1,8 @@
-#include "account/NoCollectView.h"
+#include "screenkit/NoCollectView.h"
 
-#include "account/LoginSheet.h"
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
+#include "screenkit/ScreenNavigator.h"
 #include "uikit/Control.h"
 #include "uikit/Font.h"
 #include "uikit/Geometry.h"
@@ -85,20 +85,18 @@ ViewController* NoCollectView::presenter() const
 void NoCollectView::presentLoginController()
 {
     m_isPresentLoginVC = true;
-    auto* sheet = new LoginSheet(m_fromVC, m_client);
-    m_sheet = sheet;
-    sheet->onBack = [self = QPointer<NoCollectView>(this), sheet = QPointer<LoginSheet>(sheet)] {
-        if (self)
-            self->dismissPresentLoginVC();
-        else if (sheet)
-            sheet->close();
-    };
-    sheet->presentFrom(presenter());
+    m_sheet = ScreenNavigator::presentLoginSheet(
+        m_fromVC, m_client, presenter(), [self = QPointer<NoCollectView>(this)](ViewController* sheet) {
+            if (self)
+                self->dismissPresentLoginVC();
+            else
+                ScreenNavigator::closeLoginSheet(sheet);
+        });
 }
 
 void NoCollectView::dismissPresentLoginVC()
 {
     m_isPresentLoginVC = false;
     if (m_sheet)
-        m_sheet->close();
+        ScreenNavigator::closeLoginSheet(m_sheet);
 }

@@ -1,4 +1,4 @@
-#include "live/LiveSectionHeader.h"
+#include "screenkit/LiveSectionHeader.h"
 
 #include "Common/CustomCollectionView.h"
 #include "uikit/Font.h"

@@ -2,8 +2,8 @@
 // report, the logo from a URL (late answers included) and the header's look.
 #include "app/AppTestSupport.h"
 
-#include "live/LiveCell.h"
-#include "live/LiveSectionHeader.h"
+#include "screenkit/LiveCell.h"
+#include "screenkit/LiveSectionHeader.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/Control.h"

@@ -1,5 +1,5 @@
 // The escaping of account fields before the query encoding.
-#include "account/FormEscaping.h"
+#include "net/FormEscaping.h"
 
 #include <QUrl>
 #include <gtest/gtest.h>
