@@ -6,6 +6,7 @@
 #include "live/LiveCategoryBar.h"
 #include "live/LiveCell.h"
 #include "live/LiveSectionHeader.h"
+#include "live/OverlayDeviceList.h"
 #include "model/UserObect.h"
 #include "multiscreen/InteractiveViewController.h"
 #include "net/CollectListParameters.h"
@@ -733,6 +734,7 @@ void LiveViewController::addPlayerReloatedViews()
     m_playerControlView->createLookBackButton();
     m_playerControlView->createChannelButton();
     m_playerControlView->createMultiScreenBtn();
+    OverlayDeviceList::supply(m_playerControlView);
     QPointer<LiveViewController> self(this);
     if (PlayerTimeShifftView* programmes = m_playerControlView->timeShifftTable())
         RemindPage::setRemindPageClickBlock(programmes->lookbackContentScroll(), [self] {
