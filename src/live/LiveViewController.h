@@ -2,6 +2,8 @@
 // overlay, radio picture) with the favourite and share buttons under it; on the
 // right a 348-point panel: the category bar over one paged channel grid per
 // category (the server's categories, then radio, then favourites).
+// The screen keeps the views and the taps; what plays, the guide, the play
+// requests and the player's reports belong to its play flow (LivePlayFlow).
 //
 // It opens as a tab (the first channel of the first category starts) or pushed
 // by another screen, which sets the entry properties first:
@@ -24,7 +26,6 @@
 #include "live/LookBackView.h"
 #include "model/LiveCategoryObject.h"
 #include "model/ProgramObject.h"
-#include "model/VideoInfoObject.h"
 #include "multiscreen/BoxCommands.h"
 #include "platform/HttpClient.h"
 #include "player/PlayerControlView.h"
@@ -43,7 +44,6 @@ class BasePlayer;
 class BoxCommands;
 class LoginSheet;
 class ShareClient;
-class UITimer;
 class IdleTimer;
 class NetRequestClient;
 class NetRequestComData;
