@@ -96,7 +96,7 @@ public:
     {
         const ItemObjectPtr channel = LiveLogic::channelAt(live()->gridAt(0), 0, item);
         return channel ? QStringLiteral("%1/hls/live/%2/%3/index.m3u8")
-                             .arg(m_cms.baseUrl(), channel->video_id, live()->mediaType())
+                             .arg(m_cms.baseUrl(), channel->video_id, live()->playFlow()->mediaType())
                        : QString();
     }
 

@@ -97,7 +97,7 @@ void LiveViewController::addOrRemoveCollect()
     }
 
     // The reply changes what was asked for, whatever plays by then.
-    const ItemObjectPtr channel = m_nowSelectedChannelObj;
+    const ItemObjectPtr channel = nowSelectedChannelObj();
     const QString mode = channel ? channel->channel_mode_value : QString();
     const QString userId = comData().loggedInUserId();
     QPointer<LiveViewController> self(this);
@@ -225,7 +225,7 @@ void LiveViewController::deleteCollect(const ItemObjectPtr& favourite, bool from
 
 bool LiveViewController::isThreeDayBefore() const
 {
-    return LiveActions::isThreeDayBefore(m_nowLookBackDayObjsArray, m_playingLookBackDayObj, m_playingProgramObj);
+    return LiveActions::isThreeDayBefore(nowLookBackDayObjsArray(), playingLookBackDayObj(), playingProgramObj());
 }
 
 BoxCommands* LiveViewController::boxCommands()
@@ -244,19 +244,20 @@ void LiveViewController::pushVideoToBoxBy(const DeviceObjectPtr& device)
     }
     // Only an address that reads as a box's control address is ever asked.
     const QString ctrlIps = device ? device->ctrl_ips() : QString();
-    if (!BoxAddress::fromCtrlIps(ctrlIps) || !m_nowVideoInfoObj || m_nowVideoInfoObj->service_id.isEmpty()) {
+    const VideoInfoObjectPtr info = m_flow->nowVideoInfoObj();
+    if (!BoxAddress::fromCtrlIps(ctrlIps) || !info || info->service_id.isEmpty()) {
         ShareMethods::showToastBy(PushInvalidToast, overlay);
         return;
     }
 
     PlayVideoOrder order;
-    order.video_id = m_nowSelectedChannelObj ? m_nowSelectedChannelObj->video_id : QString();
-    order.service_id = m_nowVideoInfoObj->service_id;
-    if (m_playingLookBackDayObj && m_playingProgramObj) {
+    order.video_id = nowSelectedChannelObj() ? nowSelectedChannelObj()->video_id : QString();
+    order.service_id = info->service_id;
+    if (playingLookBackDayObj() && playingProgramObj()) {
         order.pastProgramme = true;
-        order.day = m_playingLookBackDayObj->day;
-        order.begin = m_playingProgramObj->begin;
-        order.time_len = m_playingProgramObj->time_len;
+        order.day = playingLookBackDayObj()->day;
+        order.begin = playingProgramObj()->begin;
+        order.time_len = playingProgramObj()->time_len;
         order.currentTime = double(pushStartPosition(m_player ? m_player->currentTime() : 0.0));
     }
 
@@ -295,7 +296,7 @@ void LiveViewController::shareToSNS()
         return;
     ShareClient::IconSheet sheet;
     sheet.appKey = ScreenNavigator::shareAppKey();
-    sheet.text = shareText(m_nowSelectedChannelObj ? m_nowSelectedChannelObj->name() : QString(), m_playingProgramObj,
+    sheet.text = shareText(nowSelectedChannelObj() ? nowSelectedChannelObj()->name() : QString(), playingProgramObj(),
                            ScreenNavigator::shareUrl());
     sheet.imageName = QStringLiteral("icon-76");
     sheet.platforms = sharePlatforms(share->isQQInstalled());

@@ -1,12 +1,12 @@
 // The live screen's play flow: the seven-day guide and the programme another
 // screen passed, the video information and the quality, the play URL, the
 // reactions to the player's states and to the overlay's and radio panel's
-// requests, the next programme, full screen and the player's lifecycle.
-#include "live/LiveViewController.h"
+// requests, the next programme and the resume after a network break.
+#include "live/LivePlayFlow.h"
 
 #include "Common/AppConfig.h"
 #include "Common/RemindPage.h"
-#include "Common/ShareMethods.h"
+#include "screenkit/LiveLogic.h"
 #include "model/PSMediaObject.h"
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
@@ -15,7 +15,6 @@
 #include "player/BasePlayer.h"
 #include "player/GuideDays.h"
 #include "player/PlayerBufferView.h"
-#include "player/PlayerFullScreen.h"
 #include "player/PlayerTopBar.h"
 #include "platform/Clock.h"
 #include "uikit/NavigationController.h"
@@ -27,8 +26,6 @@
 #include <cmath>
 
 namespace {
-
-const QRect SmallPlayerFrame(25, 10, 635, 385);
 
 QString valueOr(const QString& value)
 {
@@ -59,7 +56,7 @@ QString timeZoneHours()
 
 // ---- pure rules ----
 
-QString LiveViewController::defaultMediaType(const QList<IndexMediaObjectPtr>& media, bool wifi,
+QString LivePlayFlow::defaultMediaType(const QList<IndexMediaObjectPtr>& media, bool wifi,
                                              const QString& current)
 {
     if (media.isEmpty())
@@ -77,7 +74,7 @@ QString LiveViewController::defaultMediaType(const QList<IndexMediaObjectPtr>& m
     return current;
 }
 
-LiveViewController::Choice LiveViewController::nextPlayableProgramme(const QList<DayProgramsObjectPtr>& guide,
+LivePlayFlow::Choice LivePlayFlow::nextPlayableProgramme(const QList<DayProgramsObjectPtr>& guide,
                                                                      const DayProgramsObjectPtr& day,
                                                                      const ProgramObjectPtr& program)
 {
@@ -100,7 +97,7 @@ LiveViewController::Choice LiveViewController::nextPlayableProgramme(const QList
     return candidate;
 }
 
-QList<DayProgramsObjectPtr> LiveViewController::guideDaysOf(const QVariant& result)
+QList<DayProgramsObjectPtr> LivePlayFlow::guideDaysOf(const QVariant& result)
 {
     if (result.typeId() != QMetaType::fromType<RecordList>().id())
         return {};
@@ -110,7 +107,7 @@ QList<DayProgramsObjectPtr> LiveViewController::guideDaysOf(const QVariant& resu
     return days.size() == records.size() ? days : QList<DayProgramsObjectPtr>();
 }
 
-QVariantMap LiveViewController::playParameters() const
+QVariantMap LivePlayFlow::playParameters() const
 {
     const ItemObjectPtr channel = m_nowSelectedChannelObj;
     QVariantMap parameters{
@@ -122,7 +119,7 @@ QVariantMap LiveViewController::playParameters() const
         {QStringLiteral("qvs_category_id"), channel ? valueOr(channel->category_id) : QString("")},
         {QStringLiteral("qvs_quality"), valueOr(m_mediaType)},
         // The logged-in user, else the device identifier.
-        {QStringLiteral("qvs_user_id"), valueOr(comData().uuid())},
+        {QStringLiteral("qvs_user_id"), valueOr(client().comData().uuid())},
     };
     if (m_playingProgramObj) {
         parameters.insert(QStringLiteral("qvs_day"),
@@ -133,9 +130,47 @@ QVariantMap LiveViewController::playParameters() const
     return parameters;
 }
 
+LivePlayFlow::LivePlayFlow(Screen& screen, QObject* parent)
+    : QObject(parent)
+    , m_screen(screen)
+{
+}
+
+LivePlayFlow::~LivePlayFlow() = default;
+
+void LivePlayFlow::setPlayerViews(BasePlayer* player, PlayerControlView* overlay, ActivityIndicatorView* radioBusy)
+{
+    m_player = player;
+    m_playerControlView = overlay;
+    m_broadCastIndicatorView = radioBusy;
+}
+
+void LivePlayFlow::setGuideViews(LookBackView* lookback, BroadCastInfoView* radio)
+{
+    m_lookbackView = lookback;
+    m_broadCastInfoView = radio;
+}
+
+bool LivePlayFlow::isLoggedIn() const
+{
+    return client().comData().isLoggedIn();
+}
+
+PlayerTimeShifftView* LivePlayFlow::programmeList() const
+{
+    return m_playerControlView ? m_playerControlView->timeShifftTable() : nullptr;
+}
+
+void LivePlayFlow::cancelRequests()
+{
+    for (const HttpOperationPtr& op : {m_getVideoInfoRequest, m_getVideoUrlRequest, m_getPlayBillsReqeust})
+        if (isRunning(op))
+            op->cancel();
+}
+
 // ---- choosing what plays ----
 
-void LiveViewController::setPlaying(const DayProgramsObjectPtr& day, const ProgramObjectPtr& program)
+void LivePlayFlow::setPlaying(const DayProgramsObjectPtr& day, const ProgramObjectPtr& program)
 {
     m_playingLookBackDayObj = day;
     m_playingProgramObj = program;
@@ -145,68 +180,38 @@ void LiveViewController::setPlaying(const DayProgramsObjectPtr& day, const Progr
     }
 }
 
-void LiveViewController::markPlayingInPanels()
+void LivePlayFlow::startPassedProgramme()
+{
+    m_playingLookBackDayObj = std::make_shared<DayProgramsObject>();
+    m_playingLookBackDayObj->day = m_passProgromObj->day;
+    m_playingProgramObj = m_passProgromObj;
+    m_started_time_len = m_passProgromObj->started_time_len;
+    m_startedTimeProgram = m_passProgromObj;
+}
+
+void LivePlayFlow::markPlayingInPanels()
 {
     if (m_lookbackView)
         m_lookbackView->selectedDay(m_playingLookBackDayObj, m_playingProgramObj);
-    if (PlayerTimeShifftView* programmes = m_playerControlView ? m_playerControlView->timeShifftTable() : nullptr)
+    if (PlayerTimeShifftView* programmes = programmeList())
         programmes->selectedProgram(m_playingProgramObj, m_playingLookBackDayObj);
-}
-
-void LiveViewController::lookbackClicked(const DayProgramsObjectPtr& day, const ProgramObjectPtr& program)
-{
-    setPlaying(day, program);
-    if (PlayerTimeShifftView* programmes = m_playerControlView ? m_playerControlView->timeShifftTable() : nullptr)
-        programmes->selectedProgram(program, day);
-    requestPlayString();
-}
-
-void LiveViewController::programClicked(const ProgramObjectPtr& program, const DayProgramsObjectPtr& day)
-{
-    setPlaying(day, program);
-    if (m_lookbackView)
-        m_lookbackView->selectedDay(day, program);
-    requestPlayString();
-}
-
-void LiveViewController::channelClickedAt(int row)
-{
-    if (row < 0 || row >= m_allChannelObjsArray.size())
-        return;
-    const ItemObjectPtr channel = m_allChannelObjsArray.at(row);
-    if (!channel)
-        return;
-    if (!m_playingProgramObj && m_nowSelectedChannelObj && channel->video_id == m_nowSelectedChannelObj->video_id) {
-        overlayToast(WatchingChannelToast);
-        return;
-    }
-    setPlaying(nullptr, nullptr);
-    m_nowSelectedChannelObj = channel;
-    resetLookBackView();
-    requestVideoInfo();
-}
-
-void LiveViewController::definitionClickedAt(const QString& key)
-{
-    m_mediaType = key;
-    requestPlayString();
 }
 
 // ---- the guide ----
 
-void LiveViewController::dropGuide()
+void LivePlayFlow::dropGuide()
 {
-    createLookBackViews();
+    m_screen.createLookBackViews();
     if (isRunning(m_getPlayBillsReqeust))
         m_getPlayBillsReqeust->cancel();
     ++m_playBillsGeneration;
     m_heldGuide.reset();
     m_lookbackView->clearViewAndLoading();
-    if (PlayerTimeShifftView* programmes = m_playerControlView ? m_playerControlView->timeShifftTable() : nullptr)
+    if (PlayerTimeShifftView* programmes = programmeList())
         programmes->clearViewAndLoading();
 }
 
-void LiveViewController::resetLookBackView()
+void LivePlayFlow::resetLookBackView()
 {
     dropGuide();
     const quint64 generation = m_playBillsGeneration;
@@ -221,7 +226,7 @@ void LiveViewController::resetLookBackView()
         {QStringLiteral("qvs_after_day"), QStringLiteral("0")},
         {QStringLiteral("qvs_before_day"), QStringLiteral("6")},
     };
-    QPointer<LiveViewController> self(this);
+    QPointer<LivePlayFlow> self(this);
     m_getPlayBillsReqeust = client().requestAPIType(
         RequestAPITypePlaybill, parameters,
         [self, generation](const HttpOperationPtr&, const QVariant& result) {
@@ -240,7 +245,7 @@ void LiveViewController::resetLookBackView()
 // (or its failure), so that neither the play URL, libmpv's events nor that
 // picture wait for the panels; at most GuideHoldMs. Otherwise it goes a turn
 // later, after a video information reply already waiting.
-void LiveViewController::holdGuide(const QVariant& result)
+void LivePlayFlow::holdGuide(const QVariant& result)
 {
     m_heldGuide = result;
     const quint64 generation = m_playBillsGeneration;
@@ -250,7 +255,7 @@ void LiveViewController::holdGuide(const QVariant& result)
 }
 
 // A turn later: the picture's paint, or the flow that failed, ends first.
-void LiveViewController::releaseHeldGuide()
+void LivePlayFlow::releaseHeldGuide()
 {
     if (!m_heldGuide)
         return;
@@ -258,18 +263,18 @@ void LiveViewController::releaseHeldGuide()
     QTimer::singleShot(0, this, [this, generation] { fillHeldGuide(generation); });
 }
 
-void LiveViewController::fillHeldGuide(quint64 generation)
+void LivePlayFlow::fillHeldGuide(quint64 generation)
 {
     if (generation == m_playBillsGeneration && m_heldGuide)
         guideArrived(*std::exchange(m_heldGuide, std::nullopt));
 }
 
-void LiveViewController::guideArrived(const QVariant& result)
+void LivePlayFlow::guideArrived(const QVariant& result)
 {
     const QList<DayProgramsObjectPtr> days = guideDaysOf(result);
     if (result.typeId() == QMetaType::fromType<RecordList>().id())
         m_nowLookBackDayObjsArray = days;
-    PlayerTimeShifftView* programmes = m_playerControlView ? m_playerControlView->timeShifftTable() : nullptr;
+    PlayerTimeShifftView* programmes = programmeList();
     if (days.isEmpty()) {
         guideFailed();
         return;
@@ -281,7 +286,7 @@ void LiveViewController::guideArrived(const QVariant& result)
     } else if (programmes) {
         // The overlay's programme list, hidden until asked for, is filled a
         // turn later, so that a play URL reply waiting meanwhile goes first.
-        QPointer<LiveViewController> self(this);
+        QPointer<LivePlayFlow> self(this);
         QPointer<PlayerTimeShifftView> list(programmes);
         const quint64 generation = m_playBillsGeneration;
         QTimer::singleShot(0, this, [self, list, generation, days] {
@@ -295,7 +300,7 @@ void LiveViewController::guideArrived(const QVariant& result)
         RemindPage::hiddenAllRemindPage(m_lookbackView);
 }
 
-void LiveViewController::fillProgrammeList(PlayerTimeShifftView* list, const QList<DayProgramsObjectPtr>& days)
+void LivePlayFlow::fillProgrammeList(PlayerTimeShifftView* list, const QList<DayProgramsObjectPtr>& days)
 {
     list->addDataWithArrry(days);
     if (m_playingProgramObj)
@@ -303,15 +308,15 @@ void LiveViewController::fillProgrammeList(PlayerTimeShifftView* list, const QLi
     RemindPage::hiddenAllRemindPage(list->lookbackContentScroll());
 }
 
-void LiveViewController::guideFailed()
+void LivePlayFlow::guideFailed()
 {
     if (m_lookbackView)
         RemindPage::requestFailed(m_lookbackView);
-    if (PlayerTimeShifftView* programmes = m_playerControlView ? m_playerControlView->timeShifftTable() : nullptr)
+    if (PlayerTimeShifftView* programmes = programmeList())
         RemindPage::requestFailed(programmes->lookbackContentScroll());
 }
 
-void LiveViewController::matchPassedProgramme()
+void LivePlayFlow::matchPassedProgramme()
 {
     const ProgramObjectPtr passed = m_passProgromObj;
     m_playingLookBackDayObj = nullptr;
@@ -331,9 +336,9 @@ void LiveViewController::matchPassedProgramme()
         }
     }
     if (!m_playingLookBackDayObj)
-        showToast(DayMissingToast);
+        m_screen.showToast(DayMissingToast);
     else if (!m_playingProgramObj)
-        showToast(BeginMissingToast);
+        m_screen.showToast(BeginMissingToast);
     // The guide's own record of the passed programme carries its start offset on.
     if (m_startedTimeProgram == passed && m_playingProgramObj) {
         m_startedTimeProgram = m_playingProgramObj;
@@ -347,10 +352,10 @@ void LiveViewController::matchPassedProgramme()
 
 // ---- video information and quality ----
 
-void LiveViewController::requestVideoInfo()
+void LivePlayFlow::requestVideoInfo()
 {
-    addPlayerReloatedViews();
-    updateNowCollectStatus();
+    m_screen.addPlayerReloatedViews();
+    m_screen.updateNowCollectStatus();
     cancelPlayerAndCancelReqeustApplyUrlAndSetPlayStatus();
     if (isRunning(m_getVideoInfoRequest))
         m_getVideoInfoRequest->cancel();
@@ -364,7 +369,7 @@ void LiveViewController::requestVideoInfo()
         {QStringLiteral("qvs_video_id"), channel ? valueOr(channel->video_id) : QString("")},
         {QStringLiteral("qvs_video_type"), QStringLiteral("1")},
     };
-    QPointer<LiveViewController> self(this);
+    QPointer<LivePlayFlow> self(this);
     m_getVideoInfoRequest = client().requestAPIType(
         RequestAPITypeVideoInfo, parameters,
         [self, generation](const HttpOperationPtr&, const QVariant& result) {
@@ -382,7 +387,7 @@ void LiveViewController::requestVideoInfo()
         });
 }
 
-void LiveViewController::videoInfoArrived(const QVariant& result)
+void LivePlayFlow::videoInfoArrived(const QVariant& result)
 {
     m_nowVideoInfoObj = recordsOf<VideoInfoObject>(result).value(0);
     QStringList offered;
@@ -401,7 +406,7 @@ void LiveViewController::videoInfoArrived(const QVariant& result)
     requestPlayString();
 }
 
-void LiveViewController::getDefaultMediaId(const QList<IndexMediaObjectPtr>& media)
+void LivePlayFlow::getDefaultMediaId(const QList<IndexMediaObjectPtr>& media)
 {
     const bool wifi = AppConfig::shareConfig().nowNetworkStatus() == ReachableViaWiFi;
     m_mediaType = defaultMediaType(media, wifi, m_mediaType);
@@ -409,7 +414,7 @@ void LiveViewController::getDefaultMediaId(const QList<IndexMediaObjectPtr>& med
 
 // ---- the play request ----
 
-void LiveViewController::cancelPlayerAndCancelReqeustApplyUrlAndSetPlayStatus()
+void LivePlayFlow::cancelPlayerAndCancelReqeustApplyUrlAndSetPlayStatus()
 {
     m_playerIsReady = false;
     if (m_player)
@@ -429,7 +434,7 @@ void LiveViewController::cancelPlayerAndCancelReqeustApplyUrlAndSetPlayStatus()
     }
 }
 
-void LiveViewController::requestPlayString()
+void LivePlayFlow::requestPlayString()
 {
     if (!m_playerControlView)
         return;
@@ -459,7 +464,7 @@ void LiveViewController::requestPlayString()
                                                                               : QString());
     }
     const quint64 generation = m_videoUrlGeneration;
-    QPointer<LiveViewController> self(this);
+    QPointer<LivePlayFlow> self(this);
     m_getVideoUrlRequest = client().requestAPIType(
         RequestAPITypeApplyPlayVideo, playParameters(),
         [self, generation](const HttpOperationPtr&, const QVariant& result) {
@@ -472,7 +477,7 @@ void LiveViewController::requestPlayString()
         });
 }
 
-void LiveViewController::playUrlArrived(const QVariant& result)
+void LivePlayFlow::playUrlArrived(const QVariant& result)
 {
     const PSMediaObjectPtr media = recordOf<PSMediaObject>(result);
     if (!media || !isPlayableUrl(media->url()) || !m_player) {
@@ -483,19 +488,9 @@ void LiveViewController::playUrlArrived(const QVariant& result)
     m_player->play();
 }
 
-void LiveViewController::replay()
-{
-    requestPlayString();
-}
-
-void LiveViewController::requestToPlay()
-{
-    requestPlayString();
-}
-
 // ---- the player's reports ----
 
-void LiveViewController::showPlayerState(int state)
+void LivePlayFlow::showPlayerState(int state)
 {
     if (!m_player || !m_playerControlView)
         return;
@@ -533,7 +528,7 @@ void LiveViewController::showPlayerState(int state)
             radioButton->setSelected(true);
             setRadioBusy(false);
         }
-        if (!isInMyView())
+        if (!m_screen.isShown())
             m_player->pause();
         break;
     case PlayerStatePaused:
@@ -587,7 +582,7 @@ void LiveViewController::showPlayerState(int state)
     }
 }
 
-void LiveViewController::videoCurrentPlayTime(qint64 seconds)
+void LivePlayFlow::videoCurrentPlayTime(qint64 seconds)
 {
     if (!m_playerControlView || !m_player)
         return;
@@ -596,19 +591,19 @@ void LiveViewController::videoCurrentPlayTime(qint64 seconds)
     m_playerControlView->bottomBar()->setVideoCurrentTime(double(seconds), m_player->duration());
 }
 
-void LiveViewController::videoCurrentProgress(double fraction)
+void LivePlayFlow::videoCurrentProgress(double fraction)
 {
     if (m_playerControlView)
         m_playerControlView->bottomBar()->updateProgressBy(fraction);
 }
 
-void LiveViewController::rememberNetworkBreak(double seconds)
+void LivePlayFlow::rememberNetworkBreak(double seconds)
 {
     m_beforeNetworkBreakTime = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
     m_beforeNetworkBreakProgram = m_playingProgramObj;
 }
 
-void LiveViewController::radioPlayFailed(const QString& text)
+void LivePlayFlow::radioPlayFailed(const QString& text)
 {
     m_isPlayError = true;
     if (Button* button = m_broadCastInfoView ? m_broadCastInfoView->playPauseBtn() : nullptr) {
@@ -616,10 +611,10 @@ void LiveViewController::radioPlayFailed(const QString& text)
         button->setEnabled(true);
     }
     setRadioBusy(false);
-    showToast(text);
+    m_screen.showToast(text);
 }
 
-void LiveViewController::setRadioBusy(bool busy)
+void LivePlayFlow::setRadioBusy(bool busy)
 {
     if (!m_broadCastIndicatorView)
         return;
@@ -629,12 +624,12 @@ void LiveViewController::setRadioBusy(bool busy)
         m_broadCastIndicatorView->stopAnimating();
 }
 
-bool LiveViewController::isRadioPanelShown() const
+bool LivePlayFlow::isRadioPanelShown() const
 {
     return m_broadCastInfoView && !m_broadCastInfoView->isHidden();
 }
 
-void LiveViewController::showStatus(int type, const QString& text)
+void LivePlayFlow::showStatus(int type, const QString& text)
 {
     if (m_playerControlView)
         m_playerControlView->statuView()->setStatusBy(type, text);
@@ -643,22 +638,17 @@ void LiveViewController::showStatus(int type, const QString& text)
         releaseHeldGuide();
 }
 
-void LiveViewController::firstPictureShown()
+void LivePlayFlow::firstPictureShown()
 {
     releaseHeldGuide();
 }
 
-void LiveViewController::overlayToast(const QString& text)
-{
-    ShareMethods::showToastBy(text, m_playerControlView ? static_cast<QWidget*>(m_playerControlView) : view());
-}
-
 // ---- the buffering timer ----
 
-void LiveViewController::startStalledTimer()
+void LivePlayFlow::startStalledTimer()
 {
     destroyStalledTimer();
-    QPointer<LiveViewController> self(this);
+    QPointer<LivePlayFlow> self(this);
     m_stalledTimer = UITimer::scheduledTimer(StalledInterval, true, this, [self] {
         if (self)
             self->changeBufferLabel();
@@ -666,7 +656,7 @@ void LiveViewController::startStalledTimer()
     changeBufferLabel();
 }
 
-void LiveViewController::destroyStalledTimer()
+void LivePlayFlow::destroyStalledTimer()
 {
     if (!m_stalledTimer)
         return;
@@ -675,12 +665,12 @@ void LiveViewController::destroyStalledTimer()
     m_stalledTimer = nullptr;
 }
 
-bool LiveViewController::isStalledTimerActive() const
+bool LivePlayFlow::isStalledTimerActive() const
 {
     return m_stalledTimer && m_stalledTimer->isActive();
 }
 
-void LiveViewController::changeBufferLabel()
+void LivePlayFlow::changeBufferLabel()
 {
     if (m_player && m_playerControlView)
         m_playerControlView->bufferView()->setBufferPercent(m_player->getNetworkSpeed());
@@ -688,7 +678,7 @@ void LiveViewController::changeBufferLabel()
 
 // ---- the overlay's and the radio panel's requests ----
 
-void LiveViewController::clickBtnToPlayOrPauseVideoBy(bool play)
+void LivePlayFlow::clickBtnToPlayOrPauseVideoBy(bool play)
 {
     if (!m_player)
         return;
@@ -698,13 +688,13 @@ void LiveViewController::clickBtnToPlayOrPauseVideoBy(bool play)
         m_player->pause();
 }
 
-void LiveViewController::startSeek()
+void LivePlayFlow::startSeek()
 {
     if (m_player)
         m_player->pause();
 }
 
-void LiveViewController::endSeekTo(double fraction)
+void LivePlayFlow::endSeekTo(double fraction)
 {
     if (!m_player)
         return;
@@ -719,7 +709,7 @@ void LiveViewController::endSeekTo(double fraction)
     m_player->seekToTime(target);
 }
 
-void LiveViewController::playPauseBtnClicked(Button* button)
+void LivePlayFlow::playPauseBtnClicked(Button* button)
 {
     if (m_isPlayError) {
         m_isPlayError = false;
@@ -736,7 +726,7 @@ void LiveViewController::playPauseBtnClicked(Button* button)
 
 // ---- the next programme ----
 
-void LiveViewController::autoPlayNextProgram()
+void LivePlayFlow::autoPlayNextProgram()
 {
     const Choice next = nextPlayableProgramme(m_nowLookBackDayObjsArray, m_playingLookBackDayObj, m_playingProgramObj);
     setPlaying(next.day, next.program);
@@ -744,37 +734,4 @@ void LiveViewController::autoPlayNextProgram()
     requestPlayString();
 }
 
-// ---- full screen ----
 
-void LiveViewController::fullScreen(bool full)
-{
-    if (!m_playerControlView)
-        return;
-    if (full) {
-        QWidget* host = nullptr;
-        if (m_isFromSearch && navigationController())
-            host = navigationController()->view();
-        if (!host) {
-            Window* window = Window::keyWindow();
-            ViewController* root = window ? window->rootViewController() : nullptr;
-            host = root ? root->view() : view()->window();
-        }
-        PlayerFullScreen::enter(m_playerControlView, m_playerView, m_player.get(), host);
-    } else {
-        // The radio picture goes back over the overlay while it shows.
-        QList<QWidget*> above;
-        if (m_broadCastImageView && !m_broadCastImageView->isHidden())
-            above << m_broadCastImageView.data();
-        PlayerFullScreen::leave(m_playerControlView, m_playerView, m_player.get(), view(), SmallPlayerFrame, above);
-    }
-}
-
-void LiveViewController::delayToShowFullScreen()
-{
-    fullScreen(true);
-}
-
-bool LiveViewController::prefersStatusBarHidden() const
-{
-    return m_playerControlView && m_playerControlView->isFullScreen();
-}

@@ -4,6 +4,7 @@
 #include "Common/RemindPage.h"
 #include "Common/ShareMethods.h"
 #include "live/LiveCategoryBar.h"
+#include "live/OverlayDeviceList.h"
 #include "model/UserObect.h"
 #include "multiscreen/InteractiveViewController.h"
 #include "net/CollectListParameters.h"
@@ -12,6 +13,7 @@
 #include "platform/IdleTimer.h"
 #include "platform/NotificationCenter.h"
 #include "player/BasePlayer.h"
+#include "player/PlayerFullScreen.h"
 #include "player/PlayerManager.h"
 #include "screenkit/LiveCell.h"
 #include "screenkit/LiveSectionHeader.h"
@@ -22,6 +24,7 @@
 #include "uikit/ProgressHUD.h"
 #include "uikit/RefreshControls.h"
 #include "uikit/UIImage.h"
+#include "uikit/Window.h"
 #include "uikit/ViewHelpers.h"
 
 #include <QPointer>
@@ -53,25 +56,23 @@ Button* playerAreaButton(const QString& image, const QString& title)
 } // namespace
 
 LiveViewController::LiveViewController(NetRequestClient* client, QObject* parent)
-    : BaseViewController(parent)
-    , m_client(client)
+    : BaseViewController(client, parent)
+    , m_flow(std::make_unique<LivePlayFlow>(static_cast<LivePlayFlow::Screen&>(*this)))
 {
-    NotificationCenter::defaultCenter().addObserver(this, ReloadCollectDataNotification,
-                                                    &LiveViewController::reloadCollectData);
+    observeNotification(ReloadCollectDataNotification, &LiveViewController::reloadCollectData);
 }
 
 LiveViewController::~LiveViewController()
 {
-    NotificationCenter::defaultCenter().removeObserver(this, ReloadCollectDataNotification);
     if (m_player)
         m_player->close();
-    if (LiveLogic::isRadio(m_nowSelectedChannelObj) && isInMyView())
+    if (LiveLogic::isRadio(m_flow->nowSelectedChannelObj()) && isInMyView())
         idleTimer().setIdleTimerDisabled(false);
 }
 
 NetRequestClient& LiveViewController::client() const
 {
-    return m_client ? *m_client : NetRequestClient::sharedClient();
+    return BaseViewController::client();
 }
 
 NetRequestComData& LiveViewController::comData() const
@@ -165,7 +166,7 @@ void LiveViewController::viewDidLoad()
     });
 
     m_allChannelObjsArray.clear();
-    m_mediaType = QStringLiteral("std");
+    m_flow->setMediaType(QStringLiteral("std"));
     RemindPage::setRemindPageClickBlock(view(), [self] {
         if (self)
             self->startAction();
@@ -187,19 +188,15 @@ void LiveViewController::startAction()
         if (m_isFromSearch)
             setCustomRightButtonBy(UIImage::imageNamed(QStringLiteral("multi_screen_btn")));
         // A retry after the passed channel started only asks for the categories again.
-        const bool started = !m_passChannelObj && m_nowSelectedChannelObj && hasPlayerArea();
+        const bool started = !m_passChannelObj && m_flow->nowSelectedChannelObj() && hasPlayerArea();
         if (!started) {
             if (!m_passChannelObj || m_passChannelObj->video_id.isEmpty()) {
                 showToast(ChannelMissingToast);
                 return;
             }
-            m_nowSelectedChannelObj = m_passChannelObj;
-            if (m_passProgromObj) {
-                m_playingLookBackDayObj = std::make_shared<DayProgramsObject>();
-                m_playingLookBackDayObj->day = m_passProgromObj->day;
-                m_playingProgramObj = m_passProgromObj;
-                m_started_time_len = m_passProgromObj->started_time_len;
-                m_startedTimeProgram = m_passProgromObj;
+            m_flow->setNowSelectedChannelObj(m_passChannelObj);
+            if (m_flow->passProgromObj()) {
+                m_flow->startPassedProgramme();
                 if (LiveLogic::isRadio(m_passChannelObj))
                     idleTimer().setIdleTimerDisabled(true);
             }
@@ -509,9 +506,9 @@ void LiveViewController::channelListArrived(CustomCollectionView* grid, const QV
     if (result.typeId() == QMetaType::fromType<RecordList>().id())
         changeToRealDataBy(recordsOf<ItemObject>(result), grid);
     const bool first = UI::tag(grid) == CategoryTagBase;
-    if (!m_isFromOtherVC && gridHasData(grid) && first && !m_nowSelectedChannelObj) {
+    if (!m_isFromOtherVC && gridHasData(grid) && first && !m_flow->nowSelectedChannelObj()) {
         // The tab starts with the first channel of the first category.
-        m_nowSelectedChannelObj = channelAt(grid, 0, 0);
+        m_flow->setNowSelectedChannelObj(channelAt(grid, 0, 0));
         addPlayerReloatedViews();
         resetLookBackView();
         requestVideoInfo();
@@ -519,7 +516,7 @@ void LiveViewController::channelListArrived(CustomCollectionView* grid, const QV
     if (first) {
         m_allChannelObjsArray = channelsOf(grid);
         loadChannelPanel();
-        if (m_nowSelectedChannelObj)
+        if (m_flow->nowSelectedChannelObj())
             markChosenChannelInPanel();
     }
     grid->reloadData();
@@ -594,7 +591,8 @@ void LiveViewController::didSelectItemAtIndexPath(CollectionView* view, const In
                                             indexPath.item);
     if (!channel)
         return;
-    if (!m_playingProgramObj && m_nowSelectedChannelObj && channel->video_id == m_nowSelectedChannelObj->video_id) {
+    const ItemObjectPtr chosen = m_flow->nowSelectedChannelObj();
+    if (!m_flow->playingProgramObj() && chosen && channel->video_id == chosen->video_id) {
         const QString toast = currentChannelToast(channel);
         if (!toast.isEmpty())
             showToast(toast);
@@ -608,8 +606,8 @@ void LiveViewController::didSelectItemAtIndexPath(CollectionView* view, const In
 void LiveViewController::chooseChannel(const ItemObjectPtr& channel)
 {
     ProgressHUD::hideAllHUDsForView(view(), false);
-    setPlaying(nullptr, nullptr);
-    m_nowSelectedChannelObj = channel;
+    m_flow->setPlaying(nullptr, nullptr);
+    m_flow->setNowSelectedChannelObj(channel);
     // The player area stands before anything plays, whichever channel comes first.
     addPlayerReloatedViews();
     markChosenChannelInPanel();
@@ -622,7 +620,7 @@ void LiveViewController::chooseChannel(const ItemObjectPtr& channel)
         break;
     case 2:
         // Radio has no guide: a TV guide still on its way is dropped.
-        dropGuide();
+        m_flow->dropGuide();
         if (PlayerTimeShifftView* programmes = m_playerControlView->timeShifftTable())
             programmes->hiddenWaittingView();
         showRadioViews(true);
@@ -662,10 +660,11 @@ void LiveViewController::loadChannelPanel()
 void LiveViewController::markChosenChannelInPanel()
 {
     PlayerChannelView* panel = m_playerControlView ? m_playerControlView->channelPan() : nullptr;
-    if (!panel || !m_nowSelectedChannelObj)
+    const ItemObjectPtr chosen = m_flow->nowSelectedChannelObj();
+    if (!panel || !chosen)
         return;
     // A channel that is not in the list clears the mark.
-    panel->setCurrentChannelBy(indexOfChannel(m_allChannelObjsArray, m_nowSelectedChannelObj->video_id));
+    panel->setCurrentChannelBy(indexOfChannel(m_allChannelObjsArray, chosen->video_id));
 }
 
 void LiveViewController::createLookBackViews()
@@ -698,6 +697,7 @@ void LiveViewController::createLookBackViews()
         m_collectBtn->show();
     if (m_shareButton)
         m_shareButton->show();
+    m_flow->setGuideViews(m_lookbackView, m_broadCastInfoView);
 }
 
 // ---- player area ----
@@ -714,7 +714,7 @@ void LiveViewController::addPlayerReloatedViews()
     m_playerView->show();
     m_player = PlayerManager::manager().getPlayerBy(m_playerView);
     if (m_player) {
-        m_player->setDelegate(this);
+        m_player->setDelegate(m_flow.get());
         // The engine takes a moment to set up: it does so while the first
         // requests run, once they are sent.
         QTimer::singleShot(0, m_player.get(), [player = QPointer<BasePlayer>(m_player.get())] {
@@ -731,6 +731,7 @@ void LiveViewController::addPlayerReloatedViews()
     m_playerControlView->createLookBackButton();
     m_playerControlView->createChannelButton();
     m_playerControlView->createMultiScreenBtn();
+    OverlayDeviceList::supply(m_playerControlView);
     QPointer<LiveViewController> self(this);
     if (PlayerTimeShifftView* programmes = m_playerControlView->timeShifftTable())
         RemindPage::setRemindPageClickBlock(programmes->lookbackContentScroll(), [self] {
@@ -746,6 +747,7 @@ void LiveViewController::addPlayerReloatedViews()
     UI::setCenter(m_broadCastIndicatorView, m_broadCastImageView->width() / 2.0,
                   m_broadCastImageView->height() / 2.0 + 155);
     m_broadCastImageView->setHidden(!LiveLogic::isRadio(m_passChannelObj));
+    m_flow->setPlayerViews(m_player.get(), m_playerControlView, m_broadCastIndicatorView);
 }
 
 // ---- favourites page ----
@@ -827,9 +829,10 @@ bool LiveViewController::loginStateDisagreesWithStatus() const
 void LiveViewController::updateNowCollectStatus()
 {
     m_nowCollectObj = nullptr;
-    if (isLoggedIn() && m_nowSelectedChannelObj) {
+    const ItemObjectPtr chosen = m_flow->nowSelectedChannelObj();
+    if (isLoggedIn() && chosen) {
         for (const ItemObjectPtr& favourite : comData().collectsArray()) {
-            if (favourite && favourite->video_id == m_nowSelectedChannelObj->video_id) {
+            if (favourite && favourite->video_id == chosen->video_id) {
                 m_nowCollectObj = favourite;
                 break;
             }
@@ -845,10 +848,10 @@ void LiveViewController::clickLeftButton()
 {
     if (m_player)
         m_player->close();
-    for (const HttpOperationPtr& op : {m_getLiveCategorysRequest, m_getChannelsListRequest, m_getVideoInfoRequest,
-                                       m_getVideoUrlRequest, m_getPlayBillsReqeust})
+    for (const HttpOperationPtr& op : {m_getLiveCategorysRequest, m_getChannelsListRequest})
         if (op && !op->isFinished())
             op->cancel();
+    m_flow->cancelRequests();
     BaseViewController::clickLeftButton();
 }
 
@@ -866,14 +869,14 @@ void LiveViewController::viewWillAppear(bool animated)
 {
     BaseViewController::viewWillAppear(animated);
     if (m_player) {
-        if (m_playerIsReady)
+        if (m_flow->playerIsReady())
             m_player->play();
-        else if (m_videoInfoRequested)
+        else if (m_flow->videoInfoRequested())
             requestPlayString();
         else
             requestVideoInfo();
     }
-    if (LiveLogic::isRadio(m_nowSelectedChannelObj))
+    if (LiveLogic::isRadio(m_flow->nowSelectedChannelObj()))
         idleTimer().setIdleTimerDisabled(true);
 }
 
@@ -895,11 +898,138 @@ void LiveViewController::viewWillDisappear(bool animated)
 {
     BaseViewController::viewWillDisappear(animated);
     if (m_player) {
-        if (m_playerIsReady)
+        if (m_flow->playerIsReady())
             m_player->pause();
         else
             m_player->cancel();
     }
-    if (LiveLogic::isRadio(m_nowSelectedChannelObj))
+    if (LiveLogic::isRadio(m_flow->nowSelectedChannelObj()))
         idleTimer().setIdleTimerDisabled(false);
+}
+
+// ---- the play flow's requests and the taps that choose what plays ----
+
+void LiveViewController::resetLookBackView()
+{
+    m_flow->resetLookBackView();
+}
+
+void LiveViewController::requestVideoInfo()
+{
+    m_flow->requestVideoInfo();
+}
+
+void LiveViewController::requestPlayString()
+{
+    m_flow->requestPlayString();
+}
+
+void LiveViewController::lookbackClicked(const DayProgramsObjectPtr& day, const ProgramObjectPtr& program)
+{
+    m_flow->setPlaying(day, program);
+    if (PlayerTimeShifftView* programmes = m_playerControlView ? m_playerControlView->timeShifftTable() : nullptr)
+        programmes->selectedProgram(program, day);
+    requestPlayString();
+}
+
+void LiveViewController::programClicked(const ProgramObjectPtr& program, const DayProgramsObjectPtr& day)
+{
+    m_flow->setPlaying(day, program);
+    if (m_lookbackView)
+        m_lookbackView->selectedDay(day, program);
+    requestPlayString();
+}
+
+void LiveViewController::channelClickedAt(int row)
+{
+    if (row < 0 || row >= m_allChannelObjsArray.size())
+        return;
+    const ItemObjectPtr channel = m_allChannelObjsArray.at(row);
+    if (!channel)
+        return;
+    const ItemObjectPtr chosen = m_flow->nowSelectedChannelObj();
+    if (!m_flow->playingProgramObj() && chosen && channel->video_id == chosen->video_id) {
+        overlayToast(WatchingChannelToast);
+        return;
+    }
+    m_flow->setPlaying(nullptr, nullptr);
+    m_flow->setNowSelectedChannelObj(channel);
+    resetLookBackView();
+    requestVideoInfo();
+}
+
+void LiveViewController::definitionClickedAt(const QString& key)
+{
+    m_flow->setMediaType(key);
+    requestPlayString();
+}
+
+void LiveViewController::replay()
+{
+    requestPlayString();
+}
+
+void LiveViewController::requestToPlay()
+{
+    requestPlayString();
+}
+
+void LiveViewController::clickBtnToPlayOrPauseVideoBy(bool play)
+{
+    m_flow->clickBtnToPlayOrPauseVideoBy(play);
+}
+
+void LiveViewController::startSeek()
+{
+    m_flow->startSeek();
+}
+
+void LiveViewController::endSeekTo(double fraction)
+{
+    m_flow->endSeekTo(fraction);
+}
+
+void LiveViewController::playPauseBtnClicked(Button* button)
+{
+    m_flow->playPauseBtnClicked(button);
+}
+
+void LiveViewController::overlayToast(const QString& text)
+{
+    ShareMethods::showToastBy(text, m_playerControlView ? static_cast<QWidget*>(m_playerControlView) : view());
+}
+
+// ---- full screen ----
+
+void LiveViewController::fullScreen(bool full)
+{
+    if (!m_playerControlView)
+        return;
+    if (full) {
+        QWidget* host = nullptr;
+        if (m_isFromSearch && navigationController())
+            host = navigationController()->view();
+        if (!host) {
+            Window* window = Window::keyWindow();
+            ViewController* root = window ? window->rootViewController() : nullptr;
+            host = root ? root->view() : view()->window();
+        }
+        PlayerFullScreen::enter(m_playerControlView, m_playerView, m_player.get(), host);
+    } else {
+        // The radio picture goes back over the overlay while it shows.
+        QList<QWidget*> above;
+        if (m_broadCastImageView && !m_broadCastImageView->isHidden())
+            above << m_broadCastImageView.data();
+        PlayerFullScreen::leave(m_playerControlView, m_playerView, m_player.get(), view(), PlayerFrame, above);
+    }
+}
+
+void LiveViewController::delayToShowFullScreen()
+{
+    fullScreen(true);
+}
+
+bool LiveViewController::prefersStatusBarHidden() const
+{
+    return m_playerControlView && m_playerControlView->isFullScreen();
 }

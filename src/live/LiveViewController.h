@@ -2,6 +2,8 @@
 // overlay, radio picture) with the favourite and share buttons under it; on the
 // right a 348-point panel: the category bar over one paged channel grid per
 // category (the server's categories, then radio, then favourites).
+// The screen keeps the views and the taps; what plays, the guide, the play
+// requests and the player's reports belong to its play flow (LivePlayFlow).
 //
 // It opens as a tab (the first channel of the first category starts) or pushed
 // by another screen, which sets the entry properties first:
@@ -18,14 +20,13 @@
 #include "Common/CustomCollectionView.h"
 #include "live/BroadCastInfoView.h"
 #include "live/LiveCategoryBar.h"
+#include "live/LivePlayFlow.h"
 #include "live/LookBackView.h"
 #include "model/LiveCategoryObject.h"
 #include "model/ProgramObject.h"
-#include "model/VideoInfoObject.h"
 #include "multiscreen/BoxCommands.h"
 #include "platform/HttpClient.h"
 #include "player/PlayerControlView.h"
-#include "player/PlayerDelegate.h"
 #include "screenkit/LiveLogic.h"
 #include "screenkit/NoCollectView.h"
 #include "uikit/ActivityIndicatorView.h"
@@ -42,7 +43,6 @@ class AlertView;
 class BasePlayer;
 class BoxCommands;
 class ShareClient;
-class UITimer;
 class IdleTimer;
 class NetRequestClient;
 class NetRequestComData;
@@ -53,9 +53,9 @@ class LiveViewController : public BaseViewController,
                            public CollectionViewDataSource,
                            public CollectionViewDelegate,
                            public CustomCollectionViewIndexDelegate,
-                           public PlayerDelegate,
                            public PlayerControlViewDelegate,
-                           public BroadCastInfoViewProtocol {
+                           public BroadCastInfoViewProtocol,
+                           private LivePlayFlow::Screen {
     Q_OBJECT
 public:
     // client: the CMS client to use (the shared one when null).
@@ -69,19 +69,21 @@ public:
     void setIsFromSearch(bool on) { m_isFromSearch = on; }
     ItemObjectPtr passChannelObj() const { return m_passChannelObj; }
     void setPassChannelObj(const ItemObjectPtr& channel) { m_passChannelObj = channel; }
-    ProgramObjectPtr passProgromObj() const { return m_passProgromObj; }
-    void setPassProgromObj(const ProgramObjectPtr& programme) { m_passProgromObj = programme; }
+    ProgramObjectPtr passProgromObj() const { return m_flow->passProgromObj(); }
+    void setPassProgromObj(const ProgramObjectPtr& programme) { m_flow->setPassProgromObj(programme); }
 
     // ---- state ----
-    ItemObjectPtr nowSelectedChannelObj() const { return m_nowSelectedChannelObj; }
-    DayProgramsObjectPtr playingLookBackDayObj() const { return m_playingLookBackDayObj; }
-    ProgramObjectPtr playingProgramObj() const { return m_playingProgramObj; }
+    // The play flow: what plays, the guide, the play requests, the player's states.
+    LivePlayFlow* playFlow() const { return m_flow.get(); }
+    ItemObjectPtr nowSelectedChannelObj() const { return m_flow->nowSelectedChannelObj(); }
+    DayProgramsObjectPtr playingLookBackDayObj() const { return m_flow->playingLookBackDayObj(); }
+    ProgramObjectPtr playingProgramObj() const { return m_flow->playingProgramObj(); }
+    const QList<DayProgramsObjectPtr>& nowLookBackDayObjsArray() const { return m_flow->nowLookBackDayObjsArray(); }
+    bool playerIsReady() const { return m_flow->playerIsReady(); }
     ItemObjectPtr nowCollectObj() const { return m_nowCollectObj; }
     ItemObjectPtr collectViewDelObj() const { return m_collectViewDelObj; }
     const LiveCategoryList& liveCategorysArray() const { return m_liveCategorysArray; }
     const ItemList& allChannelObjsArray() const { return m_allChannelObjsArray; }
-    QString mediaType() const { return m_mediaType; }
-    qint64 startedTimeLen() const { return m_started_time_len; }
     double selfViewHeight() const { return m_selfViewHeight; }
     bool isEditCollectStauts() const { return m_isEditCollectStauts; }
     bool isClickLiveCategoryDayBtn() const { return m_isClickLiveCategoryDayBtn; }
@@ -110,8 +112,6 @@ public:
     ImageView* broadCastImageView() const { return m_broadCastImageView; }
     ActivityIndicatorView* broadCastIndicatorView() const { return m_broadCastIndicatorView; }
 
-    // The CMS client to use from now on (the shared one when null).
-    void setRequestClient(NetRequestClient* client) { m_client = client; }
     // The screensaver hold used for radio (the process's one unless set).
     void setIdleTimer(IdleTimer* timer) { m_idleTimer = timer; }
 
@@ -129,62 +129,31 @@ public:
     // Groups channels by letter into a grid (sections and data).
     static void changeToRealDataBy(const ItemList& channels, CustomCollectionView* grid);
     // Builds the player area, once.
-    void addPlayerReloatedViews();
+    void addPlayerReloatedViews() override;
     bool hasPlayerArea() const { return m_playerView != nullptr; }
     // Builds the look-back panel and, in its place, the radio panel (hidden)
     // under the player, once; the favourite and share buttons show with them.
-    void createLookBackViews();
+    void createLookBackViews() override;
     // The favourites footer's edit button.
     void editCollectsView();
     // On "ReloadCollectDataNotification".
     void reloadCollectData();
     // Sets nowCollectObj and the favourite button from the stored favourites.
-    void updateNowCollectStatus();
+    void updateNowCollectStatus() override;
 
-    // ---- the guide and play flow (LivePlayFlow.cpp) ----
-    // Builds the look-back and radio panels once, then asks for the current
-    // channel's seven-day guide. Virtual so that tests of the grids can record
-    // the screen's calls into the play flow.
+    // ---- the screen's calls into the play flow ----
+    // Virtual so that tests of the grids can record them.
     virtual void resetLookBackView();
-    // Asks for the current channel's video information; its reply (or its
-    // failure) chooses the quality and asks for the play URL.
     virtual void requestVideoInfo();
-    // Asks for the play URL of the channel live, or of the chosen programme.
     virtual void requestPlayString();
     // A playable programme of the look-back panel was tapped.
     void lookbackClicked(const DayProgramsObjectPtr& day, const ProgramObjectPtr& program);
-    // The quality to ask for among the first index's media (null or empty:
-    // mediaType unchanged).
-    void getDefaultMediaId(const QList<IndexMediaObjectPtr>& media);
-    // The common start of every play request: player cancelled, running play
-    // URL request dropped, "即将播放" shown.
-    void cancelPlayerAndCancelReqeustApplyUrlAndSetPlayStatus();
-    // The next playable programme after the one that ended, or live.
-    void autoPlayNextProgram();
-    void startStalledTimer();
-    void destroyStalledTimer();
-    void changeBufferLabel();
     void delayToShowFullScreen();
     bool prefersStatusBarHidden() const override;
 
-    // Play state.
-    bool playerIsReady() const { return m_playerIsReady; }
-    bool isPlayError() const { return m_isPlayError; }
-    double beforeNetworkBreakTime() const { return m_beforeNetworkBreakTime; }
-    ProgramObjectPtr beforeNetworkBreakProgram() const { return m_beforeNetworkBreakProgram; }
-    VideoInfoObjectPtr nowVideoInfoObj() const { return m_nowVideoInfoObj; }
-    const QList<DayProgramsObjectPtr>& nowLookBackDayObjsArray() const { return m_nowLookBackDayObjsArray; }
-    // A guide has arrived and waits for its channel to start.
-    bool isGuideHeld() const { return m_heldGuide.has_value(); }
-    bool isStalledTimerActive() const;
     bool isMultiConnected() const { return m_isMultiConnected; }
     void setIsMultiConnected(bool on) { m_isMultiConnected = on; }
 
-    // PlayerDelegate
-    void showPlayerState(int state) override;
-    void firstPictureShown() override;
-    void videoCurrentPlayTime(qint64 seconds) override;
-    void videoCurrentProgress(double fraction) override;
     // PlayerControlViewDelegate
     void clickBtnToPlayOrPauseVideoBy(bool play) override;
     void startSeek() override;
@@ -198,34 +167,7 @@ public:
     // BroadCastInfoViewProtocol
     void playPauseBtnClicked(Button* button) override;
 
-    // The quality rule: one medium gives its own type; among several, on
-    // Wi-Fi the highest of "low" < "std" < "hd" present (in lower or upper
-    // case), otherwise the lowest; none of them (or no media) keeps current.
-    static QString defaultMediaType(const QList<IndexMediaObjectPtr>& media, bool wifi, const QString& current);
-    // The programme after program in the guide (the next one of its day, else
-    // the first of the next day) with its day, when it can be played; a null
-    // pair means live. Nothing chosen, or a day the guide does not hold, has
-    // no next programme.
-    struct Choice {
-        DayProgramsObjectPtr day;
-        ProgramObjectPtr program;
-    };
-    static Choice nextPlayableProgramme(const QList<DayProgramsObjectPtr>& guide, const DayProgramsObjectPtr& day,
-                                        const ProgramObjectPtr& program);
-    // The play URL request's arguments for what is chosen now.
-    QVariantMap playParameters() const;
-    // The guide days of a type 8 reply: a list of days only, else none.
-    static QList<DayProgramsObjectPtr> guideDaysOf(const QVariant& result);
-
-    static inline const QString PlayErrorText = QStringLiteral("播放错误，请点击重试");
-    static inline const QString PlayFailedText = QStringLiteral("播放失败，请点击重试");
-    static inline const QString LoginText = QStringLiteral("请登录");
     static inline const QString WatchingChannelToast = QStringLiteral("您正在观看该直播频道");
-    static inline const QString DayMissingToast = QStringLiteral("节目日期配置错误！");
-    static inline const QString BeginMissingToast = QStringLiteral("节目时间点配置错误！");
-    static constexpr double StalledInterval = 1.0;
-    // How long a guide that arrived while its channel starts waits for it, in ms.
-    static constexpr int GuideHoldMs = 300;
 
     // ==== actions: favourite button, favourites deletion, push to a box, share, login ====
     // (defined in LiveActions.cpp)
@@ -287,12 +229,14 @@ protected:
     void viewWillDisappear(bool animated) override;
     void viewDidAppear(bool animated) override;
 
-    NetRequestClient& client() const;
+    NetRequestClient& client() const override;
     NetRequestComData& comData() const;
     IdleTimer& idleTimer() const;
     bool isLoggedIn() const;
     bool isCollectGrid(const QObject* view) const;
-    void showToast(const QString& text);
+    void showToast(const QString& text) override;
+    // A toast over the overlay.
+    void overlayToast(const QString& text);
 
     // Whether a user is logged in while the player's status asks for a login, or
     // nobody is and it does not.
@@ -303,24 +247,14 @@ protected:
     // The overlay's channel panel: the names of allChannelObjsArray, and the chosen channel's mark.
     void loadChannelPanel();
     void markChosenChannelInPanel();
-    // The chosen day and programme (both null: live). A change of programme
-    // drops a start offset that another programme carried.
-    void setPlaying(const DayProgramsObjectPtr& day, const ProgramObjectPtr& program);
 
-    // Shared state of the screen (the play flow and the actions use it too).
+    // Shared state of the screen (the actions use it too).
     bool m_isFromOtherVC = false;
     bool m_isFromSearch = false;
     ItemObjectPtr m_passChannelObj;
-    ProgramObjectPtr m_passProgromObj;
-    ItemObjectPtr m_nowSelectedChannelObj;
-    DayProgramsObjectPtr m_playingLookBackDayObj;
-    ProgramObjectPtr m_playingProgramObj;
-    VideoInfoObjectPtr m_nowVideoInfoObj;
     ItemObjectPtr m_nowCollectObj;
     LiveCategoryList m_liveCategorysArray;
     ItemList m_allChannelObjsArray;
-    QString m_mediaType = QStringLiteral("std");
-    qint64 m_started_time_len = 0;
     double m_selfViewHeight = 0;
     bool m_isClickLiveCategoryDayBtn = false;
     bool m_isEditCollectStauts = false;
@@ -328,24 +262,6 @@ protected:
     bool m_isMultiConnected = false;
     HttpOperationPtr m_getLiveCategorysRequest;
     HttpOperationPtr m_getChannelsListRequest;
-
-    // Play flow state. Each request kind counts its requests: a reply or a
-    // failure of any but the latest one is dropped.
-    QList<DayProgramsObjectPtr> m_nowLookBackDayObjsArray;
-    ProgramObjectPtr m_startedTimeProgram; // the programme that carried m_started_time_len
-    bool m_playerIsReady = false;
-    bool m_isPlayError = false;
-    double m_beforeNetworkBreakTime = 0;
-    ProgramObjectPtr m_beforeNetworkBreakProgram;
-    bool m_videoInfoRequested = false;
-    HttpOperationPtr m_getVideoInfoRequest;
-    HttpOperationPtr m_getVideoUrlRequest;
-    HttpOperationPtr m_getPlayBillsReqeust;
-    quint64 m_videoInfoGeneration = 0;
-    quint64 m_videoUrlGeneration = 0;
-    quint64 m_playBillsGeneration = 0;
-    std::optional<QVariant> m_heldGuide; // of m_playBillsGeneration, while the channel starts
-    QPointer<UITimer> m_stalledTimer;
 
     // Views.
     QPointer<View> m_separator;
@@ -358,6 +274,8 @@ protected:
     QPointer<Button> m_collectBtn;
     QPointer<Button> m_shareButton;
     QPointer<View> m_playerView;
+    // Goes after the player, which reports to it.
+    std::unique_ptr<LivePlayFlow> m_flow;
     std::unique_ptr<BasePlayer> m_player;
     QPointer<PlayerControlView> m_playerControlView;
     QPointer<LookBackView> m_lookbackView;
@@ -385,26 +303,8 @@ private:
     void requestCollectList(CustomCollectionView* grid);
     void requestChannelList(CustomCollectionView* grid, const LiveCategoryObjectPtr& category);
 
-    // Play flow helpers (LivePlayFlow.cpp).
-    // Drops the guide on its way and empties both guide panels (loading shown).
-    void dropGuide();
-    void guideArrived(const QVariant& result);
-    void holdGuide(const QVariant& result);
-    void releaseHeldGuide();
-    void fillHeldGuide(quint64 generation);
-    void fillProgrammeList(PlayerTimeShifftView* list, const QList<DayProgramsObjectPtr>& days);
-    void guideFailed();
-    void matchPassedProgramme();
-    void markPlayingInPanels();
-    void videoInfoArrived(const QVariant& result);
-    void playUrlArrived(const QVariant& result);
-    void showStatus(int type, const QString& text);
-    bool isRadioPanelShown() const;
-    void setRadioBusy(bool busy);
-    void rememberNetworkBreak(double seconds);
-    void radioPlayFailed(const QString& text);
-    void overlayToast(const QString& text);
+    // LivePlayFlow::Screen
+    bool isShown() const override { return isInMyView(); }
 
-    NetRequestClient* m_client = nullptr;
     IdleTimer* m_idleTimer = nullptr;
 };

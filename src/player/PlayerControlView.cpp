@@ -2,7 +2,6 @@
 
 #include "Common/ALButton.h"
 #include "Common/ViewFrame.h"
-#include "multiscreen/MultiDevicesTableView.h"
 #include "player/PlayerBufferView.h"
 #include "player/PlayerForwardRewindTipView.h"
 #include "player/PlayerTopBar.h"
@@ -105,22 +104,6 @@ PlayerControlView::PlayerControlView(const QRect& frame, QWidget* parent, System
         [this](QWidget* panel) {
             if (auto* picker = qobject_cast<PlayerDefinitionView*>(panel))
                 picker->reloadDefinitionsWith(m_definitionOtherArray, m_currentDefinitonStr);
-        });
-
-    // The device list, made at the first press of its button; every opening
-    // copies the announced boxes again and takes the discovery hand-over back
-    // (the remote-control screen takes it while it is open).
-    setPanelMaker(
-        PlayerPanel::Devices,
-        [this, sliding] {
-            auto* list = new MultiDevicesTableView(sliding.adjusted(0, 0, panelWidth(PlayerPanel::Devices), 0));
-            list->setTapCompletion(deviceTapCompletion());
-            return list;
-        },
-        [this](QWidget* panel) {
-            if (!isPanelOpen(PlayerPanel::Devices))
-                if (auto* list = qobject_cast<MultiDevicesTableView*>(panel))
-                    list->reloadFromDiscovery();
         });
 
     layoutSubviews();

@@ -153,8 +153,8 @@ public:
     // For the panels made on first use: at the first press of the button
     // of an empty place, make() gives the panel; at every later press,
     // before the panel opens or closes, beforeToggle(panel) runs (the
-    // quality picker takes the stored keys there). The device place has its
-    // maker from the start: the list of announced boxes (MultiDevicesTableView).
+    // quality picker takes the stored keys there). The device place is
+    // empty until the owner puts its device list there.
     void setPanelMaker(PlayerPanel which, std::function<QWidget*()> make,
                        std::function<void(QWidget*)> beforeToggle = {});
     // A panel is open while its button is selected.

@@ -198,18 +198,17 @@ public:
 
     void play(const ItemObjectPtr& channel, const QString& serviceId = "svc-1")
     {
-        m_nowSelectedChannelObj = channel;
-        m_nowVideoInfoObj = std::make_shared<VideoInfoObject>();
-        m_nowVideoInfoObj->service_id = serviceId;
-        m_playingLookBackDayObj = nullptr;
-        m_playingProgramObj = nullptr;
+        playFlow()->setNowSelectedChannelObj(channel);
+        auto info = std::make_shared<VideoInfoObject>();
+        info->service_id = serviceId;
+        playFlow()->setNowVideoInfoObj(info);
+        playFlow()->setPlaying(nullptr, nullptr);
         updateNowCollectStatus();
     }
     void playProgramme(const QList<DayProgramsObjectPtr>& guide, int day, const ProgramObjectPtr& programme)
     {
-        m_nowLookBackDayObjsArray = guide;
-        m_playingLookBackDayObj = guide[day];
-        m_playingProgramObj = programme;
+        playFlow()->setNowLookBackDayObjsArray(guide);
+        playFlow()->setPlaying(guide[day], programme);
     }
     void setPlayerTime(double seconds) { m_player = std::make_unique<FakePlayer>(seconds); }
     void showButtons() { createLookBackViews(); }

@@ -364,7 +364,7 @@ TEST(LiveScreen, PassedChannelStartsRightAfterTheCategories)
         if (c.withProgramme) {
             ASSERT_NE(s.live->playingLookBackDayObj(), nullptr);
             EXPECT_EQ(s.live->playingLookBackDayObj()->day, "20240315");
-            EXPECT_EQ(s.live->startedTimeLen(), 95);
+            EXPECT_EQ(s.live->playFlow()->startedTimeLen(), 95);
         }
         EXPECT_EQ(s.idle.isIdleTimerDisabled(), c.idleDisabled);
         EXPECT_EQ(s.live->selfViewHeight(), 704);

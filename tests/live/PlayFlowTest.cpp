@@ -276,7 +276,7 @@ TEST(PlayFlowQuality, RuleTakesTheHighestOnWiFiAndTheLowestElse)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offered.join(",").toStdString() + (c.wifi ? " wifi" : " cellular"));
-        EXPECT_EQ(LiveViewController::defaultMediaType(media(c.offered), c.wifi, "std"), c.expected);
+        EXPECT_EQ(LivePlayFlow::defaultMediaType(media(c.offered), c.wifi, "std"), c.expected);
     }
 }
 
@@ -304,7 +304,7 @@ TEST(PlayFlowQuality, PlayRequestCarriesTheChosenQualityAndThePickerOffersEveryM
         s.cms.setReply("get_video_info", "a1", c.info, c.infoStatus);
         ASSERT_TRUE(s.openTab());
         EXPECT_EQ(s.lastUrl(), s.url("a1", "live", c.quality));
-        EXPECT_EQ(s.live->mediaType(), c.quality);
+        EXPECT_EQ(s.live->playFlow()->mediaType(), c.quality);
         EXPECT_EQ(s.live->playerControlView()->definitionOtherArray(), c.offered);
         EXPECT_EQ(s.live->playerControlView()->currentDefinitonStr(), c.quality);
         EXPECT_EQ(s.engine->playCalls, 1);
@@ -395,7 +395,7 @@ TEST(PlayFlowRequest, PlayUrlThatIsNotHttpOrNoMediaShowsThePlayError)
         s.cms.setReply("apply_play_video", "a1", reply);
         ASSERT_TRUE(s.startTab());
         ASSERT_TRUE(waitUntil([&] { return s.statusType() == PlayerStatusTypeRetry; }));
-        EXPECT_EQ(s.statusText(), LiveViewController::PlayErrorText);
+        EXPECT_EQ(s.statusText(), LivePlayFlow::PlayErrorText);
         EXPECT_TRUE(!s.engine || s.engine->opened.isEmpty());
     }
 }
@@ -408,7 +408,7 @@ TEST(PlayFlowRequest, OutOfNetworkEntryWithoutUserAsksForLoginAndSendsNothing)
     ASSERT_TRUE(waitUntil([&] { return s.statusType() == PlayerStatusTypeLogin; }));
     settle(100);
     EXPECT_EQ(s.cms.count("apply_play_video"), 0);
-    EXPECT_EQ(s.status()->loginBtn()->currentTitle(), LiveViewController::LoginText);
+    EXPECT_EQ(s.status()->loginBtn()->currentTitle(), LivePlayFlow::LoginText);
 
     // Radio asks the same in its panel.
     s.live->channelClickedAt(2);
@@ -438,7 +438,7 @@ TEST(PlayFlowGenerations, DelayedPlayUrlOfAnEarlierChannelNeverPlaysAndTheLaterF
 
     s.live->channelClickedAt(1); // Bee, while Ace's URL is on its way
     ASSERT_TRUE(waitUntil([&] { return s.statusType() == PlayerStatusTypeRetry; }));
-    EXPECT_EQ(s.statusText(), LiveViewController::PlayErrorText) << "the later request's own failure shows";
+    EXPECT_EQ(s.statusText(), LivePlayFlow::PlayErrorText) << "the later request's own failure shows";
     settle(1700); // Ace's reply arrives
     EXPECT_TRUE(!s.engine || s.engine->opened.isEmpty()) << "an earlier channel's URL never plays";
     EXPECT_EQ(s.statusType(), PlayerStatusTypeRetry);
@@ -512,7 +512,7 @@ TEST(PlayFlowGuide, AGuideArrivingWhileTheChannelStartsWaitsForItsFirstPictureOr
     const std::function<void(PlayStage&)> ends[] = {
         [](PlayStage& s) {
             s.engine->becomeReady(qQNaN());
-            EXPECT_TRUE(s.live->isGuideHeld()) << "ready is not yet a picture";
+            EXPECT_TRUE(s.live->playFlow()->isGuideHeld()) << "ready is not yet a picture";
             s.engine->showFirstPicture();
         },
         [](PlayStage& s) { s.engine->statusChanged(MediaEngine::ItemStatus::Failed); },
@@ -522,7 +522,7 @@ TEST(PlayFlowGuide, AGuideArrivingWhileTheChannelStartsWaitsForItsFirstPictureOr
         SCOPED_TRACE(i);
         PlayStage s;
         ASSERT_TRUE(s.openTab());
-        ASSERT_TRUE(waitUntil([&] { return s.live->isGuideHeld(); }));
+        ASSERT_TRUE(waitUntil([&] { return s.live->playFlow()->isGuideHeld(); }));
         EXPECT_TRUE(s.live->nowLookBackDayObjsArray().isEmpty());
         EXPECT_TRUE(s.live->lookbackView()->lookbackObjsArray().isEmpty());
         EXPECT_EQ(s.statusType(), PlayerStatusTypeLoading);
@@ -532,7 +532,7 @@ TEST(PlayFlowGuide, AGuideArrivingWhileTheChannelStartsWaitsForItsFirstPictureOr
         ASSERT_TRUE(s.waitForGuide());
         EXPECT_EQ(s.live->lookbackView()->lookbackObjsArray().size(), 3);
         if (i + 1 < std::size(ends))
-            EXPECT_LT(since.elapsed(), LiveViewController::GuideHoldMs / 2) << "went at once, not at the limit";
+            EXPECT_LT(since.elapsed(), LivePlayFlow::GuideHoldMs / 2) << "went at once, not at the limit";
     }
 
     // A guide coming after the picture goes at once.
@@ -543,7 +543,7 @@ TEST(PlayFlowGuide, AGuideArrivingWhileTheChannelStartsWaitsForItsFirstPictureOr
     s.engine->showFirstPicture();
     ASSERT_TRUE(waitUntil([&] { return s.cms.count("get_playbill") == 1; }));
     ASSERT_TRUE(s.waitForGuide());
-    EXPECT_FALSE(s.live->isGuideHeld());
+    EXPECT_FALSE(s.live->playFlow()->isGuideHeld());
 }
 
 TEST(PlayFlowGuide, AChannelChangeEmptiesTheProgrammeListUntilItsOwnGuide)
@@ -635,7 +635,7 @@ TEST(PlayFlowRequest, AProgrammeWithoutDayStartOrLengthIsNeverAskedFor)
         passed->text = "Passed";
         s.open(channel("a1", "Ace"), passed);
         ASSERT_TRUE(waitUntil([&] { return s.statusType() == PlayerStatusTypeRetry; }));
-        EXPECT_EQ(s.statusText(), LiveViewController::PlayErrorText);
+        EXPECT_EQ(s.statusText(), LivePlayFlow::PlayErrorText);
         ASSERT_TRUE(s.waitForGuide());
         settle(100);
         EXPECT_EQ(s.cms.count("apply_play_video"), 0);
@@ -657,8 +657,8 @@ TEST(PlayFlowGuide, PassedProgrammeIsMatchedInTheGuideAndItsStartOffsetSeeksOnce
     };
     const Case cases[] = {
         {"20261213", "090000", "", true},
-        {"20261201", "090000", LiveViewController::DayMissingToast, false},
-        {"20261213", "093000", LiveViewController::BeginMissingToast, false},
+        {"20261201", "090000", LivePlayFlow::DayMissingToast, false},
+        {"20261213", "093000", LivePlayFlow::BeginMissingToast, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.day.toStdString() + " " + c.begin.toStdString());
@@ -716,7 +716,7 @@ TEST(PlayFlowGuide, StartOffsetSeeksOnlyTheProgrammeThatCarriedIt)
     EXPECT_EQ(s.engine->opened, QStringList(2, s.url("a1", "20261212-080000")));
     s.engine->becomeReady(1800);
     EXPECT_TRUE(s.engine->seeks.isEmpty());
-    EXPECT_EQ(s.live->startedTimeLen(), 0);
+    EXPECT_EQ(s.live->playFlow()->startedTimeLen(), 0);
 }
 
 // ---- the player's states ----
@@ -741,13 +741,13 @@ TEST(PlayFlowStates, EachStateShowsItsReaction)
         {PlayerStatePaused, false, 1, none, false, false, false, false, false},
         {PlayerStateStopped, false, 1, none, false, false, false, false, false},
         {PlayerStateBufferStart, false, 1, none, false, true, false, false, false},
-        {PlayerStateFailed, false, 4, LiveViewController::PlayFailedText, false, false, false, false, false},
-        {PlayerStateError, false, 4, LiveViewController::PlayErrorText, false, false, false, false, false},
+        {PlayerStateFailed, false, 4, LivePlayFlow::PlayFailedText, false, false, false, false, false},
+        {PlayerStateError, false, 4, LivePlayFlow::PlayErrorText, false, false, false, false, false},
         {PlayerStateReadyToPlay, true, 0, none, false, false, false, true, false},
         {PlayerStatePlaying, true, 1, none, true, false, true, true, false},
         {PlayerStateBufferStart, true, 1, none, false, true, false, false, false},
-        {PlayerStateFailed, true, 4, LiveViewController::PlayFailedText, false, false, false, true, true},
-        {PlayerStateError, true, 4, LiveViewController::PlayErrorText, false, false, false, true, true},
+        {PlayerStateFailed, true, 4, LivePlayFlow::PlayFailedText, false, false, false, true, true},
+        {PlayerStateError, true, 4, LivePlayFlow::PlayErrorText, false, false, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.state) + (c.radio ? " radio" : " tv"));
@@ -759,20 +759,20 @@ TEST(PlayFlowStates, EachStateShowsItsReaction)
             ASSERT_TRUE(s.waitForUrls(2));
             ASSERT_TRUE(s.live->broadCastInfoView()->isVisible());
         }
-        s.live->showPlayerState(c.state);
+        s.live->playFlow()->showPlayerState(c.state);
         EXPECT_EQ(s.statusType(), c.status);
         if (!c.text.isNull()) {
             EXPECT_EQ(s.statusText(), c.text);
         }
         EXPECT_EQ(s.live->playerControlView()->bottomBar()->isPlay(), c.playing);
         EXPECT_EQ(s.live->playerControlView()->bufferView()->isVisible(), c.buffering);
-        EXPECT_EQ(s.live->isStalledTimerActive(), c.buffering);
+        EXPECT_EQ(s.live->playFlow()->isStalledTimerActive(), c.buffering);
         EXPECT_EQ(s.live->playerIsReady(), c.state == PlayerStateReadyToPlay);
         if (c.radio) {
             Button* button = s.live->broadCastInfoView()->playPauseBtn();
             EXPECT_EQ(button->isSelected(), c.radioSelected);
             EXPECT_EQ(button->isEnabled(), c.radioEnabled);
-            EXPECT_EQ(s.live->isPlayError(), c.playError);
+            EXPECT_EQ(s.live->playFlow()->isPlayError(), c.playError);
             if (c.playError) {
                 EXPECT_EQ(s.toasts(s.live->view()), QStringList{c.text});
             }
@@ -798,7 +798,7 @@ TEST(PlayFlowStates, BufferingShowsTheSpeedEverySecondUntilItEnds)
     ASSERT_TRUE(s.openTab());
     s.engine->becomeReady(std::nan(""));
     s.engine->log = {1, 8000};
-    s.live->showPlayerState(PlayerStateBufferStart);
+    s.live->playFlow()->showPlayerState(PlayerStateBufferStart);
     PlayerBufferView* buffer = s.live->playerControlView()->bufferView();
     EXPECT_TRUE(buffer->isVisible());
     EXPECT_EQ(buffer->percentLabel()->text(), "1.0 KB/s") << "read at once";
@@ -810,9 +810,9 @@ TEST(PlayFlowStates, BufferingShowsTheSpeedEverySecondUntilItEnds)
     s.engine->log = {1, 8000 + 16384 + 800};
     s.clock.advance(1.0);
     EXPECT_EQ(buffer->percentLabel()->text(), "100.0 B/s");
-    s.live->showPlayerState(PlayerStateBufferEnd);
+    s.live->playFlow()->showPlayerState(PlayerStateBufferEnd);
     EXPECT_FALSE(buffer->isVisible());
-    EXPECT_FALSE(s.live->isStalledTimerActive());
+    EXPECT_FALSE(s.live->playFlow()->isStalledTimerActive());
 }
 
 TEST(PlayFlowStates, ClockTicksHideTheCurtainAndFeedTheBar)
@@ -823,8 +823,8 @@ TEST(PlayFlowStates, ClockTicksHideTheCurtainAndFeedTheBar)
     EXPECT_TRUE(UI::isUserInteractionEnabled(s.live->playerControlView()->bottomBar()->videoSlider()));
     EXPECT_FALSE(s.live->playerControlView()->isLive());
     EXPECT_EQ(s.live->playerControlView()->videoDuration(), 1800);
-    s.live->showPlayerState(PlayerStateFailed);
-    s.live->videoCurrentPlayTime(900);
+    s.live->playFlow()->showPlayerState(PlayerStateFailed);
+    s.live->playFlow()->videoCurrentPlayTime(900);
     EXPECT_EQ(s.statusType(), 0);
     EXPECT_EQ(s.live->playerControlView()->bottomBar()->currentTimeLabelStr(), "00:15:00");
     EXPECT_EQ(s.live->playerControlView()->bottomBar()->totalTimeLabelStr(), "00:30:00");
@@ -842,7 +842,7 @@ TEST(PlayFlowStates, PlayingWhileTheScreenIsHiddenPausesAtOnce)
     s.engine->becomeReady(std::nan(""));
     s.live->setIsInMyView(false);
     const int pauses = s.engine->pauseCalls;
-    s.live->showPlayerState(PlayerStatePlaying);
+    s.live->playFlow()->showPlayerState(PlayerStatePlaying);
     EXPECT_EQ(s.engine->pauseCalls, pauses + 1);
 }
 
@@ -868,13 +868,13 @@ TEST(PlayFlowNetwork, BreakWhileBufferingResumesOnceAtTheSavedSecondOfTheSamePro
             s.live->endSeekTo(0.5);
             EXPECT_TRUE(s.engine->seeks.isEmpty()) << "the cancelled player is not asked to seek";
         } else {
-            s.live->showPlayerState(PlayerStateBufferStart);
+            s.live->playFlow()->showPlayerState(PlayerStateBufferStart);
         }
         EXPECT_EQ(s.engine->stopCalls, stops + 1) << "the player is cancelled";
         EXPECT_EQ(s.statusType(), PlayerStatusTypeRetry);
-        EXPECT_EQ(s.statusText(), LiveViewController::PlayErrorText);
+        EXPECT_EQ(s.statusText(), LivePlayFlow::PlayErrorText);
         const double saved = c.seekInstead ? 900 : 300;
-        EXPECT_EQ(s.live->beforeNetworkBreakTime(), saved);
+        EXPECT_EQ(s.live->playFlow()->beforeNetworkBreakTime(), saved);
 
         s.network = ReachableViaWiFi;
         int urls = 3;
@@ -890,7 +890,7 @@ TEST(PlayFlowNetwork, BreakWhileBufferingResumesOnceAtTheSavedSecondOfTheSamePro
         ASSERT_TRUE(s.waitForUrls(urls));
         s.engine->becomeReady(1800);
         EXPECT_EQ(s.engine->seeks, c.changeChannel ? QList<double>{} : QList<double>{saved});
-        EXPECT_EQ(s.live->beforeNetworkBreakTime(), 0);
+        EXPECT_EQ(s.live->playFlow()->beforeNetworkBreakTime(), 0);
         s.live->requestToPlay();
         ASSERT_TRUE(s.waitForUrls(urls + 1));
         s.engine->becomeReady(1800);
@@ -942,12 +942,12 @@ TEST(PlayFlowNext, NextPlayableProgrammeOrLive)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const LiveViewController::Choice next = LiveViewController::nextPlayableProgramme(guide, c.day, c.program);
+        const LivePlayFlow::Choice next = LivePlayFlow::nextPlayableProgramme(guide, c.day, c.program);
         EXPECT_EQ(next.day, c.nextDay);
         EXPECT_EQ(next.program, c.next);
     }
     const QList<DayProgramsObjectPtr> last{day("9", {"1", "1"})};
-    EXPECT_EQ(LiveViewController::nextPlayableProgramme(last, last[0], last[0]->item()[1]).program, nullptr)
+    EXPECT_EQ(LivePlayFlow::nextPlayableProgramme(last, last[0], last[0]->item()[1]).program, nullptr)
         << "the last programme of the last day goes live";
 }
 
@@ -955,7 +955,7 @@ TEST(PlayFlowNext, EndOfAProgrammePlaysTheNextAndMarksItInBothPanels)
 {
     PlayStage s;
     ASSERT_TRUE(s.openPastProgramme(0, 1));
-    s.live->showPlayerState(PlayerStateDidEnd);
+    s.live->playFlow()->showPlayerState(PlayerStateDidEnd);
     ASSERT_TRUE(s.waitForUrls(3));
     EXPECT_EQ(s.lastUrl(), s.url("a1", "20261213-080000"));
     EXPECT_EQ(s.live->playingLookBackDayObj(), s.day(1));
@@ -965,7 +965,7 @@ TEST(PlayFlowNext, EndOfAProgrammePlaysTheNextAndMarksItInBothPanels)
     // Today's last playable programme is followed by one still running: live.
     s.live->programClicked(s.programme(2, 0), s.day(2));
     ASSERT_TRUE(s.waitForUrls(4));
-    s.live->showPlayerState(PlayerStateDidEnd);
+    s.live->playFlow()->showPlayerState(PlayerStateDidEnd);
     ASSERT_TRUE(s.waitForUrls(5));
     EXPECT_EQ(s.lastUrl(), s.url("a1", "live"));
     EXPECT_EQ(s.live->playingProgramObj(), nullptr);
@@ -974,7 +974,7 @@ TEST(PlayFlowNext, EndOfAProgrammePlaysTheNextAndMarksItInBothPanels)
         << "the slider takes no touches while live";
 
     // A live stream that ends starts live again.
-    s.live->showPlayerState(PlayerStateDidEnd);
+    s.live->playFlow()->showPlayerState(PlayerStateDidEnd);
     ASSERT_TRUE(s.waitForUrls(6));
     EXPECT_EQ(s.lastUrl(), s.url("a1", "live"));
 }
@@ -1018,12 +1018,12 @@ TEST(PlayFlowRequests, RadioButtonAfterAFailureAsksForTheStreamAgain)
     s.live->didSelectItemAtIndexPath(s.live->gridAt(0), {2, 0});
     ASSERT_TRUE(s.waitForUrls(2));
     Button* button = s.live->broadCastInfoView()->playPauseBtn();
-    s.live->showPlayerState(PlayerStateFailed);
+    s.live->playFlow()->showPlayerState(PlayerStateFailed);
     UITest::tap(button);
     ASSERT_TRUE(s.waitForUrls(3));
-    EXPECT_FALSE(s.live->isPlayError());
+    EXPECT_FALSE(s.live->playFlow()->isPlayError());
     s.engine->becomeReady(std::nan(""));
-    s.live->showPlayerState(PlayerStatePlaying);
+    s.live->playFlow()->showPlayerState(PlayerStatePlaying);
     ASSERT_TRUE(button->isSelected());
     UITest::tap(button); // now the play image: pause
     EXPECT_TRUE(s.engine->paused);
@@ -1076,10 +1076,10 @@ TEST(PlayFlowLifecycle, LeavingAndComingBack)
     ASSERT_TRUE(s.waitForUrls(1)); // the URL arrives while hidden
     s.engine->becomeReady(std::nan(""));
     s.engine->time = 1;
-    s.live->showPlayerState(PlayerStatePlaying);
+    s.live->playFlow()->showPlayerState(PlayerStatePlaying);
     EXPECT_TRUE(s.engine->paused) << "a stream that starts while hidden is paused";
-    s.live->showPlayerState(PlayerStateBufferStart);
-    s.live->showPlayerState(PlayerStateStopped);
+    s.live->playFlow()->showPlayerState(PlayerStateBufferStart);
+    s.live->playFlow()->showPlayerState(PlayerStateStopped);
 
     s.nav->popViewControllerAnimated(false);
     EXPECT_FALSE(s.engine->paused) << "ready: it plays again";

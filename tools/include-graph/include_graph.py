@@ -31,7 +31,7 @@ LAYERS = {
     "Common": ["platform", "uikit", "model", "net"],
 }
 _below = sorted(set(CORE + TOOLKIT))
-for tier in [["multiscreen"], ["player"], ["screenkit"], SCREENS, ["app"], ["main"]]:
+for tier in [["multiscreen", "player"], ["screenkit"], SCREENS, ["app"], ["main"]]:
     for folder in tier:
         LAYERS[folder] = list(_below)
     _below += tier

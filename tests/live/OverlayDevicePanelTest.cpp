@@ -1,8 +1,10 @@
-// The overlay's device button and its list of announced boxes, over the
-// process-wide discovery: the list is made at the first press, copied again
-// at every opening (so it is current after another screen took the
-// hand-over), and a tapped box closes it and goes to the owner to push to.
-#include "OverlayTestSupport.h"
+// The overlay's device button and the list of announced boxes its owner
+// supplies, over the process-wide discovery: the list is made at the first
+// press, copied again at every opening (so it is current after another screen
+// took the hand-over), and a tapped box closes it and goes to the owner to
+// push to.
+#include "player/OverlayTestSupport.h"
+#include "live/OverlayDeviceList.h"
 #include "multiscreen/API.h"
 #include "multiscreen/MultiDevicesTableView.h"
 #include "net/NetRequestComData.h"
@@ -28,6 +30,7 @@ protected:
         root.setBackgroundColor(QColor(64, 92, 120)); // stands in for the picture
         root.resize(LandscapeScreenWidth, LandscapeScreenHeight);
         overlay = fullScreenOverlay(&root, &volume, &owner);
+        OverlayDeviceList::supply(overlay);
         overlay->topBar()->titleLabel()->setText(QStringLiteral("CCTV-1 综合"));
         UITest::ensureWindow(&root);
     }
