@@ -5,6 +5,7 @@
 #pragma once
 
 #include "DelayProxy.h"
+#include "support/ClientEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -104,6 +105,32 @@ inline Run timeToLine(const QString& program, const QStringList& arguments, cons
         process.waitForFinished(3000);
     }
     return run;
+}
+
+inline const QString BuildDir = QStringLiteral(VEXO_BUILD_DIR);
+
+// The client's surroundings for a round: its own home, the CMS at host, the
+// platform, no session bus, its test probe on.
+inline QProcessEnvironment clientEnvironment(const QString& home, const QString& host, const QString& platform)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.insert("QT_QPA_PLATFORM", platform);
+    setClientSurroundings(env, home, host);
+    env.insert("VEXO_TEST_PROBE", "1");
+    return env;
+}
+
+// The client, from its start to its first picture painted.
+inline Run clientToPicture(const QProcessEnvironment& env, bool askProbe)
+{
+    return timeToLine(BuildDir + "/src/vexo-hd", {}, env, "probe: picture painted", askProbe);
+}
+
+// The bare libmpv program, from its start to its first frame of url.
+inline std::optional<double> bareToFrame(const QString& url, const QProcessEnvironment& env)
+{
+    return timeToLine(BuildDir + "/bench/bench_player_bareprocess", {url}, env, "first frame", false).ms;
 }
 
 inline double median(std::vector<double> v)

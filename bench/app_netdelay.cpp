@@ -36,7 +36,6 @@ using namespace timetotv;
 
 namespace {
 
-const QString BuildDir = QStringLiteral(VEXO_BUILD_DIR);
 constexpr char LogosLine[] = "logos painted";
 
 // Counts the paints of channel logos that show a picture (not the placeholder).
@@ -157,22 +156,14 @@ int main(int argc, char** argv)
     QString livePath;
     for (int round = 0; round < rounds; ++round) {
         QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        env.insert("QT_QPA_PLATFORM", platform);
-        setClientSurroundings(env, home.path(), proxy.host());
-        env.insert("VEXO_TEST_PROBE", "1");
+        const QProcessEnvironment env = clientEnvironment(home.path(), proxy.host(), platform);
 
         std::optional<double> mpv;
-        const auto bareRound = [&] {
-            mpv = timeToLine(BuildDir + "/bench/bench_player_bareprocess", {proxy.baseUrl() + livePath}, env,
-                             "first frame", false)
-                      .ms;
-        };
+        const auto bareRound = [&] { mpv = bareToFrame(proxy.baseUrl() + livePath, env); };
         const bool bareFirst = round % 2 == 1;
         if (bareFirst)
             bareRound();
-        const Run run = timeToLine(BuildDir + "/src/vexo-hd", {}, env, "probe: picture painted", false);
+        const Run run = clientToPicture(env, false);
         if (!run.ms) {
             std::fprintf(stderr, "round %d: the client painted no picture within 30 s\n", round + 1);
             return 1;

@@ -15,7 +15,6 @@
 //   xvfb-run -a -s "-screen 0 1024x768x24" build/bench/bench_app_timetotv [rounds]
 #include "DemoCms.h"
 #include "TimeToTv.h"
-#include "support/ClientEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,7 +30,6 @@ using namespace timetotv;
 
 namespace {
 
-const QString BuildDir = QStringLiteral(VEXO_BUILD_DIR);
 
 } // namespace
 
@@ -68,23 +66,15 @@ int main(int argc, char** argv)
     std::vector<double> client, bare, ratios, uncovered;
     for (int round = 0; round < rounds; ++round) {
         QTemporaryDir home;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        env.insert("QT_QPA_PLATFORM", platform);
-        setClientSurroundings(env, home.path(), host);
-        env.insert("VEXO_TEST_PROBE", "1");
+        const QProcessEnvironment env = clientEnvironment(home.path(), host, platform);
 
         // The stream is the first channel's, which the first round learns from the client.
         std::optional<double> mpv;
-        const auto bareRound = [&] {
-            mpv = timeToLine(BuildDir + "/bench/bench_player_bareprocess", {cms.baseUrl() + liveUrl}, env,
-                             "first frame", false)
-                      .ms;
-        };
+        const auto bareRound = [&] { mpv = bareToFrame(cms.baseUrl() + liveUrl, env); };
         const bool bareFirst = round % 2 == 1;
         if (bareFirst)
             bareRound();
-        const Run run = timeToLine(BuildDir + "/src/vexo-hd", {}, env, "probe: picture painted", true);
+        const Run run = clientToPicture(env, true);
         const auto tv = run.ms;
         if (!tv || liveUrl.isEmpty()) {
             std::fprintf(stderr, "round %d: the client painted no picture within 30 s\n", round + 1);
