@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -131,6 +133,41 @@ inline Run clientToPicture(const QProcessEnvironment& env, bool askProbe)
 inline std::optional<double> bareToFrame(const QString& url, const QProcessEnvironment& env)
 {
     return timeToLine(BuildDir + "/bench/bench_player_bareprocess", {url}, env, "first frame", false).ms;
+}
+
+// One round of the pair: the client, and bare libmpv on bareUrl(), taking
+// turns at going first (bare libmpv in odd rounds). betweenRuns sees the
+// client's run before bare libmpv runs second (a first round learns the stream
+// from it) and may end the round, having said why. Says what failed on stderr.
+struct Pair {
+    Run client;
+    double bareMs = 0;
+    bool bareFirst = false;
+};
+inline std::optional<Pair> pairedRound(int round, const QProcessEnvironment& env, bool askProbe,
+                                       const std::function<QString()>& bareUrl,
+                                       const std::function<bool(const Run&)>& betweenRuns)
+{
+    Pair pair;
+    pair.bareFirst = round % 2 == 1;
+    std::optional<double> bare;
+    if (pair.bareFirst)
+        bare = bareToFrame(bareUrl(), env);
+    pair.client = clientToPicture(env, askProbe);
+    if (!pair.client.ms) {
+        std::fprintf(stderr, "round %d: the client painted no picture within 30 s\n", round + 1);
+        return std::nullopt;
+    }
+    if (!betweenRuns(pair.client))
+        return std::nullopt;
+    if (!pair.bareFirst)
+        bare = bareToFrame(bareUrl(), env);
+    if (!bare) {
+        std::fprintf(stderr, "round %d: bare libmpv rendered no frame within 30 s\n", round + 1);
+        return std::nullopt;
+    }
+    pair.bareMs = *bare;
+    return pair;
 }
 
 inline double median(std::vector<double> v)

@@ -158,43 +158,35 @@ int main(int argc, char** argv)
         QTemporaryDir home;
         const QProcessEnvironment env = clientEnvironment(home.path(), proxy.host(), platform);
 
-        std::optional<double> mpv;
-        const auto bareRound = [&] { mpv = bareToFrame(proxy.baseUrl() + livePath, env); };
-        const bool bareFirst = round % 2 == 1;
-        if (bareFirst)
-            bareRound();
-        const Run run = clientToPicture(env, false);
-        if (!run.ms) {
-            std::fprintf(stderr, "round %d: the client painted no picture within 30 s\n", round + 1);
-            return 1;
-        }
-        const Connections toPicture = connectionsBetween(proxy, run.startNs, run.lineNs);
-        if (round == 0) {
-            // What the classing by path rests on: the User-Agents of either side.
-            QMap<QByteArray, int> agents;
-            for (const DelayProxy::Connection& c : proxy.connections())
-                if (c.acceptedNs >= run.startNs && c.acceptedNs <= run.lineNs)
-                    ++agents[(c.requestLine.contains(" /hls/") ? "libmpv's: " : "the client's: ") + c.userAgent];
-            for (auto it = agents.cbegin(); it != agents.cend(); ++it)
-                std::printf("  %d connections, %s\n", it.value(), it.key().constData());
-        }
-        if (livePath.isEmpty()) {
-            for (const DelayProxy::Connection& c : proxy.connections())
-                if (c.requestLine.startsWith("GET /hls/live/")) {
-                    livePath = QString::fromUtf8(c.requestLine.split(' ').value(1));
-                    break;
-                }
-            if (livePath.isEmpty()) {
-                std::fprintf(stderr, "no live stream was asked for\n");
-                return 1;
+        const auto pair = pairedRound(round, env, false, [&] { return proxy.baseUrl() + livePath; }, [&](const Run& run) {
+            if (round == 0) {
+                // What the classing by path rests on: the User-Agents of either side.
+                QMap<QByteArray, int> agents;
+                for (const DelayProxy::Connection& c : proxy.connections())
+                    if (c.acceptedNs >= run.startNs && c.acceptedNs <= run.lineNs)
+                        ++agents[(c.requestLine.contains(" /hls/") ? "libmpv's: " : "the client's: ") + c.userAgent];
+                for (auto it = agents.cbegin(); it != agents.cend(); ++it)
+                    std::printf("  %d connections, %s\n", it.value(), it.key().constData());
             }
-        }
-        if (!bareFirst)
-            bareRound();
-        if (!mpv) {
-            std::fprintf(stderr, "round %d: bare libmpv rendered no frame within 30 s\n", round + 1);
+            if (livePath.isEmpty()) {
+                for (const DelayProxy::Connection& c : proxy.connections())
+                    if (c.requestLine.startsWith("GET /hls/live/")) {
+                        livePath = QString::fromUtf8(c.requestLine.split(' ').value(1));
+                        break;
+                    }
+                if (livePath.isEmpty()) {
+                    std::fprintf(stderr, "no live stream was asked for\n");
+                    return false;
+                }
+            }
+            return true;
+        });
+        if (!pair)
             return 1;
-        }
+        const Run& run = pair->client;
+        const double mpv = pair->bareMs;
+        const bool bareFirst = pair->bareFirst;
+        const Connections toPicture = connectionsBetween(proxy, run.startNs, run.lineNs);
 
         QTemporaryDir childHome;
         QProcessEnvironment childEnv = env;
@@ -209,8 +201,8 @@ int main(int argc, char** argv)
         const Connections toLogos = connectionsBetween(proxy, child.startNs, child.lineNs);
 
         client.push_back(*run.ms);
-        bare.push_back(*mpv);
-        ratios.push_back(*run.ms / *mpv);
+        bare.push_back(mpv);
+        ratios.push_back(*run.ms / mpv);
         logos.push_back(words[2].toDouble());
         ownToPicture.push_back(toPicture.client);
         mpvToPicture.push_back(toPicture.libmpv);
@@ -218,7 +210,7 @@ int main(int argc, char** argv)
         std::printf("round %d: time to TV %.0f ms, bare libmpv %.0f ms (%s), ratio %.2f; connections to the picture: "
                     "%d the client's own, %d libmpv's; %s logos painted %.0f ms after the tabs were made, "
                     "%d connections of the client until then\n",
-                    round + 1, *run.ms, *mpv, bareFirst ? "first" : "second", ratios.back(), toPicture.client,
+                    round + 1, *run.ms, mpv, bareFirst ? "first" : "second", ratios.back(), toPicture.client,
                     toPicture.libmpv, words[4].constData(), logos.back(), toLogos.client);
         std::fflush(stdout);
     }

@@ -69,32 +69,26 @@ int main(int argc, char** argv)
         const QProcessEnvironment env = clientEnvironment(home.path(), host, platform);
 
         // The stream is the first channel's, which the first round learns from the client.
-        std::optional<double> mpv;
-        const auto bareRound = [&] { mpv = bareToFrame(cms.baseUrl() + liveUrl, env); };
-        const bool bareFirst = round % 2 == 1;
-        if (bareFirst)
-            bareRound();
-        const Run run = clientToPicture(env, true);
-        const auto tv = run.ms;
-        if (!tv || liveUrl.isEmpty()) {
-            std::fprintf(stderr, "round %d: the client painted no picture within 30 s\n", round + 1);
+        const auto pair = pairedRound(round, env, true, [&] { return cms.baseUrl() + liveUrl; }, [&](const Run&) {
+            if (liveUrl.isEmpty())
+                std::fprintf(stderr, "no live stream was asked for\n");
+            return !liveUrl.isEmpty();
+        });
+        if (!pair)
             return 1;
-        }
-        if (!bareFirst)
-            bareRound();
-        if (!mpv) {
-            std::fprintf(stderr, "round %d: bare libmpv rendered no frame within 30 s\n", round + 1);
-            return 1;
-        }
-        client.push_back(*tv);
-        bare.push_back(*mpv);
-        ratios.push_back(*tv / *mpv);
+        const Run& run = pair->client;
+        const double tv = *run.ms;
+        const double mpv = pair->bareMs;
+        const bool bareFirst = pair->bareFirst;
+        client.push_back(tv);
+        bare.push_back(mpv);
+        ratios.push_back(tv / mpv);
         if (run.adGoneMs)
             uncovered.push_back(*run.adGoneMs);
         std::printf("round %d: vexo-hd %.0f ms (%s the start-up advertisement; uncovered at %s), bare libmpv %.0f ms "
                     "(%s, %s), ratio %.2f\n",
-                    round + 1, *tv, run.underAd ? "under" : "not under",
-                    run.adGoneMs ? qPrintable(QStringLiteral("%1 ms").arg(*run.adGoneMs, 0, 'f', 0)) : "?", *mpv,
+                    round + 1, tv, run.underAd ? "under" : "not under",
+                    run.adGoneMs ? qPrintable(QStringLiteral("%1 ms").arg(*run.adGoneMs, 0, 'f', 0)) : "?", mpv,
                     bareFirst ? "first" : "second", qPrintable(liveUrl), ratios.back());
         std::fflush(stdout);
     }
