@@ -89,6 +89,32 @@ private:
     bool m_refusalLogged = false;
 };
 
+QLoggingCategory::CategoryFilter previousLogFilter = nullptr;
+
+// Qt WebEngine's start-up dump (its GL set-up and Chromium's switches).
+void withoutContextDump(QLoggingCategory* category)
+{
+    if (previousLogFilter)
+        previousLogFilter(category);
+    if (qstrcmp(category->categoryName(), "qt.webenginecontext") == 0) {
+        category->setEnabled(QtInfoMsg, false);
+        category->setEnabled(QtDebugMsg, false);
+    }
+}
+
+// Before the engine starts: Chromium logs only what ends it, and Qt
+// WebEngine's context dump is not shown, unless the environment asks for them.
+bool quietEngineLogs()
+{
+    static const char* const Flags = "QTWEBENGINE_CHROMIUM_FLAGS";
+    const QByteArray flags = qgetenv(Flags);
+    if (!flags.contains("--log-level") && !flags.contains("--enable-logging"))
+        qputenv(Flags, (flags + " --log-level=3").trimmed());
+    if (!qgetenv("QT_LOGGING_RULES").contains("webenginecontext"))
+        previousLogFilter = QLoggingCategory::installFilter(&withoutContextDump);
+    return true;
+}
+
 // Pages of the profile read no local files, and local content reaches nothing.
 bool closeLocalAccess()
 {
@@ -162,6 +188,8 @@ WebEngineWebView::WebEngineWebView(QWidget* parent)
     Q_UNUSED(sandboxed);
     static const bool softwareComposition = prepareComposition();
     Q_UNUSED(softwareComposition);
+    static const bool quiet = quietEngineLogs();
+    Q_UNUSED(quiet);
     static const bool localClosed = closeLocalAccess();
     Q_UNUSED(localClosed);
 

@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <optional>
+
 namespace {
 const char* peerPictureFormat(const QByteArray& data)
 {
@@ -35,6 +37,71 @@ QSize fitted(const QSize& size, const QSize& bound, Qt::AspectRatioMode mode)
     }
     return out.expandedTo(QSize(1, 1));
 }
+
+// What a JPEG's frame header says, read as libjpeg reads the markers up to
+// its first scan.
+struct JpegFrame {
+    QSize size;
+    int components = 0;
+    // libjpeg keeps every coefficient of the picture, whatever the scaled
+    // size: a progressive (or hierarchical or lossless) frame, or a first scan
+    // holding fewer than all components.
+    bool wholeCoefficients = false;
+};
+
+std::optional<JpegFrame> jpegFrame(const QByteArray& data)
+{
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const qsizetype end = data.size();
+    if (end < 4 || bytes[0] != 0xff || bytes[1] != 0xd8)
+        return std::nullopt;
+    std::optional<JpegFrame> frame;
+    // Each step moves on by at least one byte.
+    for (qsizetype at = 2; at < end;) {
+        // libjpeg skips anything up to the next 0xff, then any fill bytes.
+        while (at < end && bytes[at] != 0xff)
+            ++at;
+        while (at < end && bytes[at] == 0xff)
+            ++at;
+        if (at >= end)
+            return std::nullopt;
+        const uchar marker = bytes[at++];
+        // Markers without a segment: TEM, RSTn, SOI, and a stray 0x00.
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8))
+            continue;
+        if (marker == 0xd9) // EOI before any scan
+            return std::nullopt;
+        if (end - at < 2)
+            return std::nullopt;
+        const qsizetype length = (qsizetype(bytes[at]) << 8) | bytes[at + 1];
+        if (length < 2 || length > end - at)
+            return std::nullopt;
+        const uchar* segment = bytes + at + 2;
+        const qsizetype segmentSize = length - 2;
+        const bool sof = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (sof) {
+            if (frame || segmentSize < 6)
+                return std::nullopt;
+            JpegFrame f;
+            f.size = QSize((segment[3] << 8) | segment[4], (segment[1] << 8) | segment[2]);
+            f.components = segment[5];
+            // Only baseline, extended and arithmetic sequential DCT frames
+            // can be decoded a band at a time.
+            f.wholeCoefficients = marker != 0xc0 && marker != 0xc1 && marker != 0xc9;
+            if (f.components < 1 || segmentSize < 6 + 3 * f.components)
+                return std::nullopt;
+            frame = f;
+        } else if (marker == 0xda) {
+            if (!frame || segmentSize < 1)
+                return std::nullopt;
+            if (segment[0] < frame->components)
+                frame->wholeCoefficients = true;
+            return frame;
+        }
+        at += length;
+    }
+    return std::nullopt;
+}
 } // namespace
 
 QImage decodePeerPicture(const QByteArray& data, const QSize& bound, Qt::AspectRatioMode mode)
@@ -51,9 +118,18 @@ QImage decodePeerPicture(const QByteArray& data, const QSize& bound, Qt::AspectR
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || size.width() > PeerPictureMaxSide || size.height() > PeerPictureMaxSide)
         return {};
-    // JPEG scales while it decodes; the others are decoded whole first.
-    const qint64 wholeBytes = qint64(size.width()) * size.height() * 4;
-    if (qstrcmp(format, "jpeg") != 0 && wholeBytes > qint64(PeerPictureAllocationMiB) << 20)
+    // A sequential JPEG scales while it decodes; the others are decoded whole
+    // first, and a progressive JPEG keeps two bytes a sample of its whole
+    // size as coefficients.
+    qint64 wholeBytes = qint64(size.width()) * size.height() * 4;
+    if (qstrcmp(format, "jpeg") == 0) {
+        const std::optional<JpegFrame> frame = jpegFrame(data);
+        // The frame read here is the one the decoder reads.
+        if (!frame || (frame->size != size && frame->size != size.transposed()))
+            return {};
+        wholeBytes = frame->wholeCoefficients ? qint64(size.width()) * size.height() * frame->components * 2 : 0;
+    }
+    if (wholeBytes > qint64(PeerPictureAllocationMiB) << 20)
         return {};
     const QSize scaled = fitted(size, bound, mode);
     if (scaled != size)

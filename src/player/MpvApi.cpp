@@ -1,6 +1,7 @@
 #include "player/MpvApi.h"
 
 #include "platform/PoolThreads.h"
+#include "player/SoundLibraryLog.h"
 
 #include <QLoggingCategory>
 #include <QThreadPool>
@@ -64,7 +65,8 @@ constexpr auto WarmUpLimit = std::chrono::seconds(5);
 // process exits.
 const QLoggingCategory& libavCategory()
 {
-    static const QLoggingCategory* category = new QLoggingCategory("vexo.player.libav", QtWarningMsg);
+    // Shown only when asked for (QT_LOGGING_RULES), never on the console by default.
+    static const QLoggingCategory* category = new QLoggingCategory("vexo.player.libav", QtCriticalMsg);
     return *category;
 }
 
@@ -235,6 +237,9 @@ void MpvLibrary::load(MpvOptions spareOptions, QByteArray warmUpClip)
         finish(nullptr, error);
         return;
     }
+    // libmpv brought the sound libraries: their messages go to a log category
+    // before any audio output opens.
+    routeSoundLibraryMessages();
     makeLogCore(api);
     finish(&api, {});
     if (!warmUpClip.isEmpty()) {

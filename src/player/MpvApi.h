@@ -8,7 +8,8 @@
 // libav logs through the first libmpv core made in the process, and straight
 // to stderr once that core is gone. The library therefore makes a core of its
 // own before any other and keeps it for the life of the process; its log goes
-// to the "vexo.player.libav" category.
+// to the "vexo.player.libav" category, which shows nothing unless asked. So do
+// the sound libraries' messages (player/SoundLibraryLog.h), once loaded.
 //
 // A preload can also make one libmpv core ready on its thread (created with
 // the engine's options, initialised, with its software renderer), which the

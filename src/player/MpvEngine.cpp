@@ -47,9 +47,14 @@ bool isWebUrl(const QByteArray& url)
     return (scheme == "http" || scheme == "https") && url.mid(colon, 3) == "://";
 }
 
-// Says which decoding libmpv chose.
+// Says which decoding libmpv chose: once in the process, and again only if
+// another is chosen later. Engines live on the main thread.
 void logDecoding(const QByteArray& hwdec)
 {
+    static QByteArray logged;
+    if (hwdec.isEmpty() || hwdec == logged)
+        return;
+    logged = hwdec;
     if (hwdec == "no")
         qCInfo(lcPlayer, "video decoding: software");
     else
@@ -90,9 +95,10 @@ QList<QPair<QByteArray, QByteArray>> MpvEngine::engineOptions(const QString& aud
         {"osd-level", "0"},
         {"idle", "yes"},
         {"vo", "libmpv"},
-        // The machine's decoder where it offers one whose pictures can be
-        // copied back for the software renderer; software decoding otherwise.
-        {"hwdec", "auto-copy-safe"},
+        // Software decoding: the software renderer gains nothing from the
+        // machine's decoder, and probing one loads its drivers (CUDA, VDPAU,
+        // VA-API), which print to stderr where they are missing.
+        {"hwdec", "no"},
         // Playlists name their segments; they are fetched over http(s) only.
         // libav's http needs tcp and tls allowed too, and the list holds for
         // every file libav opens: a master playlist's variant named tcp://
@@ -345,14 +351,8 @@ void MpvEngine::handlePropertyChange(const mpv_event& event)
             reloadIfDropped();
         return;
     case ObservedHwdec:
-        // Logged once, and again only if another decoding is chosen later.
-        if (has && property->format == MPV_FORMAT_STRING) {
-            const QByteArray hwdec(*static_cast<char**>(property->data));
-            if (!hwdec.isEmpty() && hwdec != m_loggedDecoding) {
-                m_loggedDecoding = hwdec;
-                logDecoding(hwdec);
-            }
-        }
+        if (has && property->format == MPV_FORMAT_STRING)
+            logDecoding(QByteArray(*static_cast<char**>(property->data)));
         return;
     default:
         break;

@@ -2,8 +2,7 @@
 // on a render thread of its own, into pictures that a VideoSurface paints, so
 // it works without a display server and other widgets draw over the picture.
 // libmpv's event callback only queues work onto the main thread, where events
-// are drained. Decoding uses the machine's video hardware where libmpv can
-// copy its pictures back, and software otherwise.
+// are drained. Video is decoded in software.
 //
 // The engine runs without configuration files, scripts or helper programs,
 // and opens http(s) only: its demuxer by its protocols, and every item libmpv
@@ -159,7 +158,6 @@ private:
     mutable double m_timePos; // read while active, then kept
     bool m_paused = true;
     double m_volume = 1.0;
-    QByteArray m_loggedDecoding;
     // URLs libmpv loaded for the latest open(), and how often.
     QHash<QByteArray, int> m_loads;
     int m_loadCount = 0;

@@ -520,9 +520,8 @@ TEST_F(MpvPlayback, EngineRunsHardened)
     EXPECT_EQ(engine->propertyText("ytdl"), "no");
     EXPECT_EQ(engine->propertyText("load-scripts"), "no");
     EXPECT_EQ(engine->propertyText("demuxer-lavf-o"), "protocol_whitelist=http,https,tcp,tls,crypto");
-    // Decoded on the video hardware only with the picture copied back, or in software.
-    const QByteArray hwdec = engine->propertyText("hwdec-current");
-    EXPECT_TRUE(hwdec == "no" || hwdec.endsWith("-copy")) << hwdec.constData();
+    // Decoded in software: no hardware decoder is even probed.
+    EXPECT_EQ(engine->propertyText("hwdec-current"), "no");
 }
 
 // libav's https reaches a proxy that the environment names through its
@@ -568,20 +567,84 @@ TEST_F(MpvPlayback, ProgrammesReadFurtherAheadThanLiveStreams)
     ASSERT_EQ(readAhead(), MpvEngine::LiveReadAheadSeconds);
 }
 
-TEST_F(MpvPlayback, DecodingIsLoggedOnce)
+// One line for the process, however many engines (one per live screen) play.
+TEST_F(MpvPlayback, DecodingIsLoggedOncePerProcess)
 {
+    const bool fresh = MpvLibrary::shared().coresMade() == 0;
+    QWidget otherView(&window);
+    otherView.setGeometry(0, 0, 320, 200);
+    Recorder otherRecorder;
+    auto other = std::make_unique<ReAVPlayer>(&otherView, options());
+    other->setDelegate(&otherRecorder);
     QStringList lines;
     {
         LogCapture log(LogCapture::category("vexo.player"));
         play("/vod/index.m3u8");
-        ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
+        other->setPlayUrl(server.baseUrl() + "/vod6/index.m3u8");
+        other->play();
+        ASSERT_TRUE(waitUntil([&] { return recorder.states.contains(PlayerStatePlaying)
+                                           && otherRecorder.states.contains(PlayerStatePlaying); }, kWait));
         play("/vod6/index.m3u8");
         ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.count(PlayerStatePlaying) == 2); }, kWait));
         lines = log.lines();
     }
-    ASSERT_EQ(lines.size(), 1) << lines.join(" | ").toStdString();
-    EXPECT_TRUE(lines.first() == "video decoding: software" || lines.first().startsWith("video decoding: hardware ("))
-        << lines.first().toStdString();
+    other->close();
+    // A test run on its own (as ctest runs them) starts with no engine played.
+    if (fresh || !lines.isEmpty()) {
+        ASSERT_EQ(lines.size(), 1) << lines.join(" | ").toStdString();
+        EXPECT_EQ(lines.first(), "video decoding: software");
+    }
+}
+
+// The console (stderr, and the log lines that print) gets nothing from the
+// video drivers or the sound libraries while a stream opens and plays with
+// the system's default sound output, on a machine with sound or without.
+TEST_F(MpvPlayback, OpeningAStreamPrintsNoDriverOrSoundLibraryLines)
+{
+    QTemporaryFile errors;
+    ASSERT_TRUE(errors.open());
+    fflush(stderr);
+    const int savedStderr = dup(STDERR_FILENO);
+    ASSERT_GE(savedStderr, 0);
+    ASSERT_GE(dup2(errors.handle(), STDERR_FILENO), 0);
+    const bool hadAudio = qEnvironmentVariableIsSet("VEXO_AUDIO");
+    const QByteArray audio = qgetenv("VEXO_AUDIO");
+    qunsetenv("VEXO_AUDIO");
+    QStringList lines;
+    QByteArray hwdec;
+    {
+        // Every line that reaches the handler prints: its category let it through.
+        LogCapture log;
+        PlayerOptions o = options();
+        o.engineFactory = [this] {
+            auto made = std::make_unique<MpvEngine>(MpvEngine::Options{});
+            engine = made.get();
+            return std::unique_ptr<MediaEngine>(std::move(made));
+        };
+        player = std::make_unique<ReAVPlayer>(view, o);
+        player->setDelegate(&recorder);
+        play("/vod/index.m3u8");
+        const bool played = waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait);
+        hwdec = engine ? engine->propertyText("hwdec-current") : QByteArray();
+        player->close();
+        player.reset();
+        lines = log.lines();
+        EXPECT_TRUE(played);
+    }
+    fflush(stderr);
+    dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+    if (hadAudio)
+        qputenv("VEXO_AUDIO", audio);
+
+    EXPECT_EQ(hwdec, "no");
+    errors.seek(0);
+    const QString written = QString::fromLocal8Bit(errors.readAll());
+    for (const char* word : {"cuda", "vdpau", "va-api", "vaapi", "alsa", "pipewire", "pulse"}) {
+        EXPECT_FALSE(written.contains(QLatin1String(word), Qt::CaseInsensitive)) << word << ": " << written.toStdString();
+        for (const QString& line : lines)
+            EXPECT_FALSE(line.contains(QLatin1String(word), Qt::CaseInsensitive)) << word << ": " << line.toStdString();
+    }
 }
 
 // The bytes a speed text stands for: one eighth of a byte difference.

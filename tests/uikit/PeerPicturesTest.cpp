@@ -157,10 +157,23 @@ bool resetPeakMemory()
     return done;
 }
 
-// A JPEG whose frame header declares another size.
+// A JPEG as libjpeg writes it progressively (Qt writes baseline by default).
+QByteArray progressive(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+// A JPEG whose frame header (baseline or progressive) declares another size.
 QByteArray withDeclaredSize(QByteArray jpeg, int width, int height)
 {
-    const qsizetype sof = jpeg.indexOf("\xff\xc0");
+    qsizetype sof = jpeg.indexOf("\xff\xc0");
+    if (sof < 0)
+        sof = jpeg.indexOf("\xff\xc2");
     if (sof < 0)
         return {};
     jpeg[sof + 5] = char(height >> 8);
@@ -168,6 +181,25 @@ QByteArray withDeclaredSize(QByteArray jpeg, int width, int height)
     jpeg[sof + 7] = char(width >> 8);
     jpeg[sof + 8] = char(width & 0xff);
     return jpeg;
+}
+
+// A JPEG whose first scan holds only its first component: libjpeg then keeps
+// the whole picture's coefficients, as for a progressive one.
+QByteArray withFirstScanOfOneComponent(QByteArray jpeg)
+{
+    const qsizetype sos = jpeg.indexOf("\xff\xda");
+    if (sos < 0 || jpeg.size() < sos + 5 || jpeg[sos + 4] < 2)
+        return {};
+    const int length = (uchar(jpeg[sos + 2]) << 8) | uchar(jpeg[sos + 3]);
+    const QByteArray scan = QByteArray("\xff\xda\x00\x08\x01", 5) + jpeg.mid(sos + 5, 2) + jpeg.mid(sos + 2 + length - 3, 3);
+    return jpeg.replace(sos, 2 + length, scan);
+}
+
+// A segment put right after the start of a JPEG.
+QByteArray withSegmentFirst(QByteArray jpeg, char marker, const QByteArray& payload)
+{
+    const int length = int(payload.size()) + 2;
+    return jpeg.insert(2, QByteArray("\xff") + marker + char(length >> 8) + char(length & 0xff) + payload);
 }
 
 QSize inPixels(const QSize& points, qreal ratio)
@@ -184,6 +216,12 @@ TEST(PeerPictures, HugePicturesComeAtTheirViewsSizeUnderABoundedAllocation)
     server.route("/poster.png", served(encoded(filled(3000, 1500), "PNG"), "image/png"));
     const QByteArray claims20000 = withDeclaredSize(encoded(filled(16, 16), "JPEG"), 20000, 20000);
     server.route("/claims-20000.jpg", served(claims20000, "image/jpeg"));
+    // libjpeg keeps all coefficients of a progressive picture, whatever the
+    // scaled size: 2 bytes a sample.
+    server.route("/square-progressive.jpg", served(progressive(filled(5000, 5000)), "image/jpeg"));
+    server.route("/poster-progressive.jpg", served(progressive(filled(3000, 1500)), "image/jpeg"));
+    const QByteArray claims8192 = withDeclaredSize(progressive(filled(16, 16)), 8192, 8192);
+    server.route("/progressive-claims-8192.jpg", served(claims8192, "image/jpeg"));
 
     ImageView stretched;
     stretched.resize(100, 100);
@@ -200,9 +238,13 @@ TEST(PeerPictures, HugePicturesComeAtTheirViewsSizeUnderABoundedAllocation)
         {"/square.jpg", &fitted, QSize(100, 100)},
         {"/poster.png", &stretched, QSize(100, 100)},
         {"/poster.png", &fitted, QSize(100, 50)},
+        {"/poster-progressive.jpg", &fitted, QSize(100, 50)},
         // Decoded whole, it would take 128 MB.
         {"/wide.png", &stretched, {}},
         {"/claims-20000.jpg", &stretched, {}},
+        // 150 MB and 400 MB of coefficients.
+        {"/square-progressive.jpg", &stretched, {}},
+        {"/progressive-claims-8192.jpg", &stretched, {}},
     };
     const bool measured = resetPeakMemory();
     const qint64 before = statusBytes("VmRSS");
@@ -214,8 +256,45 @@ TEST(PeerPictures, HugePicturesComeAtTheirViewsSizeUnderABoundedAllocation)
     }
     if (!measured || before < 0)
         GTEST_SKIP() << "the peak memory cannot be measured here";
-    // A whole decode of any of them takes 72 MB or more.
+    // A whole decode of any of them takes 72 MB or more (the posters 18 MB).
     EXPECT_LT(statusBytes("VmHWM") - before, 48 << 20);
+}
+
+// The frame and first scan are read as the decoder reads them: segment by
+// segment, skipping stray bytes between markers.
+TEST(PeerPictures, JpegsKeepingAllCoefficientsAreBoundedByTheirWholeSize)
+{
+    const QImage small = filled(16, 16);
+    const QByteArray baseline = encoded(small, "JPEG");
+    const QByteArray progressiveSmall = progressive(small);
+    const QByteArray progressive8192 = withDeclaredSize(progressiveSmall, 8192, 8192);
+    const qsizetype sof = progressiveSmall.indexOf("\xff\xc2");
+    ASSERT_GE(sof, 0);
+    const QByteArray frameClaiming8192 = progressive8192.mid(sof, 2 + ((uchar(progressive8192[sof + 2]) << 8) | uchar(progressive8192[sof + 3])));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QSize decoded; // empty: refused
+    } cases[] = {
+        {"baseline", baseline, QSize(16, 16)},
+        {"progressive", progressiveSmall, QSize(16, 16)},
+        // Its data ends early: the rest of the picture comes grey, scaled as it decodes.
+        {"baseline claiming 8192", withDeclaredSize(baseline, 8192, 8192), QSize(100, 100)},
+        {"progressive claiming 8192", progressive8192, {}},
+        {"progressive claiming 2000 x 2000", withDeclaredSize(progressiveSmall, 2000, 2000), QSize(100, 100)},
+        {"progressive claiming 4000 x 2000", withDeclaredSize(progressiveSmall, 4000, 2000), {}},
+        {"baseline claiming 8192, its first scan of one component",
+         withFirstScanOfOneComponent(withDeclaredSize(baseline, 8192, 8192)), {}},
+        {"progressive claiming 8192 after stray bytes", QByteArray(progressive8192).insert(sof, "\x12\x34\x56"), {}},
+        // A frame header inside another segment is not the frame.
+        {"progressive with a frame header claiming 8192 in an APP1 segment",
+         withSegmentFirst(progressiveSmall, '\xe1', QByteArray("Exif\0\0", 6) + frameClaiming8192), QSize(16, 16)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
+        const QImage image = UIImage::decodePeerPicture(c.bytes, QSize(100, 100), Qt::IgnoreAspectRatio);
+        EXPECT_EQ(image.isNull() ? QSize() : image.size(), c.decoded) << c.name;
+    }
 }
 
 TEST(PeerPictures, AViewAsksForItsLaidOutSizeAndAgainWhenItGrowsOrHalves)

@@ -20,12 +20,24 @@ bool isOpaque(const QImage& image)
     return true;
 }
 
+QtMessageHandler qtHandler = nullptr;
+
+// The tool runs at build time, often without a session: Qt's word that it has
+// no runtime folder (which it never uses here) is not shown for each image.
+void withoutRuntimeDirNotice(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    qtHandler(type, context, text);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     // Text in the images needs the font database; no display is needed.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qtHandler = qInstallMessageHandler(&withoutRuntimeDirNotice);
     QGuiApplication app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: vexo-svg-raster IN.svg OUT.png\n");
