@@ -208,8 +208,8 @@ TEST_F(DemoGuide, OverlayPanelsScreenshots)
         EXPECT_EQ(markedRows(list, 4), QList<int>{row});
         for (int other : {0, 5, 6})
             EXPECT_TRUE(markedRows(list, other).isEmpty()) << "day " << other;
-        EXPECT_EQ(list->dayTable(4)->contentOffset().y(),
-                  std::min(double(row * PlayerTimeShifftView::RowHeight), list->dayTable(4)->maximumOffset().y()));
+        const double rowTop = list->dayTable(4)->rectForRowAtIndexPath(IndexPath::forRow(row, 0)).top();
+        EXPECT_EQ(list->dayTable(4)->contentOffset().y(), std::min(rowTop, list->dayTable(4)->maximumOffset().y()));
         list->dayTable(4)->setContentOffset(QPointF(0, list->dayTable(4)->contentOffset().y() - 120));
         s.shoot("panel_programme_list.png");
         list->selectedProgram(nullptr, nullptr);

@@ -101,7 +101,8 @@ TEST_F(DevicePanel, WithNoBoxItSaysSoUntilOneIsHandedOver)
     EXPECT_EQ(note->textColor(), QColor(Qt::white));
     EXPECT_EQ(note->geometry().left(), BoxListNote::Margin);
     EXPECT_EQ(note->geometry().right(), panel->width() - 1 - BoxListNote::Margin);
-    EXPECT_GE(note->height(), 2 * note->font().pixelSize()) << "wrapped within the panel";
+    EXPECT_GT(note->drawnLines().size(), 1) << "wrapped within the panel";
+    EXPECT_GE(note->height(), note->sizeThatFits(note->width()).height()) << "every line shows";
     ASSERT_TRUE(UITest::saveScreenshot(&window, QStringLiteral(VEXO_BUILD_DIR "/screenshots/device-panel-no-box.png")));
 
     addBox(QStringLiteral("客厅"), 1);
