@@ -38,9 +38,11 @@ AboutView::AboutView(const QRect& frame, bool qrCodeVisible, const QString& vers
         paragraphTop = m_versionLabel->geometry().bottom() + 1 + 20;
     }
 
+    // Broken where the line-breaking rules allow (no line starts with a
+    // closing mark such as "、" or "。"), with the same margin on both sides.
     m_paragraph = new Label(introduction(), this);
     m_paragraph->setNumberOfLines(0);
-    m_paragraph->setLineBreakMode(Label::LineBreak::CharWrapping);
+    m_paragraph->setLineBreakMode(Label::LineBreak::WordWrapping);
     m_paragraph->setTextColor(Qt::black);
-    m_paragraph->setGeometry(16, int(paragraphTop), w - 19, 150);
+    m_paragraph->setGeometry(ParagraphMargin, int(paragraphTop), w - 2 * ParagraphMargin, 150);
 }

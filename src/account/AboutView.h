@@ -12,6 +12,8 @@ class AboutView : public View {
     Q_OBJECT
 public:
     static const QString& introduction();
+    // Left and right of the paragraph.
+    static constexpr int ParagraphMargin = 16;
 
     // qrCodeVisible: whether the download code and version line show; version:
     // the running version, put into "v%1下载地址".

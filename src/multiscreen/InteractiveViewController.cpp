@@ -268,6 +268,7 @@ void InteractiveViewController::buildLayout()
     m_deviceTable->registerCell(DeviceCellIdentifier, [] { return new DeviceCell; });
     m_deviceTable->setDataSource(m_list.get());
     m_deviceTable->setDelegate(m_list.get());
+    m_noBoxNote = new BoxListNote(m_deviceTable, QColor(82, 82, 82));
     m_deviceTable->raise();
 }
 
@@ -506,12 +507,16 @@ void InteractiveViewController::reloadDeviceTable()
     if (!m_deviceTable)
         return;
     m_deviceTable->reloadData();
+    m_noBoxNote->setListEmpty(m_devicesArray.isEmpty());
     if (const auto selected = m_deviceTable->indexPathForSelectedRow())
         m_deviceTable->deselectRowAtIndexPath(*selected, false);
     if (!m_selectedDeviceObj)
         return;
+    // The chosen box's row by its key, address and all: boxes may share a
+    // hardware address.
     for (int row = 0; row < m_devicesArray.size(); ++row) {
-        if (m_devicesArray.at(row)->mac == m_selectedDeviceObj->mac) {
+        const MultiObjectPtr& box = m_devicesArray.at(row);
+        if (box->mac == m_selectedDeviceObj->mac && box->ctrl_ips() == m_selectedDeviceObj->ctrl_ips()) {
             m_deviceTable->selectRowAtIndexPath(IndexPath::forRow(row, 0), false, TableView::ScrollPosition::None);
             break;
         }

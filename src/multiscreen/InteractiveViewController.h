@@ -30,6 +30,7 @@
 
 class API;
 class ActivityIndicatorView;
+class BoxListNote;
 class Button;
 class ControlImageView;
 class Slider;
@@ -73,6 +74,8 @@ public:
     Button* refreshBtn() const { return m_refreshBtn; }
     ActivityIndicatorView* refreshActivityIndicatorView() const { return m_refreshSpinner; }
     TableView* deviceTable() const { return m_deviceTable; }
+    // The line the drop-down shows while no box is listed.
+    BoxListNote* noBoxNote() const { return m_noBoxNote; }
     ControlImageView* controlImageView() const { return m_controlImageView; }
     Button* okButton() const { return m_okButton; }
     Button* menuButton() const { return m_menuButton; }
@@ -154,6 +157,7 @@ private:
     Button* m_refreshBtn = nullptr;
     ActivityIndicatorView* m_refreshSpinner = nullptr;
     TableView* m_deviceTable = nullptr;
+    BoxListNote* m_noBoxNote = nullptr;
     ControlImageView* m_controlImageView = nullptr;
     Button* m_okButton = nullptr;
     Button* m_menuButton = nullptr;

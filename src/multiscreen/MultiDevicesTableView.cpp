@@ -4,6 +4,7 @@
 #include "uikit/Font.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QPointer>
 
 namespace {
@@ -68,6 +69,42 @@ void MultiDevicesTableViewCell::setSelected(bool selected, bool animated)
     textLabel()->setTextColor(selected ? selectedColor : normalColor);
 }
 
+BoxListNote::BoxListNote(TableView* list, const QColor& color)
+    : Label(list)
+{
+    setObjectName(QStringLiteral("noBoxNote"));
+    setText(NoBoxText);
+    setFont(Font::system(15));
+    setTextColor(color);
+    setTextAlignment(Qt::AlignHCenter);
+    setNumberOfLines(0);
+    setLineBreakMode(LineBreak::WordWrapping);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    list->installEventFilter(this);
+    place();
+    hide();
+}
+
+void BoxListNote::setListEmpty(bool empty)
+{
+    setVisible(empty);
+    if (empty)
+        raise();
+}
+
+bool BoxListNote::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize)
+        place();
+    return false;
+}
+
+void BoxListNote::place()
+{
+    const int width = std::max(0, parentWidget()->width() - 2 * Margin);
+    setGeometry(Margin, Margin, width, width > 0 ? sizeThatFits(width).height() : 0);
+}
+
 MultiDevicesTableView::MultiDevicesTableView(const QRect& frame, QWidget* parent, API* api)
     : TableView(parent),
       m_api(api ? api : &API::shareAPI())
@@ -79,6 +116,7 @@ MultiDevicesTableView::MultiDevicesTableView(const QRect& frame, QWidget* parent
     registerCell(MultiDevicesTableViewCell::ReuseIdentifier, [] { return new MultiDevicesTableViewCell; });
     setDataSource(this);
     setDelegate(this);
+    m_emptyNote = new BoxListNote(this, MultiDevicesTableViewCell::normalColor);
     reloadFromDiscovery();
 }
 
@@ -92,6 +130,7 @@ void MultiDevicesTableView::setDatas(const QList<MultiObjectPtr>& datas)
 {
     m_datas = datas;
     reloadData();
+    m_emptyNote->setListEmpty(m_datas.isEmpty());
 }
 
 void MultiDevicesTableView::reloadFromDiscovery()

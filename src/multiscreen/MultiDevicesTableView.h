@@ -3,9 +3,11 @@
 // hand-over of discovery and whenever reloadFromDiscovery() runs (the overlay
 // calls it each time the panel opens, which also takes the hand-over back
 // from a screen that registered since). A tap reports the box of the row.
+// With no box it says so (BoxListNote), rather than showing a blank panel.
 #pragma once
 
 #include "model/MultiObject.h"
+#include "uikit/Label.h"
 #include "uikit/TableView.h"
 
 #include <functional>
@@ -35,6 +37,26 @@ private:
     DeviceObjectPtr m_object;
 };
 
+// The line a list of boxes shows while it has no box: across its top, inside
+// a margin, wrapped, following the list's size; it does not scroll.
+class BoxListNote : public Label {
+    Q_OBJECT
+public:
+    static inline const QString NoBoxText =
+        QStringLiteral("未发现机顶盒，请确认机顶盒与本机在同一网络；发现后会自动列出");
+    static constexpr int Margin = 10;
+
+    BoxListNote(TableView* list, const QColor& color);
+    // Shows the line when the list has no row, hides it otherwise.
+    void setListEmpty(bool empty);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+};
+
 class MultiDevicesTableView : public TableView, public TableViewDataSource, public TableViewDelegate {
     Q_OBJECT
 public:
@@ -53,6 +75,8 @@ public:
     // Copies discovery's list again and registers for its hand-over.
     void reloadFromDiscovery();
 
+    BoxListNote* emptyNote() const { return m_emptyNote; }
+
     using TableView::cellForRowAtIndexPath;
     using TableView::numberOfRowsInSection;
 
@@ -66,4 +90,5 @@ private:
     API* m_api;
     QList<MultiObjectPtr> m_datas;
     TapCompletion m_tapCompletion;
+    BoxListNote* m_emptyNote = nullptr;
 };

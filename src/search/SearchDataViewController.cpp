@@ -125,6 +125,14 @@ void SearchDataViewController::viewWillAppear(bool animated)
     m_nowIndex = -1;
 }
 
+void SearchDataViewController::viewDidAppear(bool animated)
+{
+    BaseViewController::viewDidAppear(animated);
+    // The list is the screen: the keys scroll it without a press first.
+    if (m_resultTable)
+        m_resultTable->takeKeys();
+}
+
 void SearchDataViewController::refreshFromFirstPage()
 {
     m_pageIndex = 0;

@@ -207,6 +207,11 @@ QString Label::drawnFirstLine() const
     return lo.lines.isEmpty() ? QString() : lo.lines.first();
 }
 
+QStringList Label::drawnLines() const
+{
+    return laidOut().lines;
+}
+
 void Label::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

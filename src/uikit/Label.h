@@ -45,6 +45,8 @@ public:
     QFont drawnFont() const;
     // The text as drawn on its first line after truncation (for tests).
     QString drawnFirstLine() const;
+    // Every line as drawn at the current size.
+    QStringList drawnLines() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -242,6 +242,14 @@ bool ScrollView::touchesShouldCancelInContentView(QWidget* view) const
     return !UI::isControl(view);
 }
 
+void ScrollView::takeKeys()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == this || isAncestorOf(focus) || (takesText(focus) && focus->isVisible()))
+        return;
+    setFocus(Qt::OtherFocusReason);
+}
+
 bool ScrollView::touchBegan(const Touch& t)
 {
     if (!m_scrollEnabled)

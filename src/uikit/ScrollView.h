@@ -3,8 +3,9 @@
 // at the viewport's top-left. Dragging with the mouse scrolls (rubber-banding at
 // the edges when it bounces, then decelerating), paging snaps to whole pages,
 // the wheel scrolls. A press gives a vertical list the keyboard (unless text
-// is being typed elsewhere): Up, Down, Page Up, Page Down, Home and End
-// scroll it. The delegate and the signals report as the platform's do.
+// is being typed elsewhere), and so does takeKeys() (a screen calls it when
+// the list is its main content and the screen appears): Up, Down, Page Up,
+// Page Down, Home and End scroll it. The delegate and the signals report as the platform's do.
 // With paging on it serves as the horizontal pager of the screens.
 #pragma once
 
@@ -70,6 +71,10 @@ public:
 
     void setDelegate(ScrollViewDelegate* delegate) { m_delegate = delegate; }
     ScrollViewDelegate* delegate() const { return m_delegate.get(); }
+
+    // Takes the keyboard, unless it has it already or a shown field is being
+    // typed in.
+    void takeKeys();
 
     // Whether a drag that starts on this control inside the content scrolls
     // (taking the touch from the control). No for controls by default.

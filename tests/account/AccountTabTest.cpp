@@ -714,8 +714,35 @@ TEST(AboutPage, TheCodeAndVersionShowOnlyWhenAllowed)
             EXPECT_EQ(about.versionLabel(), nullptr);
             EXPECT_EQ(about.paragraphLabel()->y(), 20);
         }
-        EXPECT_EQ(about.paragraphLabel()->geometry().size(), QSize(745, 150));
+        const QRect paragraph = about.paragraphLabel()->geometry();
+        EXPECT_EQ(paragraph.left(), 16);
+        EXPECT_EQ(764 - 1 - paragraph.right(), 16) << "the same margin on the right";
+        EXPECT_EQ(paragraph.height(), 150);
         EXPECT_TRUE(about.paragraphLabel()->text().startsWith("       Vexo"));
-        EXPECT_LE(about.paragraphLabel()->sizeThatFits(745).height(), 150) << "the whole paragraph shows";
+        EXPECT_LE(about.paragraphLabel()->sizeThatFits(paragraph.width()).height(), 150) << "the whole paragraph shows";
     }
+}
+
+// Chinese text breaks where the line-breaking rules allow: whatever the
+// width, no line starts with a closing mark, and no character is lost.
+TEST(AboutPage, NoLineStartsWithAClosingMark)
+{
+    const QString closing = QStringLiteral("、，。；：？！）》」』”");
+    ASSERT_TRUE(AboutView::introduction().contains(u'、'));
+    View host;
+    host.resize(1024, 654);
+    int breaksNearAMark = 0;
+    for (int width = 764; width >= 200; width -= 7) {
+        AboutView about(QRect(0, 0, width, 654), false, "3.1.0", &host);
+        const QStringList lines = about.paragraphLabel()->drawnLines();
+        ASSERT_GT(lines.size(), 1) << width;
+        for (int i = 1; i < lines.size(); ++i) {
+            ASSERT_FALSE(lines[i].isEmpty()) << width;
+            EXPECT_FALSE(closing.contains(lines[i].at(0))) << "width " << width << ": " << lines[i].toStdString();
+            if (closing.contains(lines[i - 1].back()))
+                ++breaksNearAMark;
+        }
+        EXPECT_EQ(lines.join(QString()), AboutView::introduction()) << width;
+    }
+    EXPECT_GT(breaksNearAMark, 0) << "some widths end a line on a mark instead";
 }

@@ -1,6 +1,9 @@
 // Screenshots of every panel filled from the demo CMS: the channel list, the
 // seven-day guide and the qualities of its first channel, and a radio station.
-// They go to the build folder's screenshots/ for a person to look at.
+// They go to the build folder's screenshots/ for a person to look at; the
+// programme list's are checked for what they show: the playing programme
+// marked on its own day, today's page when live, and the list in its place in
+// the overlay.
 #include "Common/BaseViewController.h"
 #include "Common/RemindPage.h"
 #include "DemoCms.h"
@@ -19,11 +22,14 @@
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/Geometry.h"
+#include "uikit/Label.h"
 #include "uikit/ViewHelpers.h"
 #include "uikit/Window.h"
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -111,6 +117,31 @@ protected:
     QStringList qualities;
 };
 
+// The colour of a programme list row's title.
+QColor rowColour(PlayerTimeShifftView* list, int day, int row)
+{
+    TableViewCell* cell = list->dayTable(day)->cellForRowAtIndexPath(IndexPath::forRow(row, 0));
+    auto* title = cell ? qobject_cast<Label*>(UI::viewWithTag(cell, PlayerTimeShifftView::TitleLabelTag)) : nullptr;
+    return title ? title->textColor() : QColor();
+}
+
+// The rows of one day in the brand colour.
+QList<int> markedRows(PlayerTimeShifftView* list, int day)
+{
+    QList<int> rows;
+    for (int row = 0; row < list->dayTable(day)->numberOfRowsInSection(0); ++row)
+        if (rowColour(list, day, row) == ThemeColor)
+            rows << row;
+    return rows;
+}
+
+// Which day's page the strip shows.
+int shownDay(PlayerTimeShifftView* list)
+{
+    const ScrollView* strip = list->lookbackContentScroll();
+    return int(std::lround(strip->contentOffset().x() / strip->width()));
+}
+
 // A stand-in for the picture under the full-screen overlay.
 class Picture : public QWidget {
 public:
@@ -170,9 +201,25 @@ TEST_F(DemoGuide, OverlayPanelsScreenshots)
         list->addDataWithArrry(days);
         const auto [day, programme] = pastProgramme();
         list->selectedProgram(programme, day);
+        // The programme that plays, marked on its own day, its row at the top.
+        const int row = int(day->item().indexOf(programme));
+        EXPECT_EQ(list->selectedDayIndex(), 4);
+        EXPECT_EQ(shownDay(list), 4);
+        EXPECT_EQ(markedRows(list, 4), QList<int>{row});
+        for (int other : {0, 5, 6})
+            EXPECT_TRUE(markedRows(list, other).isEmpty()) << "day " << other;
+        const double rowTop = list->dayTable(4)->rectForRowAtIndexPath(IndexPath::forRow(row, 0)).top();
+        EXPECT_EQ(list->dayTable(4)->contentOffset().y(), std::min(rowTop, list->dayTable(4)->maximumOffset().y()));
         list->dayTable(4)->setContentOffset(QPointF(0, list->dayTable(4)->contentOffset().y() - 120));
         s.shoot("panel_programme_list.png");
         list->selectedProgram(nullptr, nullptr);
+        // Live: no mark, and the last day, today, shows.
+        EXPECT_EQ(list->selectedDayIndex(), 6);
+        EXPECT_EQ(shownDay(list), 6);
+        EXPECT_EQ(list->dayButton(6)->currentTitle(), QStringLiteral("今天"));
+        EXPECT_TRUE(list->dayButton(6)->isSelected());
+        for (int d = 0; d < 7; ++d)
+            EXPECT_TRUE(markedRows(list, d).isEmpty()) << "day " << d;
         s.shoot("panel_programme_list_today.png");
         // Its retry page is taken from the live screen, after a channel change whose guide fails (PlayFlowTest).
     }
@@ -225,6 +272,19 @@ TEST_F(DemoGuide, PanelsInTheOverlayScreenshots)
     overlay->channelPan()->setCurrentChannelBy(0);
     overlay->showTopAndBottomBar();
     overlay->pressPanelButton(PlayerPanel::Programmes);
+    s.clock.advance(PlayerControlView::PanelDuration + 0.05);
+    // The overlay's own list, slid in at the right, holding the guide's days.
+    PlayerTimeShifftView* programmes = overlay->timeShifftTable();
+    EXPECT_EQ(overlay->panel(PlayerPanel::Programmes), programmes);
+    EXPECT_TRUE(overlay->isPanelOpen(PlayerPanel::Programmes));
+    EXPECT_EQ(programmes->geometry(), QRect(LandscapeScreenWidth - 415, PlayerControlView::PanelTop, 415,
+                                            LandscapeScreenHeight - 140));
+    EXPECT_TRUE(programmes->isVisible());
+    EXPECT_TRUE(programmes->lookbackTitleScroll()->isVisible());
+    EXPECT_EQ(programmes->lookBackDayObjsArray(), days);
+    EXPECT_EQ(shownDay(programmes), 6);
+    EXPECT_EQ(programmes->delegate(), static_cast<PlayerTimeShifftViewDelegate*>(overlay))
+        << "a tapped programme goes through the overlay";
     s.shoot("panel_overlay_programmes.png");
     overlay->pressPanelButton(PlayerPanel::Channels);
     s.shoot("panel_overlay_channels.png");

@@ -14,7 +14,9 @@ public:
     static QString program() { return QStringLiteral(VEXO_BUILD_DIR "/tools/demo-box/vexo-demo-box"); }
     static bool isBuilt() { return QFileInfo::exists(program()); }
 
-    ~DemoBoxProcess()
+    ~DemoBoxProcess() { stop(); }
+
+    void stop()
     {
         if (m_process.state() == QProcess::NotRunning)
             return;
@@ -26,13 +28,18 @@ public:
 
     // Starts it announcing every intervalMs to portCount ports from
     // discoveryPort on (nullopt: as many as it does by default) and waits
-    // until its HTTP API listens; false when it does not come up.
+    // until its HTTP API listens; false when it does not come up. A null name
+    // or mac is left to the box.
     bool start(quint16 discoveryPort, const QString& name, const QString& mac, int intervalMs = 100,
                std::optional<int> portCount = 1)
     {
         m_process.setProgram(program());
         QStringList arguments{"--port", QString::number(discoveryPort), "--http-port", "0", "--interval",
-                              QString::number(intervalMs), "--name", name, "--mac", mac};
+                              QString::number(intervalMs)};
+        if (!name.isNull())
+            arguments << "--name" << name;
+        if (!mac.isNull())
+            arguments << "--mac" << mac;
         if (portCount)
             arguments << "--port-count" << QString::number(*portCount);
         m_process.setArguments(arguments);

@@ -91,6 +91,31 @@ TEST_F(DevicePanel, ListsTheAnnouncedBoxesAndFollowsTheHandOver)
     EXPECT_EQ(panel->numberOfRowsInSection(0), 3);
 }
 
+TEST_F(DevicePanel, WithNoBoxItSaysSoUntilOneIsHandedOver)
+{
+    MultiDevicesTableView* panel = makePanel();
+    BoxListNote* note = panel->emptyNote();
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), BoxListNote::NoBoxText);
+    EXPECT_EQ(note->textColor(), QColor(Qt::white));
+    EXPECT_EQ(note->geometry().left(), BoxListNote::Margin);
+    EXPECT_EQ(note->geometry().right(), panel->width() - 1 - BoxListNote::Margin);
+    EXPECT_GT(note->drawnLines().size(), 1) << "wrapped within the panel";
+    EXPECT_GE(note->height(), note->sizeThatFits(note->width()).height()) << "every line shows";
+    ASSERT_TRUE(UITest::saveScreenshot(&window, QStringLiteral(VEXO_BUILD_DIR "/screenshots/device-panel-no-box.png")));
+
+    addBox(QStringLiteral("客厅"), 1);
+    api->send();
+    EXPECT_FALSE(note->isVisible());
+    devices.clear();
+    api->send();
+    EXPECT_TRUE(note->isVisible());
+    // It stays clear of taps: there is no row to report.
+    tapRow(panel, 0);
+    EXPECT_TRUE(tapped.isEmpty());
+}
+
 TEST_F(DevicePanel, RowsLookAsDrawn)
 {
     addBox(QStringLiteral("客厅"), 1);

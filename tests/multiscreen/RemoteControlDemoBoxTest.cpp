@@ -92,6 +92,53 @@ TEST(RemoteControlDemoBox, DrivesTheBoxAndFollowsItsPosition)
     EXPECT_EQ(first.linesStartingWith("key ").size(), 4) << "nothing more to the first box";
 }
 
+TEST(RemoteControlDemoBox, BoxesRunAtOnceNameThemselvesApart)
+{
+    ASSERT_TRUE(DemoBoxProcess::isBuilt()) << "build the vexo-demo-box target";
+    const quint16 port = udptest::freePortRun(1);
+    ASSERT_NE(port, 0);
+    // Two run commands at once, each with its box as the run command starts it.
+    DemoBoxProcess firstRun, secondRun;
+    ASSERT_TRUE(firstRun.start(port, QString(), QString())) << firstRun.output().toStdString();
+    ASSERT_TRUE(secondRun.start(port, QString(), QString())) << secondRun.output().toStdString();
+    EXPECT_TRUE(firstRun.output().contains("announcing \"Vexo demo box\" (02:56:58:00:00:01)"))
+        << firstRun.output().toStdString();
+    EXPECT_TRUE(secondRun.output().contains("announcing \"Vexo demo box 2\" (02:56:58:00:00:02)"))
+        << secondRun.output().toStdString();
+
+    UIClockScope clock;
+    DiscoveryConfig config;
+    config.basePort = port;
+    RemoteControlStage stage(config);
+    stage.api->open();
+    ASSERT_TRUE(waitUntil([&] { return stage.devices.size() == 2; }, 10000));
+    QStringList names;
+    for (const MultiObjectPtr& box : stage.devices)
+        names << box->name + " " + box->mac;
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Vexo demo box 02:56:58:00:00:01", "Vexo demo box 2 02:56:58:00:00:02"}));
+
+    // The second run's box chosen: its keys go to it, and its row stays marked.
+    const int secondRow = stage.devices.at(0)->name == "Vexo demo box 2" ? 0 : 1;
+    InteractiveViewController* screen = stage.open();
+    UITest::tap(screen->deviceText());
+    UITest::tap(screen->deviceTable(), QPoint(60, InteractiveViewController::ListRowHeight * secondRow + 22));
+    EXPECT_EQ(screen->deviceText()->text(), "   输出盒子: Vexo demo box 2");
+    UITest::tap(screen->okButton());
+    EXPECT_TRUE(secondRun.waitForLine("key VK_ENTER")) << secondRun.output().toStdString();
+    stage.api->send();
+    ASSERT_TRUE(screen->deviceTable()->indexPathForSelectedRow());
+    EXPECT_EQ(screen->deviceTable()->indexPathForSelectedRow()->row(), secondRow);
+    EXPECT_TRUE(firstRun.linesStartingWith("key ").isEmpty());
+
+    // Once the first has gone, a box started next takes its number again.
+    firstRun.stop();
+    DemoBoxProcess thirdRun;
+    ASSERT_TRUE(thirdRun.start(port, QString(), QString())) << thirdRun.output().toStdString();
+    EXPECT_TRUE(thirdRun.output().contains("announcing \"Vexo demo box\" (02:56:58:00:00:01)"))
+        << thirdRun.output().toStdString();
+}
+
 TEST(RemoteControlDemoBox, IsFoundOnEveryPortTheClientMayTake)
 {
     ASSERT_TRUE(DemoBoxProcess::isBuilt()) << "build the vexo-demo-box target";

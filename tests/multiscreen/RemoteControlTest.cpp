@@ -6,6 +6,7 @@
 
 #include "Common/ShareMethods.h"
 #include "multiscreen/BoxCommands.h"
+#include "multiscreen/MultiDevicesTableView.h"
 #include "support/HostilePeer.h"
 #include "support/TestHttpServer.h"
 #include "support/Wait.h"
@@ -22,6 +23,8 @@
 namespace {
 
 using Response = TestHttpServer::Response;
+
+const QString Dir = QStringLiteral(VEXO_BUILD_DIR "/screenshots/");
 
 QByteArray playState(const QByteArray& nowPos, const QByteArray& timeLen, const QByteArray& type)
 {
@@ -493,6 +496,63 @@ TEST_F(RemoteControl, RefreshShowsTheSpinnerForASecondThenTheList)
     EXPECT_FALSE(screen()->refreshActivityIndicatorView()->isVisible());
     EXPECT_EQ(table->numberOfRowsInSection(0), 2);
     EXPECT_EQ(screen()->devicesArray().size(), 2);
+}
+
+TEST_F(RemoteControl, TheMarkedRowFollowsTheChosenBoxWhenBoxesShareAnAddress)
+{
+    // Two boxes announcing one hardware address (two demo boxes of old did).
+    TestHttpServer other;
+    ASSERT_TRUE(other.listen());
+    other.route(BoxCommands::KeyPath, Response::xml(""));
+    other.route(BoxCommands::PlayStatePath, Response::xml(playState("60", "120", "vod")));
+    const MultiObjectPtr a = addBox(QStringLiteral("盒子"));
+    const MultiObjectPtr b = stage.addBox(QStringLiteral("盒子"), a->mac, other.hostAndPort());
+    open();
+    ASSERT_EQ(screen()->selectedDeviceObj(), a);
+    TableView* table = screen()->deviceTable();
+    UITest::tap(screen()->deviceText());
+    EXPECT_EQ(table->indexPathForSelectedRow()->row(), 0);
+
+    UITest::tap(table, QPoint(40, InteractiveViewController::ListRowHeight * 3 / 2));
+    ASSERT_EQ(screen()->selectedDeviceObj(), b);
+    for (const char* when : {"hand-over", "refresh"}) {
+        SCOPED_TRACE(when);
+        if (std::string(when) == "hand-over") {
+            stage.api->send();
+        } else {
+            UITest::tap(screen()->refreshBtn());
+            clock.advance(InteractiveViewController::RefreshDelay + 0.05);
+        }
+        ASSERT_TRUE(table->indexPathForSelectedRow().has_value());
+        EXPECT_EQ(table->indexPathForSelectedRow()->row(), 1);
+    }
+    UITest::tap(screen()->okButton());
+    EXPECT_TRUE(waitUntil([&] { return !other.requestsForPath(BoxCommands::KeyPath).isEmpty(); }));
+    EXPECT_TRUE(keys().isEmpty()) << "nothing to the first box";
+}
+
+TEST_F(RemoteControl, AnEmptyDropDownSaysNoBoxWasFound)
+{
+    open();
+    TableView* table = screen()->deviceTable();
+    UITest::tap(screen()->deviceText());
+    clock.advance(0.3);
+    ASSERT_NE(screen()->noBoxNote(), nullptr);
+    EXPECT_TRUE(screen()->noBoxNote()->isVisible());
+    EXPECT_EQ(screen()->noBoxNote()->text(), BoxListNote::NoBoxText);
+    EXPECT_TRUE(table->rect().contains(screen()->noBoxNote()->geometry())) << "inside the open list";
+    EXPECT_GT(screen()->noBoxNote()->drawnLines().size(), 1) << "wrapped to the list's width";
+    ASSERT_TRUE(UITest::saveScreenshot(stage.window.get(), Dir + "remote-control-no-box.png"));
+
+    // A box at the hand-over takes its place; when it ages out the line is back.
+    const MultiObjectPtr a = addBox(QStringLiteral("客厅"));
+    stage.api->send();
+    EXPECT_FALSE(screen()->noBoxNote()->isVisible());
+    EXPECT_EQ(table->numberOfRowsInSection(0), 1);
+    clock.advance(22);
+    ASSERT_TRUE(stage.devices.isEmpty());
+    stage.api->send();
+    EXPECT_TRUE(screen()->noBoxNote()->isVisible());
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "uikit/RefreshControls.h"
 #include "uikit/Window.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -92,6 +93,7 @@ TEST(SearchDemo, SearchPageOpenOnTheLiveScreenAndHistoryAfterARestart)
     EXPECT_EQ(first->text, "新闻联播");
     EXPECT_EQ(first->day, d.now.date().toString("yyyyMMdd"));
     EXPECT_TRUE(LoadMoreFooter::footerOf(results->resultTable())->isFooterHidden());
+    EXPECT_EQ(QApplication::focusWidget(), results->resultTable()) << "the keys leave the search field for the list";
     d.shoot("search_demo_results.png");
     search->navigationController()->popViewControllerAnimated(false);
     UIClockScope::drain();

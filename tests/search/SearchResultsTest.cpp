@@ -376,10 +376,12 @@ TEST(SearchResults, ARefreshDuringALoadMoreWins)
 
 TEST(SearchResults, TheEndOfTheListReachedByWheelOrKeysLoadsTheNextPage)
 {
-    // Keys go to the list once a tap on it (its count line) gave it the keyboard.
-    const auto keys = [](ResultsStage& s, Qt::Key key, int times) {
+    // The list has the keys from the moment the screen appears; a tap on it
+    // (its count line) keeps them there.
+    const auto keys = [](ResultsStage& s, Qt::Key key, int times, bool tapFirst = false) {
         TableView* table = s.results->resultTable();
-        UITest::tap(table, QPoint(table->width() / 2, 30));
+        if (tapFirst)
+            UITest::tap(table, QPoint(table->width() / 2, 30));
         ASSERT_EQ(QApplication::focusWidget(), table);
         for (int i = 0; i < times && table->contentOffset() != table->maximumOffset(); ++i)
             QTest::keyClick(QApplication::focusWidget(), key);
@@ -392,6 +394,7 @@ TEST(SearchResults, TheEndOfTheListReachedByWheelOrKeysLoadsTheNextPage)
         {"End", [&](ResultsStage& s) { keys(s, Qt::Key_End, 1); }},
         {"Page Down", [&](ResultsStage& s) { keys(s, Qt::Key_PageDown, 10); }},
         {"Down", [&](ResultsStage& s) { keys(s, Qt::Key_Down, 100); }},
+        {"Down after a tap", [&](ResultsStage& s) { keys(s, Qt::Key_Down, 100, true); }},
     };
     for (const auto& m : means) {
         SCOPED_TRACE(m.how);
@@ -492,6 +495,7 @@ TEST(SearchResults, ATappedProgrammeOpensTheLiveScreenOnce)
     s.nav->popViewControllerAnimated(false);
     UIClockScope::drain();
     EXPECT_EQ(s.results->nowIndex(), -1);
+    EXPECT_EQ(QApplication::focusWidget(), table) << "the keys are the list's again";
     UITest::tap(table, row2);
     s.clock.advance(1);
     EXPECT_EQ(s.nav->viewControllers().size(), 3);

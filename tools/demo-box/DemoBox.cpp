@@ -1,6 +1,8 @@
 #include "DemoBox.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
+#include <QLocalServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
@@ -45,8 +47,43 @@ DemoBox::DemoBox(DemoBoxOptions options, QObject* parent)
     connect(m_announceTimer, &QTimer::timeout, this, &DemoBox::announce);
 }
 
+QString DemoBox::defaultName(int number)
+{
+    return number == 1 ? DefaultName : QStringLiteral("%1 %2").arg(DefaultName).arg(number);
+}
+
+QString DemoBox::defaultMac(int number)
+{
+    return QStringLiteral("02:56:58:00:%1:%2")
+        .arg((number >> 8) & 0xff, 2, 16, QLatin1Char('0'))
+        .arg(number & 0xff, 2, 16, QLatin1Char('0'));
+}
+
+void DemoBox::takeNumber()
+{
+    // An abstract socket name: it goes with the process, however that ends.
+    for (int n = 1; n <= MaxNumber; ++n) {
+        auto* hold = new QLocalServer(this);
+        hold->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+        if (hold->listen(QStringLiteral("vexo-demo-box.%1.%2").arg(m_options.discoveryPort).arg(n))) {
+            m_numberHold = hold;
+            m_number = n;
+            return;
+        }
+        delete hold;
+    }
+    // All taken: a number no other running box has.
+    m_number = MaxNumber + 1 + int(QCoreApplication::applicationPid() % 0xfe00);
+}
+
 bool DemoBox::start()
 {
+    takeNumber();
+    if (m_options.name.isEmpty())
+        m_options.name = defaultName(m_number);
+    if (m_options.mac.isEmpty())
+        m_options.mac = defaultMac(m_number);
+
     if (!m_server->listen(QHostAddress::LocalHost, m_options.httpPort)) {
         print(QStringLiteral("cannot listen on 127.0.0.1:%1: %2")
                   .arg(m_options.httpPort)

@@ -3,6 +3,12 @@
 // have taken: the first one and the next ones it tries) and answers
 // the box HTTP API: keys, text input, play state (a position that advances
 // once a second), seek and play orders. Everything it receives is printed.
+//
+// Boxes run at once for the same discovery ports tell themselves apart: each
+// holds a numbered name on the host while it runs (the first free of 1, 2,
+// ...), and unless told otherwise the n-th is named "Vexo demo box n" with a
+// hardware address ending in n (the first keeps "Vexo demo box" and
+// 02:56:58:00:00:01).
 #pragma once
 
 #include <QByteArray>
@@ -12,6 +18,7 @@
 #include <QString>
 #include <QUrlQuery>
 
+class QLocalServer;
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
@@ -21,8 +28,8 @@ struct DemoBoxOptions {
     quint16 discoveryPort = 3300;   // the first of the client's discovery ports
     int discoveryPortCount = 10;    // the client tries 3300 to 3309
     quint16 httpPort = 8320;  // 0: any free port
-    QString name = QStringLiteral("Vexo demo box");
-    QString mac = QStringLiteral("02:56:58:00:00:01");
+    QString name;             // empty: by its number among the boxes running
+    QString mac;              // empty: by its number among the boxes running
     int announceMs = 3000;
     qint64 timeLen = 3600;    // length of what plays at start
     bool verbose = false;     // also print every play-state query
@@ -33,9 +40,17 @@ class DemoBox : public QObject {
 public:
     explicit DemoBox(DemoBoxOptions options, QObject* parent = nullptr);
 
+    static inline const QString DefaultName = QStringLiteral("Vexo demo box");
+    static constexpr int MaxNumber = 64;
+
     // Starts the HTTP API and the announcements; false when the port is taken.
     bool start();
     quint16 httpPort() const;
+    // Its number among the boxes running for the same ports (1 for the first).
+    int number() const { return m_number; }
+    // The name and address the n-th box takes by default.
+    static QString defaultName(int number);
+    static QString defaultMac(int number);
 
 private:
     struct Reply {
@@ -43,6 +58,8 @@ private:
         QByteArray body;
     };
 
+    // Takes the first free number; a number held by another program is skipped.
+    void takeNumber();
     void announce();
     void onConnection();
     void onReadable(QTcpSocket* socket);
@@ -55,6 +72,8 @@ private:
     QTcpServer* m_server;
     QUdpSocket* m_udp;
     QTimer* m_announceTimer;
+    QLocalServer* m_numberHold = nullptr;
+    int m_number = 0;
     QHash<QTcpSocket*, QByteArray> m_pending;
 
     // What plays: "vod", "live" or "voda"; the position is basePos plus the

@@ -27,10 +27,15 @@ int main(int argc, char** argv)
                                       QStringLiteral("Port of the box's HTTP API on 127.0.0.1, 0 for "
                                                      "any free one (default 8320)."),
                                       QStringLiteral("port"), QStringLiteral("8320"));
-    const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("Display name of the box."),
-                                  QStringLiteral("name"), QStringLiteral("Vexo demo box"));
-    const QCommandLineOption mac(QStringLiteral("mac"), QStringLiteral("Hardware address it announces."),
-                                 QStringLiteral("mac"), QStringLiteral("02:56:58:00:00:01"));
+    const QCommandLineOption name(QStringLiteral("name"),
+                                  QStringLiteral("Display name of the box (default \"Vexo demo box\"; "
+                                                 "\"Vexo demo box 2\" and on for further boxes running at "
+                                                 "once for the same --port)."),
+                                  QStringLiteral("name"));
+    const QCommandLineOption mac(QStringLiteral("mac"),
+                                 QStringLiteral("Hardware address it announces (default 02:56:58:00:00:01, "
+                                                "ending in 02 and on for further boxes)."),
+                                 QStringLiteral("mac"));
     const QCommandLineOption interval(QStringLiteral("interval"),
                                       QStringLiteral("Milliseconds between announcements (default 3000)."),
                                       QStringLiteral("ms"), QStringLiteral("3000"));
