@@ -291,7 +291,7 @@ TEST(HttpHostilePeer, LineBreaksInAQueryValueStayInTheQuery)
     EXPECT_EQ(out.successes, 1) << qPrintable(out.error.description);
     ASSERT_EQ(peer.requestHeads().size(), 1);
     const QByteArray head = peer.requestHeads().first();
-    EXPECT_TRUE(head.startsWith("GET /x?q=a%0D%0AX-Injected%3A%201%0D%0A%0D%0AGET%20/y%20HTTP%2F1.1 HTTP/1.1\r\n"))
+    EXPECT_TRUE(head.startsWith("GET /x?q=a%0D%0AX-Injected%3A%201%0D%0A%0D%0AGET%20/y%20HTTP/1.1 HTTP/1.1\r\n"))
         << head.constData();
     EXPECT_FALSE(head.contains("\nX-Injected"));
 }
