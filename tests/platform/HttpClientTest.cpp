@@ -1057,22 +1057,35 @@ protected:
 
 } // namespace tls
 
-TEST(HttpClientConnections, AnHttpsReplyNeverRedirectsToHttp)
+TEST(HttpClientConnections, AnUntrustedCertificateFailsAndHttpsNeverRedirectsToHttp)
 {
     if (!QSslSocket::supportsSsl())
         GTEST_SKIP() << "no TLS backend";
-    // The client trusts the test's certificate for this test only.
-    http::setTrustedCertificatesForTesting(tls::Certificate);
-    struct Restore {
-        ~Restore() { http::setTrustedCertificatesForTesting({}); }
-    } restore;
-
     TestHttpServer plain;
     ASSERT_TRUE(plain.listen());
     plain.route("/plain", TestHttpServer::Response::json(R"({"a":1})"));
     tls::Server secure;
     ASSERT_TRUE(secure.listen(QHostAddress::LocalHost));
     const QString base = QStringLiteral("https://127.0.0.1:%1").arg(secure.serverPort());
+
+    // A certificate nothing vouches for fails.
+    {
+        HttpClient client;
+        secure.reply = wire::jsonReply(R"({"a":1})");
+        Outcome untrusted;
+        send(client, base + "/ok", {}, untrusted, 10);
+        ASSERT_TRUE(finish(untrusted, 10000));
+        EXPECT_EQ(untrusted.error.code, NetError::Transport);
+        EXPECT_TRUE(untrusted.error.description.contains("secure connection failed"))
+            << qPrintable(untrusted.error.description);
+        EXPECT_EQ(secure.requests, 0);
+    }
+
+    // The client trusts the test's certificate for the rest of this test only.
+    http::setTrustedCertificatesForTesting(tls::Certificate);
+    struct Restore {
+        ~Restore() { http::setTrustedCertificatesForTesting({}); }
+    } restore;
 
     HttpClient client;
     secure.reply = wire::jsonReply(R"({"a":1})");
