@@ -191,16 +191,30 @@ public:
     {
         if (m_dir.isEmpty())
             return std::nullopt;
+        {
+            const QMutexLocker lock(&m_mutex);
+            if (const auto it = m_writing.constFind(url); it != m_writing.cend())
+                return *it;
+        }
         return readPrivateFile(pathOf(url), ReplyLimit::Image);
     }
 
-    void insert(const QString& url, const QByteArray& bytes)
+    // Writes on pool (each file is flushed to disk); data() has the bytes meanwhile.
+    void insert(const QString& url, const QByteArray& bytes, QThreadPool* pool)
     {
-        if (m_dir.isEmpty() || bytes.size() > MaximumBytes || !writePrivateFile(pathOf(url), bytes))
+        if (m_dir.isEmpty() || bytes.size() > MaximumBytes)
             return;
-        const QMutexLocker lock(&m_mutex);
-        if (m_total < 0 || (m_total += bytes.size()) > MaximumBytes)
-            trim();
+        {
+            const QMutexLocker lock(&m_mutex);
+            m_writing.insert(url, bytes);
+        }
+        pool->start([this, url, bytes] {
+            const bool written = writePrivateFile(pathOf(url), bytes);
+            const QMutexLocker lock(&m_mutex);
+            m_writing.remove(url);
+            if (written && (m_total < 0 || (m_total += bytes.size()) > MaximumBytes))
+                trim();
+        });
     }
 
 private:
@@ -229,8 +243,9 @@ private:
     }
 
     QString m_dir;
-    QMutex m_mutex;
-    qint64 m_total = -1; // under m_mutex; -1 until counted
+    mutable QMutex m_mutex;
+    QHash<QString, QByteArray> m_writing; // under m_mutex
+    qint64 m_total = -1;                  // under m_mutex; -1 until counted
 };
 
 ImageLoader::ImageLoader()
@@ -332,8 +347,7 @@ void ImageLoader::load(const QString& url, const PictureFit& fit, QObject* conte
             if (!self)
                 return;
             const QByteArray data = body.toByteArray();
-            // Written off the main thread: each file is flushed to disk.
-            self->m_decoders->start([disk = self->m_disk.get(), diskKey, data] { disk->insert(diskKey, data); });
+            self->m_disk->insert(diskKey, data, self->m_decoders);
             for (const PictureFit& fit : self->m_fetching.take(url))
                 self->decode(url, fit, data);
         },
