@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
   qt6-l10n-tools libqt6svg6 qt6-qpa-plugins qt6-image-formats-plugins
   qt6-webengine-dev libqt6webenginecore6-bin
-  libmpv-dev libicu-dev libsecret-1-dev libsimdjson-dev
+  libmpv-dev libicu-dev libsecret-1-dev libsimdjson-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   ffmpeg xvfb xauth dbus gnome-keyring libxtst-dev

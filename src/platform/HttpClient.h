@@ -1,4 +1,4 @@
-// Small HTTP client over QNetworkAccessManager.
+// Small HTTP client over libcurl.
 //
 // GET only. The query is encoded the way the CMS expects: keys in ascending
 // order, keys and values percent-encoded in UTF-8 keeping letters, digits,
@@ -15,19 +15,16 @@
 // reply that announces (Content-Length) or sends more is refused with
 // NetError::TooLarge as soon as that shows, without reading the rest.
 // Destroying the client aborts its running requests, and none of their
-// callbacks runs afterwards. Redirects are followed (at most 10, never from
-// https to http).
+// callbacks runs afterwards. Redirects are followed (at most 10, http and https
+// only, never from https to http).
 //
-// The transfers of every client run on one network thread, with a
-// QNetworkAccessManager for each origin (scheme, host, port), at most eight
-// (the least recently used idle one makes room for a new origin; with all
-// eight busy, a new origin shares the first): connections are kept and reused per origin (at most two requests
-// of an origin run at once, on at most two connections; JSON and XML requests
-// wait ahead of raw ones, so the CMS's go ahead of pictures), HTTP/2 is used
-// where an https server offers it, gzip and deflate replies are inflated, and
-// the system's proxy settings (http_proxy, https_proxy, no_proxy) apply. Qt 6.4
-// reads headers without a bound: header lines without end fail their request
-// at the deadline and hold up only their own origin's requests. Main thread only.
+// The transfers of every client run on one network thread over libcurl
+// (platform/HttpTransfers.h): connections are kept and reused per host, at
+// most two requests of an origin run at once and JSON and XML requests wait
+// ahead of raw ones, so the CMS's go ahead of pictures; an origin's requests
+// never wait for another origin's. A reply head over 64 KiB or 100 lines is
+// refused with NetError::TooLarge as soon as it shows. No cookie is kept.
+// Main thread only.
 #pragma once
 
 #include <QByteArray>

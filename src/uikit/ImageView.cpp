@@ -10,11 +10,15 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QIODevice>
-#include <QNetworkDiskCache>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
 #include <QPainter>
 #include <QThreadPool>
 #include <QtMath>
 #include <memory>
+#include <optional>
 
 ImageView::ImageView(QWidget* parent)
     : View(parent)
@@ -173,24 +177,80 @@ ImageLoader& ImageLoader::shared()
     return *loader;
 }
 
-namespace {
-
-// Keeps nothing while it has no folder (the cache folder refused), without a
-// warning for every picture.
-class PictureDiskCache : public QNetworkDiskCache {
+// The pictures fetched before, a file each named by the SHA-256 of its URL,
+// written and read through platform/PrivateFile (the owner's only, no link
+// followed). Past its bound the oldest files go. Keeps nothing without a folder
+// (the cache folder refused). Its writes run on any thread.
+class PictureDiskCache {
 public:
-    using QNetworkDiskCache::QNetworkDiskCache;
-    QIODevice* prepare(const QNetworkCacheMetaData& metaData) override
-    {
-        return cacheDirectory().isEmpty() ? nullptr : QNetworkDiskCache::prepare(metaData);
-    }
-};
+    static constexpr qint64 MaximumBytes = 100LL * 1024 * 1024;
 
-} // namespace
+    void setDirectory(const QString& dir) { m_dir = dir; }
+
+    std::optional<QByteArray> data(const QString& url) const
+    {
+        if (m_dir.isEmpty())
+            return std::nullopt;
+        {
+            const QMutexLocker lock(&m_mutex);
+            if (const auto it = m_writing.constFind(url); it != m_writing.cend())
+                return *it;
+        }
+        return readPrivateFile(pathOf(url), ReplyLimit::Image);
+    }
+
+    // Writes on pool (each file is flushed to disk); data() has the bytes meanwhile.
+    void insert(const QString& url, const QByteArray& bytes, QThreadPool* pool)
+    {
+        if (m_dir.isEmpty() || bytes.size() > MaximumBytes)
+            return;
+        {
+            const QMutexLocker lock(&m_mutex);
+            m_writing.insert(url, bytes);
+        }
+        pool->start([this, url, bytes] {
+            const bool written = writePrivateFile(pathOf(url), bytes);
+            const QMutexLocker lock(&m_mutex);
+            m_writing.remove(url);
+            if (written && (m_total < 0 || (m_total += bytes.size()) > MaximumBytes))
+                trim();
+        });
+    }
+
+private:
+    QString pathOf(const QString& url) const
+    {
+        return m_dir + u'/'
+            + QString::fromLatin1(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256).toHex())
+            + QStringLiteral(".picture");
+    }
+
+    // Removes the oldest files until the rest fit the bound.
+    void trim()
+    {
+        const QFileInfoList files = QDir(m_dir).entryInfoList({QStringLiteral("*.picture")},
+                                                              QDir::Files | QDir::NoSymLinks | QDir::Hidden,
+                                                              QDir::Time | QDir::Reversed);
+        m_total = 0;
+        for (const QFileInfo& f : files)
+            m_total += f.size();
+        for (const QFileInfo& f : files) {
+            if (m_total <= MaximumBytes)
+                break;
+            if (QFile::remove(f.filePath()))
+                m_total -= f.size();
+        }
+    }
+
+    QString m_dir;
+    mutable QMutex m_mutex;
+    QHash<QString, QByteArray> m_writing; // under m_mutex
+    qint64 m_total = -1;                  // under m_mutex; -1 until counted
+};
 
 ImageLoader::ImageLoader()
     : m_http(new HttpClient(ResponseDecoder::Raw, this))
-    , m_disk(new PictureDiskCache(this))
+    , m_disk(std::make_unique<PictureDiskCache>())
     , m_decoders(new QThreadPool(this))
     , m_memory(MemoryCacheBytes)
 {
@@ -202,15 +262,11 @@ ImageLoader::ImageLoader()
     // application goes.
     qAddPostRoutine([] { shared().stopDecoding(); });
     m_http->setMaximumReplyBytes(ReplyLimit::Image);
-    // The owner's only: the folder is made before Qt makes its own in it, and
-    // those are narrowed. A cache folder refused holds no pictures.
+    // The owner's only. A cache folder refused holds no pictures.
     const QString cache = cacheDirectory();
     const QString images = cache + QStringLiteral("/images");
-    if (!cache.isEmpty() && makePrivateDirectory(images)) {
-        m_disk->setCacheDirectory(images);
-        narrowFoldersBelow(images);
-    }
-    m_disk->setMaximumCacheSize(100LL * 1024 * 1024);
+    if (!cache.isEmpty() && makePrivateDirectory(images))
+        m_disk->setDirectory(images);
 }
 
 ImageLoader::~ImageLoader()
@@ -277,9 +333,9 @@ void ImageLoader::load(const QString& url, const PictureFit& fit, QObject* conte
         return;
     }
     // A picture fetched before comes from the disk cache.
-    const QUrl diskKey(url.trimmed());
-    if (const std::unique_ptr<QIODevice> stored{m_disk->data(diskKey)}) {
-        decode(url, fit, stored->readAll());
+    const QString diskKey = url.trimmed();
+    if (const std::optional<QByteArray> stored = m_disk->data(diskKey)) {
+        decode(url, fit, *stored);
         return;
     }
     m_fetching.insert(url, {fit});
@@ -291,13 +347,7 @@ void ImageLoader::load(const QString& url, const PictureFit& fit, QObject* conte
             if (!self)
                 return;
             const QByteArray data = body.toByteArray();
-            QNetworkCacheMetaData meta;
-            meta.setUrl(diskKey);
-            meta.setSaveToDisk(true);
-            if (QIODevice* out = self->m_disk->prepare(meta)) {
-                out->write(data);
-                self->m_disk->insert(out);
-            }
+            self->m_disk->insert(diskKey, data, self->m_decoders);
             for (const PictureFit& fit : self->m_fetching.take(url))
                 self->decode(url, fit, data);
         },

@@ -11,9 +11,10 @@
 #include <QPointer>
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 class HttpClient;
-class QNetworkDiskCache;
+class PictureDiskCache;
 class QThreadPool;
 
 // What a picture from the network is decoded for: at most pixels (device
@@ -110,7 +111,7 @@ private:
         bool hasContext = false;
     };
     HttpClient* m_http = nullptr;
-    QNetworkDiskCache* m_disk = nullptr;
+    std::unique_ptr<PictureDiskCache> m_disk;
     QThreadPool* m_decoders = nullptr;
     mutable QCache<QString, QPixmap> m_memory; // cost: bytes
     // By URL and fit.

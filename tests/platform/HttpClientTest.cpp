@@ -1,4 +1,6 @@
 #include "platform/HttpClient.h"
+#include "platform/HttpTransfers.h"
+#include "support/LogCapture.h"
 #include "support/HostilePeer.h"
 #include "support/TestHttpServer.h"
 
@@ -532,6 +534,8 @@ TEST(HttpClientHostilePeer, DeadlineAndSizeBoundEndTheRequestAndCloseItsConnecti
     for (const auto& c : cases) {
         HostilePeer peer(c.script);
         ASSERT_TRUE(peer.listen()) << c.name;
+        // Ending a reply early (a refused status above all) logs nothing.
+        const LogCapture warnings([](QtMsgType type, const char*, const QString&) { return type != QtDebugMsg && type != QtInfoMsg; });
         HttpClient client;
         client.setMaximumReplyBytes(c.maxBytes);
         QElapsedTimer clock;
@@ -558,34 +562,33 @@ TEST(HttpClientHostilePeer, DeadlineAndSizeBoundEndTheRequestAndCloseItsConnecti
         QTest::qWait(100);
         EXPECT_EQ(peer.bytesSent(), sentWhenClosed) << c.name;
         EXPECT_LT(sentWhenClosed, 64 << 20) << c.name;
+        EXPECT_EQ(warnings.lines(), QStringList()) << c.name;
     }
 }
 
-// Qt 6.4 reads header lines without a bound, and while they keep coming its
-// connection thread does nothing else: the deadline ends the request, and
-// requests to other hosts go on meanwhile.
-TEST(HttpClientHostilePeer, EndlessHeaderLinesEndAtTheDeadlineAndHoldNoOtherHost)
+// A peer that sends header lines without end is refused at the head's bound,
+// and requests to other hosts go on meanwhile.
+TEST(HttpClientHostilePeer, EndlessHeaderLinesAreRefusedAndHoldNoOtherHost)
 {
-    HostilePeer peer({"HTTP/1.1 200 OK\r\n", "X-Filler: " + hostile::filler(1000) + "\r\n"});
+    HostilePeer peer({"HTTP/1.1 200 OK\r\n", "X-Filler: " + hostile::filler(1000) + "\r\n", 5});
     ASSERT_TRUE(peer.listen());
     TestHttpServer other;
     ASSERT_TRUE(other.listen());
     other.route("/n1_a.php", TestHttpServer::Response::json(R"({"a":1})"));
     HttpClient client;
-    QElapsedTimer clock;
-    clock.start();
     Outcome flooded;
-    send(client, peer.baseUrl() + "/n1_a.php", {{"qvs_token", "secret"}}, flooded, 1);
+    send(client, peer.baseUrl() + "/n1_a.php", {{"qvs_token", "secret"}}, flooded, 30);
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer.bytesSent() > 0; }, 5000));
-    QTest::qWait(300); // the flood is well under way
     Outcome meanwhile;
     send(client, other.baseUrl() + "/n1_a.php", {}, meanwhile, 5);
     ASSERT_TRUE(finish(meanwhile, 8000));
     EXPECT_EQ(meanwhile.successes, 1) << qPrintable(meanwhile.error.description);
-    ASSERT_TRUE(finish(flooded));
-    EXPECT_EQ(flooded.error.code, NetError::TimedOut) << qPrintable(flooded.error.description);
+    EXPECT_FALSE(flooded.done()); // still within its head's bound
+    ASSERT_TRUE(finish(flooded, 10000));
+    EXPECT_EQ(flooded.error.code, NetError::TooLarge) << qPrintable(flooded.error.description);
     EXPECT_FALSE(flooded.error.description.contains("secret"));
-    EXPECT_LT(clock.elapsed(), 1000 + 1500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.closedByClient() == 1; }, 3000));
+    EXPECT_LE(peer.bytesSent(), 64 * 1024 + 2000);
 }
 
 TEST(HttpClientHostilePeer, ChunkedReplyEndsAtItsLastChunkWithoutWaitingForTheClose)
@@ -600,7 +603,7 @@ TEST(HttpClientHostilePeer, ChunkedReplyEndsAtItsLastChunkWithoutWaitingForTheCl
     ASSERT_TRUE(finish(out));
     ASSERT_EQ(out.successes, 1) << qPrintable(out.error.description);
     EXPECT_EQ(out.value.toMap().value("a").toInt(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return peer.closedByClient() == 1; }, 3000));
+    EXPECT_EQ(peer.closedByClient(), 0); // kept for the next request
 }
 
 TEST(HttpClientHostilePeer, RepliesAreFramedAsTheirPeerSentThem)
@@ -1054,26 +1057,35 @@ protected:
 
 } // namespace tls
 
-TEST(HttpClientConnections, AnHttpsReplyNeverRedirectsToHttp)
+TEST(HttpClientConnections, AnUntrustedCertificateFailsAndHttpsNeverRedirectsToHttp)
 {
     if (!QSslSocket::supportsSsl())
         GTEST_SKIP() << "no TLS backend";
-    // The client trusts the test's certificate for this test only.
-    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
-    QSslConfiguration trusting = before;
-    trusting.addCaCertificate(QSslCertificate(tls::Certificate));
-    QSslConfiguration::setDefaultConfiguration(trusting);
-    struct Restore {
-        QSslConfiguration config;
-        ~Restore() { QSslConfiguration::setDefaultConfiguration(config); }
-    } restore{before};
-
     TestHttpServer plain;
     ASSERT_TRUE(plain.listen());
     plain.route("/plain", TestHttpServer::Response::json(R"({"a":1})"));
     tls::Server secure;
     ASSERT_TRUE(secure.listen(QHostAddress::LocalHost));
     const QString base = QStringLiteral("https://127.0.0.1:%1").arg(secure.serverPort());
+
+    // A certificate nothing vouches for fails.
+    {
+        HttpClient client;
+        secure.reply = wire::jsonReply(R"({"a":1})");
+        Outcome untrusted;
+        send(client, base + "/ok", {}, untrusted, 10);
+        ASSERT_TRUE(finish(untrusted, 10000));
+        EXPECT_EQ(untrusted.error.code, NetError::Transport);
+        EXPECT_TRUE(untrusted.error.description.contains("secure connection failed"))
+            << qPrintable(untrusted.error.description);
+        EXPECT_EQ(secure.requests, 0);
+    }
+
+    // The client trusts the test's certificate for the rest of this test only.
+    http::setTrustedCertificatesForTesting(tls::Certificate);
+    struct Restore {
+        ~Restore() { http::setTrustedCertificatesForTesting({}); }
+    } restore;
 
     HttpClient client;
     secure.reply = wire::jsonReply(R"({"a":1})");
