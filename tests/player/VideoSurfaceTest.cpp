@@ -70,7 +70,7 @@ TEST(VideoSurface, PartialPaintDrawsThatPartInPlace)
     surface.setFrame(halves);
 
     QImage target = solid(QSize(200, 100), Qt::green);
-    surface.render(&target, QPoint(), QRegion(90, 10, 20, 20));
+    surface.render(&target, QPoint(90, 10), QRegion(90, 10, 20, 20));
     EXPECT_EQ(target.pixelColor(95, 15), QColor(Qt::red));
     EXPECT_EQ(target.pixelColor(105, 15), QColor(Qt::blue));
     EXPECT_EQ(target.pixelColor(50, 50), QColor(Qt::green)); // outside: untouched
