@@ -7,15 +7,26 @@
 // after malloc_trim: the memory still in use), its open file descriptors and
 // widgets before and after, and the libmpv handles alive.
 //
+// With "programmes", past programmes of an hour instead, one after the other
+// in the live tab's player: each plays until libmpv has read ahead as far as
+// it may (resident memory no longer growing), is sought forward and back
+// within what was read (timed to the next picture painted there), and
+// resident memory is printed after each.
+//
 //   build/bench/bench_app_longrun [rounds]
+//   build/bench/bench_app_longrun programmes [count]
 #include "BenchMain.h"
 #include "LiveBench.h"
 #include "home/DiscoverViewController.h"
 #include "home/WebViewModule.h"
+#include "player/BasePlayer.h"
 #include "player/PlayerControlView.h"
 
 #include <QApplication>
+#include <QDate>
 #include <algorithm>
+#include <cmath>
+#include <vector>
 #include <cstdio>
 
 namespace {
@@ -99,6 +110,81 @@ bool oneRound(LiveBench& bench, int round, Counts& counts)
     return true;
 }
 
+// Milliseconds from a seek to target seconds to the first picture painted
+// there; nothing when none came in 20 s.
+std::optional<double> timedSeek(LiveBench& bench, double target)
+{
+    BasePlayer* player = bench.live()->player();
+    QPointer<VideoSurface> surface = bench.surface();
+    std::optional<double> painted;
+    QElapsedTimer clock;
+    const QMetaObject::Connection connection = QObject::connect(surface, &VideoSurface::framePainted, surface, [&] {
+        if (!painted && std::abs(player->currentTime() - target) < 2)
+            painted = clock.nsecsElapsed() / 1e6;
+    });
+    clock.start();
+    player->seekToTime(target);
+    waitUntil([&] { return painted.has_value(); }, 20000);
+    QObject::disconnect(connection);
+    return painted;
+}
+
+// Plays `count` past programmes of an hour in a row; see the top.
+int programmes(LiveBench& bench, int count)
+{
+    const qint64 start = LiveBench::residentKiB();
+    std::printf("programmes: %.1f MiB resident before the first\n", start / 1024.0);
+    BasePlayer* player = bench.live()->player();
+    const QString day = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyyMMdd"));
+    std::vector<double> seeks;
+    for (int i = 0; i < count; ++i) {
+        // Another channel and hour each time, as a user's look-back would.
+        const QString live = bench.streamUrl(1 + i % 8);
+        const QString channelPart = live.section('/', -3, -2); // video id and quality
+        const QString url = QStringLiteral("%1/hls/vod/%2/%3/%4/3600/index.m3u8")
+                                .arg(bench.baseUrl(), channelPart, day,
+                                     QStringLiteral("%1").arg(8 + i % 12, 2, 10, QChar('0')) + "0000");
+        const int before = bench.frames();
+        player->setPlayUrl(url);
+        player->play();
+        if (!waitUntil([&] { return bench.frames() > before + 5 && player->duration() > 0; }, 20000)) {
+            std::fprintf(stderr, "programme %d did not play\n", i + 1);
+            return 1;
+        }
+        // Reads ahead until resident memory stands still for two seconds (at most 30 s).
+        QElapsedTimer filling;
+        filling.start();
+        qint64 last = LiveBench::residentKiB();
+        int still = 0;
+        while (still < 4 && filling.elapsed() < 30000) {
+            settle(500);
+            const qint64 now = LiveBench::residentKiB();
+            still = now - last < 1024 ? still + 1 : 0;
+            last = now;
+        }
+        const double at = player->currentTime();
+        const auto forward = timedSeek(bench, at + 300);
+        const auto back = timedSeek(bench, at + 5);
+        if (!forward || !back) {
+            std::fprintf(stderr, "programme %d: a seek brought no picture\n", i + 1);
+            return 1;
+        }
+        seeks.push_back(*forward);
+        seeks.push_back(*back);
+        std::printf("programme %d: %.1f MiB resident after %.0f s of reading ahead; seeks %.0f ms ahead, %.0f ms "
+                    "back\n",
+                    i + 1, LiveBench::residentKiB() / 1024.0, filling.elapsed() / 1000.0, *forward, *back);
+        std::fflush(stdout);
+    }
+    std::sort(seeks.begin(), seeks.end());
+    const qint64 end = LiveBench::residentKiB();
+    std::printf("after %d programmes: %.1f MiB resident (%.1f MiB after malloc_trim); %.1f MiB before the first "
+                "(goal: under 450 MB); seeks within a programme: median %.0f ms, %.0f to %.0f ms\n",
+                count, end / 1024.0, LiveBench::residentInUseKiB() / 1024.0, start / 1024.0,
+                seeks[seeks.size() / 2], seeks.front(), seeks.back());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -107,10 +193,15 @@ int main(int argc, char** argv)
     // The program's web view module, from the client's build folder.
     WebViewModule webViews{QStringLiteral(VEXO_WEBENGINE_MODULE)};
     DiscoverViewController::webViewFactory = [&webViews] { return webViews.createWebView(); };
-    const int rounds = argc > 1 ? std::max(2, atoi(argv[1])) : 10;
+    const bool programmeRun = argc > 1 && qstrcmp(argv[1], "programmes") == 0;
+    const int rounds = argc > 1 && !programmeRun ? std::max(2, atoi(argv[1])) : 10;
     LiveBench bench;
     if (!bench.start())
         return 1;
+    if (programmeRun) {
+        settle(1000);
+        return programmes(bench, argc > 2 ? std::max(1, atoi(argv[2])) : 10);
+    }
     settle(1000);
     std::printf("start: %.1f MiB resident, %d descriptors, %d widgets, %d libmpv handle(s)\n",
                 LiveBench::residentKiB() / 1024.0, LiveBench::openDescriptors(), widgets(), MpvEngine::handlesAlive());

@@ -3,8 +3,12 @@
 // span, CPU seconds of the process and the UI thread's busy share. Once
 // through the player at each size, and beside it bare libmpv with the same
 // options rendering the same stream into memory at the same size and pixel
-// format, polled.
+// format, polled; and, where there is a display (QT_QPA_PLATFORM=xcb under
+// Xvfb), libmpv's own X11 output (vo=x11) in a window of that size: a player
+// showing the stream by itself, the baseline of the player on X11.
 // Each run warms up for 1.5 s and measures the next 8 s.
+//
+//   QT_QPA_PLATFORM=xcb build/bench/bench_player_display
 #include "BenchMain.h"
 #include "PlayerBench.h"
 #include "player/ReAVPlayer.h"
@@ -72,10 +76,13 @@ void runEventLoop(int ms)
 
 void report(benchmark::State& state, double rendered, double painted, double frames, double cpu, double busy)
 {
-    state.counters["rendered"] = rendered;
-    state.counters["painted"] = painted;
+    if (rendered >= 0) {
+        state.counters["rendered"] = rendered;
+        state.counters["rendered_pct"] = frames > 0 ? 100.0 * rendered / frames : 0;
+    }
+    if (painted >= 0)
+        state.counters["painted"] = painted;
     state.counters["frames"] = frames;
-    state.counters["rendered_pct"] = frames > 0 ? 100.0 * rendered / frames : 0;
     if (painted >= 0)
         state.counters["painted_pct"] = frames > 0 ? 100.0 * painted / frames : 0;
     state.counters["cpu_s"] = cpu;
@@ -157,8 +164,56 @@ void bareLibmpv(benchmark::State& state)
     }
 }
 
+// libmpv with the engine's options but its own X11 output in a window of the
+// given size, on the display the player uses.
+void mpvX11Output(benchmark::State& state)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        state.SkipWithError("needs QT_QPA_PLATFORM=xcb and a display");
+        return;
+    }
+    const QByteArray geometry = QByteArray::number(state.range(0)) + 'x' + QByteArray::number(state.range(1)) + "+0+0";
+    for (auto _ : state) {
+        mpv_handle* mpv = mpv_create();
+        for (const auto& [name, value] : MpvEngine::engineOptions(QStringLiteral("null")))
+            mpv_set_option_string(mpv, name.constData(), value.constData());
+        mpv_set_option_string(mpv, "vo", "x11");
+        mpv_set_option_string(mpv, "geometry", geometry.constData());
+        mpv_set_option_string(mpv, "border", "no");
+        mpv_initialize(mpv);
+        const QByteArray path = streamUrl.toUtf8();
+        const char* load[] = {"loadfile", path.constData(), nullptr};
+        mpv_command(mpv, load);
+        mpv_set_property_string(mpv, "pause", "no");
+        auto position = [mpv] {
+            double t = 0;
+            mpv_get_property(mpv, "time-pos", MPV_FORMAT_DOUBLE, &t);
+            return t;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        auto poll = [&](qint64 untilMs) {
+            while (clock.elapsed() < untilMs)
+                mpv_wait_event(mpv, 0.05);
+        };
+        poll(kWarmUpMs);
+        const double startTime = position();
+        const double startCpu = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        poll(kWarmUpMs + kMeasureMs);
+        const double seconds = wall.nsecsElapsed() / 1e9;
+        const double cpu = processCpuSeconds() - startCpu;
+        const double frames = std::round((position() - startTime) * framesPerSecond);
+        mpv_terminate_destroy(mpv);
+        state.SetIterationTime(seconds);
+        report(state, -1, -1, frames, cpu, -1);
+    }
+}
+
 } // namespace
 
+BENCHMARK(mpvX11Output)->Args({635, 385})->Args({1024, 768})->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(bareLibmpv)->Args({635, 385})->Args({1024, 768})->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(playerDisplay)->Args({635, 385})->Args({1024, 768})->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 

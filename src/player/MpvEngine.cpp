@@ -113,6 +113,8 @@ QList<QPair<QByteArray, QByteArray>> MpvEngine::engineOptions(const QString& aud
         // stop only every 0.1 s, which the next channel would wait for.
         // A programme reads further ahead once loaded.
         {"cache-secs", QByteArray::number(MpvEngine::LiveReadAheadSeconds)},
+        {"demuxer-max-bytes", QByteArray::number(MpvEngine::ReadAheadBytes)},
+        {"demuxer-max-back-bytes", QByteArray::number(MpvEngine::KeptBehindBytes)},
         {"pause", "yes"},
         {"audio-fallback-to-null", "yes"},
         // The desktop's mixer lists the sound under the program's name.
@@ -251,6 +253,11 @@ void MpvEngine::handleEvent(const mpv_event& event)
         emit statusChanged(ItemStatus::ReadyToPlay);
         break;
     }
+    case MPV_EVENT_VIDEO_RECONFIG:
+        // The item's video is set up: the pictures from here on are its own.
+        if (m_loaded && m_renderThread)
+            m_renderThread->showPictures();
+        break;
     case MPV_EVENT_LOG_MESSAGE:
         logMessage(event);
         break;
@@ -423,6 +430,11 @@ void MpvEngine::open(const QString& url)
         return;
     }
     m_openPath = url.toUtf8();
+    // The item before leaves no picture behind, nor one rendered as it ends.
+    if (m_renderThread)
+        m_renderThread->holdPictures();
+    if (m_surface)
+        m_surface->clear();
     // Lines traced for an earlier item are dropped with their buffer.
     watchFileOpens(false);
     m_fileOpens = 0;

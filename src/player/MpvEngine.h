@@ -40,6 +40,11 @@ public:
     // once loaded (as far as libmpv's memory bound allows).
     static constexpr double LiveReadAheadSeconds = 2;
     static constexpr double ProgrammeReadAheadSeconds = 3600;
+    // Bytes libmpv keeps of a stream ahead of what plays, and behind it for
+    // seeking back. A programme on a fast link fills them in seconds, and what
+    // the heap took for them stays with the process after the programme.
+    static constexpr qint64 ReadAheadBytes = qint64(64) << 20;
+    static constexpr qint64 KeptBehindBytes = qint64(32) << 20;
     // Loads of one URL, and of any URLs, that one open() allows.
     static constexpr int MaxLoadsOfOneUrl = 3;
     static constexpr int MaxLoads = 8;

@@ -242,14 +242,17 @@ void MpvRenderThread::render(QSize size, qreal ratio, bool newFrame)
     picture.setDevicePixelRatio(ratio);
     m_haveFrame = true;
     ++m_rendered;
-    publish(picture);
+    publish(picture, newFrame);
 }
 
-void MpvRenderThread::publish(const QImage& picture)
+void MpvRenderThread::publish(const QImage& picture, bool newFrame)
 {
     {
         std::lock_guard lock(m_pictureMutex);
-        m_picture = picture; // a picture the UI thread has not taken yet is dropped
+        // A picture the UI thread has not taken yet is dropped; a new frame
+        // replaced by a redraw still counts as one.
+        m_pictureIsNewFrame = newFrame || (m_pictureIsNewFrame && !m_picture.isNull());
+        m_picture = picture;
     }
     // This object outlives the thread, so the queued call is safe to post.
     if (!m_deliveryQueued.exchange(true))
@@ -262,12 +265,31 @@ void MpvRenderThread::deliver()
     if (m_stopped)
         return;
     QImage picture;
+    bool newFrame = false;
     {
         std::lock_guard lock(m_pictureMutex);
         picture = std::exchange(m_picture, QImage());
+        newFrame = std::exchange(m_pictureIsNewFrame, false);
     }
-    if (!picture.isNull() && m_surface)
+    // libmpv announces a new item's video before it queues the item's first
+    // frame, and this queued call comes after the announcement's: a picture
+    // delivered while held was rendered before it.
+    if (picture.isNull() || m_holding || (m_awaitingNewFrame && !newFrame))
+        return;
+    m_awaitingNewFrame = false;
+    if (m_surface)
         m_surface->setFrame(picture);
+}
+
+void MpvRenderThread::holdPictures()
+{
+    m_holding = true;
+    m_awaitingNewFrame = true;
+}
+
+void MpvRenderThread::showPictures()
+{
+    m_holding = false;
 }
 
 void MpvRenderThread::surfaceChanged()

@@ -37,6 +37,13 @@ public:
     // progress). Afterwards nothing is rendered or delivered. Idempotent.
     void stop();
 
+    // While an item is replaced: pictures delivered from now on are dropped,
+    // since libmpv still plays, or redraws, the item before.
+    void holdPictures();
+    // The new item's video is set up: its frames are shown from the next new
+    // one on (a redraw may still be of the item before).
+    void showPictures();
+
     // Pictures rendered so far: each new frame once, plus a redraw after a
     // change of size.
     int renderedFrames() const { return m_rendered; }
@@ -50,7 +57,7 @@ private:
     void run();
     bool isRedrawRequest() const;
     void render(QSize size, qreal ratio, bool newFrame);
-    void publish(const QImage& picture);
+    void publish(const QImage& picture, bool newFrame);
     void deliver();
     void surfaceChanged();
     void setTarget(QSize size, qreal ratio);
@@ -77,9 +84,12 @@ private:
     // The finished picture waiting for the UI thread, under m_pictureMutex.
     std::mutex m_pictureMutex;
     QImage m_picture;
+    bool m_pictureIsNewFrame = false;
     std::atomic<bool> m_deliveryQueued{false};
 
     // UI thread only.
+    bool m_holding = false;
+    bool m_awaitingNewFrame = false;
     QPointer<VideoSurface> m_surface;
     QMetaObject::Connection m_surfaceConnection;
     QMetaObject::Connection m_surfaceGone;

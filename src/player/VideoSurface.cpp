@@ -1,5 +1,6 @@
 #include "player/VideoSurface.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <utility>
 
@@ -21,17 +22,32 @@ void VideoSurface::setFrame(const QImage& frame)
     repaint();
 }
 
-void VideoSurface::paintEvent(QPaintEvent*)
+void VideoSurface::clear()
+{
+    if (m_frame.isNull())
+        return;
+    m_frame = QImage();
+    m_framePainted = true;
+    update();
+}
+
+void VideoSurface::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    const QRect area = event->rect();
     if (m_frame.isNull()) {
-        painter.fillRect(rect(), Qt::black);
+        painter.fillRect(area, Qt::black);
         return;
     }
-    if (m_frame.deviceIndependentSize().toSize() == size())
-        painter.drawImage(QPoint(0, 0), m_frame);
-    else
+    // The picture is opaque: copied, not blended.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (m_frame.deviceIndependentSize().toSize() == size()) {
+        const qreal ratio = m_frame.devicePixelRatio();
+        painter.drawImage(QPointF(area.topLeft()), m_frame,
+                          QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio));
+    } else {
         painter.drawImage(rect(), m_frame);
+    }
     painter.end();
     if (!std::exchange(m_framePainted, true)) {
         ++m_paintedFrames;
