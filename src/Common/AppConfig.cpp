@@ -3,6 +3,9 @@
 #include "Common/LoadingView.h"
 #include "uikit/ViewHelpers.h"
 
+#include "platform/Clock.h"
+
+#include <QCoreApplication>
 #include <QNetworkInformation>
 #include <QWidget>
 
@@ -48,9 +51,37 @@ void AppConfig::hiddenLoadingViewBySuperView(QWidget* view)
 void AppConfig::setNetworkStatusProvider(std::function<NetworkStatus()> provider)
 {
     m_provider = std::move(provider);
+    m_kept.reset();
 }
 
 NetworkStatus AppConfig::nowNetworkStatus()
+{
+    m_kept = readNetworkStatus();
+    m_keptAtMs = UIClock::nowMs();
+    return *m_kept;
+}
+
+NetworkStatus AppConfig::keptNetworkStatus()
+{
+    if (!m_kept)
+        return nowNetworkStatus();
+    if (UIClock::nowMs() - m_keptAtMs > KeptStatusMaxAgeMs)
+        refreshKeptStatusLater();
+    return *m_kept;
+}
+
+void AppConfig::refreshKeptStatusLater()
+{
+    if (m_refreshQueued || !QCoreApplication::instance())
+        return;
+    m_refreshQueued = true;
+    UITimer::singleShot(0, QCoreApplication::instance(), [this] {
+        m_refreshQueued = false;
+        nowNetworkStatus();
+    });
+}
+
+NetworkStatus AppConfig::readNetworkStatus()
 {
     if (m_provider)
         return m_provider();
@@ -58,6 +89,12 @@ NetworkStatus AppConfig::nowNetworkStatus()
     if (!m_backendTried) {
         m_backendTried = true;
         QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+        if (QNetworkInformation* info = QNetworkInformation::instance()) {
+            QObject::connect(info, &QNetworkInformation::reachabilityChanged, info,
+                             [this] { refreshKeptStatusLater(); });
+            QObject::connect(info, &QNetworkInformation::transportMediumChanged, info,
+                             [this] { refreshKeptStatusLater(); });
+        }
     }
     BackendReachability reach = BackendReachability::Unavailable;
     BackendMedium medium = BackendMedium::Unknown;

@@ -109,7 +109,7 @@ QList<DayProgramsObjectPtr> LivePlayFlow::guideDaysOf(const QVariant& result)
 
 QVariantMap LivePlayFlow::playParameters() const
 {
-    const ItemObjectPtr channel = m_nowSelectedChannelObj;
+    const ItemObjectPtr channel = m_choice.channel;
     QVariantMap parameters{
         {QStringLiteral("qvs_func"), QStringLiteral("apply_play_video")},
         {QStringLiteral("qvs_video_id"), channel ? valueOr(channel->video_id) : QString("")},
@@ -121,11 +121,11 @@ QVariantMap LivePlayFlow::playParameters() const
         // The logged-in user, else the device identifier.
         {QStringLiteral("qvs_user_id"), valueOr(client().comData().uuid())},
     };
-    if (m_playingProgramObj) {
+    if (m_choice.program) {
         parameters.insert(QStringLiteral("qvs_day"),
-                          m_playingLookBackDayObj ? valueOr(m_playingLookBackDayObj->day) : QString(""));
-        parameters.insert(QStringLiteral("qvs_begin"), valueOr(m_playingProgramObj->begin));
-        parameters.insert(QStringLiteral("qvs_time_len"), valueOr(m_playingProgramObj->time_len));
+                          m_choice.day ? valueOr(m_choice.day->day) : QString(""));
+        parameters.insert(QStringLiteral("qvs_begin"), valueOr(m_choice.program->begin));
+        parameters.insert(QStringLiteral("qvs_time_len"), valueOr(m_choice.program->time_len));
     }
     return parameters;
 }
@@ -170,31 +170,52 @@ void LivePlayFlow::cancelRequests()
 
 // ---- choosing what plays ----
 
-void LivePlayFlow::setPlaying(const DayProgramsObjectPtr& day, const ProgramObjectPtr& program)
+void LivePlayFlow::replaceChoice(UserChoice next)
 {
-    m_playingLookBackDayObj = day;
-    m_playingProgramObj = program;
-    if (program != m_startedTimeProgram) {
+    next.serial = m_choice.serial + 1;
+    // A start offset and a position saved at a network break belong to the
+    // programme they came with.
+    if (!next.program || next.program != m_startedTimeProgram) {
         m_started_time_len = 0;
         m_startedTimeProgram = nullptr;
     }
+    if (next.program != m_beforeNetworkBreakProgram) {
+        m_beforeNetworkBreakTime = 0;
+        m_beforeNetworkBreakProgram = nullptr;
+    }
+    m_playAwaitsGuide = false;
+    m_choice = std::move(next);
 }
 
-void LivePlayFlow::startPassedProgramme()
+void LivePlayFlow::setNowSelectedChannelObj(const ItemObjectPtr& channel)
 {
-    m_playingLookBackDayObj = std::make_shared<DayProgramsObject>();
-    m_playingLookBackDayObj->day = m_passProgromObj->day;
-    m_playingProgramObj = m_passProgromObj;
-    m_started_time_len = m_passProgromObj->started_time_len;
-    m_startedTimeProgram = m_passProgromObj;
+    replaceChoice({channel, nullptr, nullptr, nullptr});
+}
+
+void LivePlayFlow::setPlaying(const DayProgramsObjectPtr& day, const ProgramObjectPtr& program)
+{
+    replaceChoice({m_choice.channel, day, program, nullptr});
+}
+
+void LivePlayFlow::choosePassedProgramme(const ItemObjectPtr& channel, const ProgramObjectPtr& programme)
+{
+    if (!programme) {
+        setNowSelectedChannelObj(channel);
+        return;
+    }
+    auto day = std::make_shared<DayProgramsObject>();
+    day->day = programme->day;
+    replaceChoice({channel, day, programme, programme});
+    m_started_time_len = programme->started_time_len;
+    m_startedTimeProgram = programme;
 }
 
 void LivePlayFlow::markPlayingInPanels()
 {
     if (m_lookbackView)
-        m_lookbackView->selectedDay(m_playingLookBackDayObj, m_playingProgramObj);
+        m_lookbackView->selectedDay(m_choice.day, m_choice.program);
     if (PlayerTimeShifftView* programmes = programmeList())
-        programmes->selectedProgram(m_playingProgramObj, m_playingLookBackDayObj);
+        programmes->selectedProgram(m_choice.program, m_choice.day);
 }
 
 // ---- the guide ----
@@ -206,9 +227,29 @@ void LivePlayFlow::dropGuide()
         m_getPlayBillsReqeust->cancel();
     ++m_playBillsGeneration;
     m_heldGuide.reset();
-    m_lookbackView->clearViewAndLoading();
+    // The look-back panel's old days take a few milliseconds to go: they go
+    // once the play request is on its way, or when the new guide answers.
+    if (m_lookbackView->lookbackObjsArray().isEmpty())
+        m_lookbackView->clearViewAndLoading();
+    else
+        m_oldGuideShown = true;
     if (PlayerTimeShifftView* programmes = programmeList())
         programmes->clearViewAndLoading();
+}
+
+void LivePlayFlow::clearOldGuide()
+{
+    if (!m_oldGuideShown)
+        return;
+    m_oldGuideShown = false;
+    if (m_lookbackView)
+        m_lookbackView->clearViewAndLoading();
+}
+
+void LivePlayFlow::clearOldGuideLater()
+{
+    if (m_oldGuideShown)
+        QTimer::singleShot(0, this, [this] { clearOldGuide(); });
 }
 
 void LivePlayFlow::resetLookBackView()
@@ -216,7 +257,7 @@ void LivePlayFlow::resetLookBackView()
     dropGuide();
     const quint64 generation = m_playBillsGeneration;
 
-    const ItemObjectPtr channel = m_nowSelectedChannelObj;
+    const ItemObjectPtr channel = m_choice.channel;
     const QVariantMap parameters{
         {QStringLiteral("qvs_func"), QStringLiteral("get_playbill")},
         {QStringLiteral("qvs_video_id"), channel ? valueOr(channel->video_id) : QString("")},
@@ -227,15 +268,18 @@ void LivePlayFlow::resetLookBackView()
         {QStringLiteral("qvs_before_day"), QStringLiteral("6")},
     };
     QPointer<LivePlayFlow> self(this);
+    // A guide answers its channel's choice only.
+    auto current = [self, generation, channel] {
+        return self && generation == self->m_playBillsGeneration && self->m_choice.channel == channel;
+    };
     m_getPlayBillsReqeust = client().requestAPIType(
         RequestAPITypePlaybill, parameters,
-        [self, generation](const HttpOperationPtr&, const QVariant& result) {
-            if (!self || generation != self->m_playBillsGeneration)
-                return;
-            self->holdGuide(result);
+        [self, current](const HttpOperationPtr&, const QVariant& result) {
+            if (current())
+                self->holdGuide(result);
         },
-        [self, generation](const HttpOperationPtr&, const NetError& error) {
-            if (self && generation == self->m_playBillsGeneration && !error.isCancelled())
+        [self, current](const HttpOperationPtr&, const NetError& error) {
+            if (current() && !error.isCancelled())
                 self->guideFailed();
         });
 }
@@ -249,7 +293,8 @@ void LivePlayFlow::holdGuide(const QVariant& result)
 {
     m_heldGuide = result;
     const quint64 generation = m_playBillsGeneration;
-    const bool starting = m_playerControlView
+    // A play request that waits for the guide is not a channel starting.
+    const bool starting = m_playerControlView && !m_playAwaitsGuide
                           && m_playerControlView->statuView()->playerStatusType() == PlayerStatusTypeLoading;
     QTimer::singleShot(starting ? GuideHoldMs : 0, this, [this, generation] { fillHeldGuide(generation); });
 }
@@ -271,6 +316,7 @@ void LivePlayFlow::fillHeldGuide(quint64 generation)
 
 void LivePlayFlow::guideArrived(const QVariant& result)
 {
+    clearOldGuide();
     const QList<DayProgramsObjectPtr> days = guideDaysOf(result);
     if (result.typeId() == QMetaType::fromType<RecordList>().id())
         m_nowLookBackDayObjsArray = days;
@@ -280,8 +326,8 @@ void LivePlayFlow::guideArrived(const QVariant& result)
         return;
     }
     if (m_lookbackView)
-        m_lookbackView->resetDataBy(m_nowSelectedChannelObj, days);
-    if (programmes && m_passProgromObj) {
+        m_lookbackView->resetDataBy(m_choice.channel, days);
+    if (programmes && m_choice.passed) {
         fillProgrammeList(programmes, days); // the passed programme is marked in it next
     } else if (programmes) {
         // The overlay's programme list, hidden until asked for, is filled a
@@ -294,7 +340,7 @@ void LivePlayFlow::guideArrived(const QVariant& result)
                 self->fillProgrammeList(list, days);
         });
     }
-    if (m_passProgromObj)
+    if (m_choice.passed)
         matchPassedProgramme();
     if (m_lookbackView)
         RemindPage::hiddenAllRemindPage(m_lookbackView);
@@ -303,51 +349,70 @@ void LivePlayFlow::guideArrived(const QVariant& result)
 void LivePlayFlow::fillProgrammeList(PlayerTimeShifftView* list, const QList<DayProgramsObjectPtr>& days)
 {
     list->addDataWithArrry(days);
-    if (m_playingProgramObj)
-        list->selectedProgram(m_playingProgramObj, m_playingLookBackDayObj);
+    if (m_choice.program)
+        list->selectedProgram(m_choice.program, m_choice.day);
     RemindPage::hiddenAllRemindPage(list->lookbackContentScroll());
 }
 
 void LivePlayFlow::guideFailed()
 {
+    clearOldGuide();
     if (m_lookbackView)
         RemindPage::requestFailed(m_lookbackView);
     if (PlayerTimeShifftView* programmes = programmeList())
         RemindPage::requestFailed(programmes->lookbackContentScroll());
+    // Without the guide a passed programme that lacks its day, start or length cannot be asked for.
+    if (m_playAwaitsGuide) {
+        m_playAwaitsGuide = false;
+        showStatus(PlayerStatusTypeRetry, PlayErrorText);
+    }
+}
+
+bool LivePlayFlow::isGuideOnItsWay() const
+{
+    return isRunning(m_getPlayBillsReqeust) || m_heldGuide.has_value();
 }
 
 void LivePlayFlow::matchPassedProgramme()
 {
-    const ProgramObjectPtr passed = m_passProgromObj;
-    m_playingLookBackDayObj = nullptr;
-    m_playingProgramObj = nullptr;
+    const ProgramObjectPtr passed = m_choice.passed;
+    m_choice.day = nullptr;
+    m_choice.program = nullptr;
     for (const DayProgramsObjectPtr& day : std::as_const(m_nowLookBackDayObjsArray)) {
         if (day && day->day == passed->day) {
-            m_playingLookBackDayObj = day;
+            m_choice.day = day;
             break;
         }
     }
-    if (m_playingLookBackDayObj) {
-        for (const ProgramObjectPtr& program : m_playingLookBackDayObj->item()) {
+    if (m_choice.day) {
+        for (const ProgramObjectPtr& program : m_choice.day->item()) {
             if (program && program->begin == passed->begin) {
-                m_playingProgramObj = program;
+                m_choice.program = program;
                 break;
             }
         }
     }
-    if (!m_playingLookBackDayObj)
+    if (!m_choice.day)
         m_screen.showToast(DayMissingToast);
-    else if (!m_playingProgramObj)
+    else if (!m_choice.program)
         m_screen.showToast(BeginMissingToast);
     // The guide's own record of the passed programme carries its start offset on.
-    if (m_startedTimeProgram == passed && m_playingProgramObj) {
-        m_startedTimeProgram = m_playingProgramObj;
+    if (m_startedTimeProgram == passed && m_choice.program) {
+        m_startedTimeProgram = m_choice.program;
     } else if (m_startedTimeProgram == passed) {
         m_started_time_len = 0;
         m_startedTimeProgram = nullptr;
     }
     markPlayingInPanels();
-    m_passProgromObj = nullptr;
+    m_choice.passed = nullptr;
+    // The guide completes the same choice: a play request that waited for it goes now.
+    if (m_playAwaitsGuide) {
+        m_playAwaitsGuide = false;
+        if (m_choice.program)
+            requestPlayString();
+        else
+            showStatus(PlayerStatusTypeRetry, PlayErrorText);
+    }
 }
 
 // ---- video information and quality ----
@@ -363,7 +428,7 @@ void LivePlayFlow::requestVideoInfo()
     m_mediaType = QStringLiteral("std");
     m_videoInfoRequested = true;
 
-    const ItemObjectPtr channel = m_nowSelectedChannelObj;
+    const ItemObjectPtr channel = m_choice.channel;
     const QVariantMap parameters{
         {QStringLiteral("qvs_func"), QStringLiteral("get_video_info")},
         {QStringLiteral("qvs_video_id"), channel ? valueOr(channel->video_id) : QString("")},
@@ -372,12 +437,13 @@ void LivePlayFlow::requestVideoInfo()
     QPointer<LivePlayFlow> self(this);
     m_getVideoInfoRequest = client().requestAPIType(
         RequestAPITypeVideoInfo, parameters,
-        [self, generation](const HttpOperationPtr&, const QVariant& result) {
-            if (self && generation == self->m_videoInfoGeneration)
+        [self, generation, channel](const HttpOperationPtr&, const QVariant& result) {
+            if (self && generation == self->m_videoInfoGeneration && self->m_choice.channel == channel)
                 self->videoInfoArrived(result);
         },
-        [self, generation](const HttpOperationPtr&, const NetError& error) {
-            if (!self || generation != self->m_videoInfoGeneration || error.isCancelled())
+        [self, generation, channel](const HttpOperationPtr&, const NetError& error) {
+            if (!self || generation != self->m_videoInfoGeneration || self->m_choice.channel != channel
+                || error.isCancelled())
                 return;
             self->m_nowVideoInfoObj = nullptr;
             if (self->m_playerControlView)
@@ -408,7 +474,8 @@ void LivePlayFlow::videoInfoArrived(const QVariant& result)
 
 void LivePlayFlow::getDefaultMediaId(const QList<IndexMediaObjectPtr>& media)
 {
-    const bool wifi = AppConfig::shareConfig().nowNetworkStatus() == ReachableViaWiFi;
+    // The kept status: reading the interfaces afresh would hold up the play request.
+    const bool wifi = AppConfig::shareConfig().keptNetworkStatus() == ReachableViaWiFi;
     m_mediaType = defaultMediaType(media, wifi, m_mediaType);
 }
 
@@ -417,14 +484,15 @@ void LivePlayFlow::getDefaultMediaId(const QList<IndexMediaObjectPtr>& media)
 void LivePlayFlow::cancelPlayerAndCancelReqeustApplyUrlAndSetPlayStatus()
 {
     m_playerIsReady = false;
+    m_playAwaitsGuide = false;
     if (m_player)
         m_player->cancel();
     if (isRunning(m_getVideoUrlRequest))
         m_getVideoUrlRequest->cancel();
     ++m_videoUrlGeneration;
-    const bool live = !m_playingProgramObj;
-    const QString what = live ? (m_nowSelectedChannelObj ? m_nowSelectedChannelObj->name() : QString())
-                              : m_playingProgramObj->text;
+    const bool live = !m_choice.program;
+    const QString what = live ? (m_choice.channel ? m_choice.channel->name() : QString())
+                              : m_choice.program->text;
     showStatus(PlayerStatusTypeLoading, QStringLiteral("即将播放：%1").arg(what));
     if (m_playerControlView) {
         m_playerControlView->topBar()->setTitle(what);
@@ -436,10 +504,16 @@ void LivePlayFlow::cancelPlayerAndCancelReqeustApplyUrlAndSetPlayStatus()
 
 void LivePlayFlow::requestPlayString()
 {
+    sendPlayRequest();
+    clearOldGuideLater();
+}
+
+void LivePlayFlow::sendPlayRequest()
+{
     if (!m_playerControlView)
         return;
     cancelPlayerAndCancelReqeustApplyUrlAndSetPlayStatus();
-    const bool radio = LiveLogic::isRadio(m_nowSelectedChannelObj);
+    const bool radio = LiveLogic::isRadio(m_choice.channel);
     if (CMSEntranceUrl() == Settings::CMSOutOfNetworkEntranceUrl() && !isLoggedIn()) {
         showStatus(PlayerStatusTypeLogin, LoginText);
         if (radio) {
@@ -450,29 +524,40 @@ void LivePlayFlow::requestPlayString()
         }
         return;
     }
-    if (m_playingProgramObj
-        && (!m_playingLookBackDayObj || m_playingLookBackDayObj->day.isEmpty() || m_playingProgramObj->begin.isEmpty()
-            || m_playingProgramObj->time_len.isEmpty())) {
-        // A programme is asked for by its day, start and length: without them it cannot be played.
-        showStatus(PlayerStatusTypeRetry, PlayErrorText);
+    if (m_choice.program
+        && (!m_choice.day || m_choice.day->day.isEmpty() || m_choice.program->begin.isEmpty()
+            || m_choice.program->time_len.isEmpty())) {
+        // A programme is asked for by its day, start and length. A passed one
+        // lacking any waits for the guide's record of it; another cannot play.
+        if (!m_choice.passed) {
+            showStatus(PlayerStatusTypeRetry, PlayErrorText);
+            return;
+        }
+        if (!isGuideOnItsWay())
+            resetLookBackView();
+        m_playAwaitsGuide = true;
         return;
     }
     if (isRadioPanelShown()) {
         if (m_broadCastIndicatorView)
             m_broadCastIndicatorView->startAnimating();
-        m_broadCastInfoView->loadingWithBroadCastName(m_nowSelectedChannelObj ? m_nowSelectedChannelObj->name()
+        m_broadCastInfoView->loadingWithBroadCastName(m_choice.channel ? m_choice.channel->name()
                                                                               : QString());
     }
     const quint64 generation = m_videoUrlGeneration;
     QPointer<LivePlayFlow> self(this);
+    // A play URL answers the choice it was asked for only.
+    auto current = [self, generation, serial = m_choice.serial] {
+        return self && generation == self->m_videoUrlGeneration && serial == self->m_choice.serial;
+    };
     m_getVideoUrlRequest = client().requestAPIType(
         RequestAPITypeApplyPlayVideo, playParameters(),
-        [self, generation](const HttpOperationPtr&, const QVariant& result) {
-            if (self && generation == self->m_videoUrlGeneration)
+        [self, current](const HttpOperationPtr&, const QVariant& result) {
+            if (current())
                 self->playUrlArrived(result);
         },
-        [self, generation](const HttpOperationPtr&, const NetError& error) {
-            if (self && generation == self->m_videoUrlGeneration && !error.isCancelled())
+        [self, current](const HttpOperationPtr&, const NetError& error) {
+            if (current() && !error.isCancelled())
                 self->showStatus(PlayerStatusTypeRetry, PlayErrorText);
         });
 }
@@ -500,13 +585,13 @@ void LivePlayFlow::showPlayerState(int state)
     case PlayerStateReadyToPlay:
         m_playerIsReady = true;
         if (m_started_time_len >= 1) {
-            if (m_startedTimeProgram && m_startedTimeProgram == m_playingProgramObj)
+            if (m_startedTimeProgram && m_startedTimeProgram == m_choice.program)
                 m_player->seekToTime(double(m_started_time_len));
             m_started_time_len = 0;
             m_startedTimeProgram = nullptr;
         }
         if (m_beforeNetworkBreakTime > 0) {
-            if (m_playingProgramObj && m_playingProgramObj == m_beforeNetworkBreakProgram)
+            if (m_choice.program && m_choice.program == m_beforeNetworkBreakProgram)
                 m_player->seekToTime(m_beforeNetworkBreakTime);
             m_beforeNetworkBreakTime = 0;
             m_beforeNetworkBreakProgram = nullptr;
@@ -541,7 +626,7 @@ void LivePlayFlow::showPlayerState(int state)
         break;
     case PlayerStateBufferStart:
         if (AppConfig::shareConfig().nowNetworkStatus() == NotReachable) {
-            if (m_playingProgramObj)
+            if (m_choice.program)
                 rememberNetworkBreak(m_player->currentTime());
             m_player->cancel();
             showStatus(PlayerStatusTypeRetry, PlayErrorText);
@@ -600,7 +685,7 @@ void LivePlayFlow::videoCurrentProgress(double fraction)
 void LivePlayFlow::rememberNetworkBreak(double seconds)
 {
     m_beforeNetworkBreakTime = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
-    m_beforeNetworkBreakProgram = m_playingProgramObj;
+    m_beforeNetworkBreakProgram = m_choice.program;
 }
 
 void LivePlayFlow::radioPlayFailed(const QString& text)
@@ -699,7 +784,7 @@ void LivePlayFlow::endSeekTo(double fraction)
     if (!m_player)
         return;
     const double target = fraction * m_player->duration();
-    if (m_playingProgramObj && AppConfig::shareConfig().nowNetworkStatus() == NotReachable) {
+    if (m_choice.program && AppConfig::shareConfig().nowNetworkStatus() == NotReachable) {
         // The target waits for the retry; the cancelled player is not asked to seek.
         rememberNetworkBreak(target);
         m_player->cancel();
@@ -728,7 +813,7 @@ void LivePlayFlow::playPauseBtnClicked(Button* button)
 
 void LivePlayFlow::autoPlayNextProgram()
 {
-    const Choice next = nextPlayableProgramme(m_nowLookBackDayObjsArray, m_playingLookBackDayObj, m_playingProgramObj);
+    const Choice next = nextPlayableProgramme(m_nowLookBackDayObjsArray, m_choice.day, m_choice.program);
     setPlaying(next.day, next.program);
     markPlayingInPanels();
     requestPlayString();

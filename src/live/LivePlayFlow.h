@@ -54,18 +54,34 @@ public:
     void setGuideViews(LookBackView* lookback, BroadCastInfoView* radio);
 
     // ---- what plays ----
-    ItemObjectPtr nowSelectedChannelObj() const { return m_nowSelectedChannelObj; }
-    void setNowSelectedChannelObj(const ItemObjectPtr& channel) { m_nowSelectedChannelObj = channel; }
-    DayProgramsObjectPtr playingLookBackDayObj() const { return m_playingLookBackDayObj; }
-    ProgramObjectPtr playingProgramObj() const { return m_playingProgramObj; }
-    // The chosen day and programme (both null: live). A change of programme
-    // drops a start offset that another programme carried.
+    // What the user chose: a channel, and a programme of it with its guide day
+    // or none (live). A programme another screen passed stands as `passed`
+    // until the guide's record of it replaces it. Every choice replaces the
+    // whole value (and its serial); replies and later requests are checked
+    // against it.
+    struct UserChoice {
+        ItemObjectPtr channel;
+        DayProgramsObjectPtr day;
+        ProgramObjectPtr program;
+        ProgramObjectPtr passed;
+        quint64 serial = 0;
+    };
+    const UserChoice& choice() const { return m_choice; }
+    ItemObjectPtr nowSelectedChannelObj() const { return m_choice.channel; }
+    // A channel, live.
+    void setNowSelectedChannelObj(const ItemObjectPtr& channel);
+    DayProgramsObjectPtr playingLookBackDayObj() const { return m_choice.day; }
+    ProgramObjectPtr playingProgramObj() const { return m_choice.program; }
+    // A day and programme of the chosen channel (both null: live). A start
+    // offset stays only with the programme that carried it.
     void setPlaying(const DayProgramsObjectPtr& day, const ProgramObjectPtr& program);
-    // A programme another screen passed: it plays from its own start offset,
-    // and the guide's record of it is chosen when the guide arrives.
-    ProgramObjectPtr passProgromObj() const { return m_passProgromObj; }
-    void setPassProgromObj(const ProgramObjectPtr& programme) { m_passProgromObj = programme; }
-    void startPassedProgramme();
+    // A channel and a programme of it that another screen passed: it plays
+    // from its own start offset, and the guide's record of it is chosen when
+    // the guide arrives.
+    void choosePassedProgramme(const ItemObjectPtr& channel, const ProgramObjectPtr& programme);
+    ProgramObjectPtr passProgromObj() const { return m_choice.passed; }
+    // The play request waits for the guide to complete a passed programme.
+    bool playAwaitsGuide() const { return m_playAwaitsGuide; }
     qint64 startedTimeLen() const { return m_started_time_len; }
     QString mediaType() const { return m_mediaType; }
     void setMediaType(const QString& type) { m_mediaType = type; }
@@ -83,6 +99,9 @@ public:
     ProgramObjectPtr beforeNetworkBreakProgram() const { return m_beforeNetworkBreakProgram; }
     // A guide has arrived and waits for its channel to start.
     bool isGuideHeld() const { return m_heldGuide.has_value(); }
+    // The look-back panel still shows the days of a guide that was dropped;
+    // they go once the play request is sent.
+    bool isOldGuideShown() const { return m_oldGuideShown; }
     bool isStalledTimerActive() const;
 
     // ---- requests ----
@@ -164,6 +183,13 @@ private:
     void fillProgrammeList(PlayerTimeShifftView* list, const QList<DayProgramsObjectPtr>& days);
     void guideFailed();
     void matchPassedProgramme();
+    void sendPlayRequest();
+    // The look-back panel's days of the guide dropped, now or in the next turn.
+    void clearOldGuide();
+    void clearOldGuideLater();
+    void replaceChoice(UserChoice next);
+    // A guide request is running, or its reply waits to be shown.
+    bool isGuideOnItsWay() const;
     void videoInfoArrived(const QVariant& result);
     void playUrlArrived(const QVariant& result);
     void showStatus(int type, const QString& text);
@@ -179,10 +205,9 @@ private:
     QPointer<LookBackView> m_lookbackView;
     QPointer<BroadCastInfoView> m_broadCastInfoView;
 
-    ItemObjectPtr m_nowSelectedChannelObj;
-    DayProgramsObjectPtr m_playingLookBackDayObj;
-    ProgramObjectPtr m_playingProgramObj;
-    ProgramObjectPtr m_passProgromObj;
+    UserChoice m_choice;
+    bool m_playAwaitsGuide = false;
+    bool m_oldGuideShown = false;
     QString m_mediaType = QStringLiteral("std");
     qint64 m_started_time_len = 0;
     ProgramObjectPtr m_startedTimeProgram; // the programme that carried m_started_time_len

@@ -194,12 +194,9 @@ void LiveViewController::startAction()
                 showToast(ChannelMissingToast);
                 return;
             }
-            m_flow->setNowSelectedChannelObj(m_passChannelObj);
-            if (m_flow->passProgromObj()) {
-                m_flow->startPassedProgramme();
-                if (LiveLogic::isRadio(m_passChannelObj))
-                    idleTimer().setIdleTimerDisabled(true);
-            }
+            m_flow->choosePassedProgramme(m_passChannelObj, m_passProgromObj);
+            if (m_passProgromObj && LiveLogic::isRadio(m_passChannelObj))
+                idleTimer().setIdleTimerDisabled(true);
         }
     }
     requestLiveCategorys();
@@ -227,6 +224,7 @@ void LiveViewController::requestLiveCategorys()
                 self->requestVideoInfo();
                 self->resetLookBackView();
                 self->m_passChannelObj = nullptr;
+                self->m_passProgromObj = nullptr;
             }
             if (!categories.isEmpty())
                 RemindPage::hiddenAllRemindPage(self->view());
@@ -606,7 +604,7 @@ void LiveViewController::didSelectItemAtIndexPath(CollectionView* view, const In
 void LiveViewController::chooseChannel(const ItemObjectPtr& channel)
 {
     ProgressHUD::hideAllHUDsForView(view(), false);
-    m_flow->setPlaying(nullptr, nullptr);
+    // A new choice, whole: no programme, nor one that another screen passed.
     m_flow->setNowSelectedChannelObj(channel);
     // The player area stands before anything plays, whichever channel comes first.
     addPlayerReloatedViews();
@@ -709,6 +707,9 @@ void LiveViewController::addPlayerReloatedViews()
     m_playerView = new View;
     m_playerView->setObjectName(QStringLiteral("playerView"));
     m_playerView->setBackgroundColor(Qt::black);
+    // It fills its whole rectangle with opaque black: a video frame repaints
+    // it alone, not the screen and the tab bar under it.
+    m_playerView->setAttribute(Qt::WA_OpaquePaintEvent);
     UI::addSubview(view(), m_playerView);
     m_playerView->setGeometry(PlayerFrame);
     m_playerView->show();
@@ -926,6 +927,9 @@ void LiveViewController::requestPlayString()
 
 void LiveViewController::lookbackClicked(const DayProgramsObjectPtr& day, const ProgramObjectPtr& program)
 {
+    // The days still shown are those of the channel before.
+    if (m_flow->isOldGuideShown())
+        return;
     m_flow->setPlaying(day, program);
     if (PlayerTimeShifftView* programmes = m_playerControlView ? m_playerControlView->timeShifftTable() : nullptr)
         programmes->selectedProgram(program, day);
@@ -952,7 +956,6 @@ void LiveViewController::channelClickedAt(int row)
         overlayToast(WatchingChannelToast);
         return;
     }
-    m_flow->setPlaying(nullptr, nullptr);
     m_flow->setNowSelectedChannelObj(channel);
     resetLookBackView();
     requestVideoInfo();

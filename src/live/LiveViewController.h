@@ -69,8 +69,9 @@ public:
     void setIsFromSearch(bool on) { m_isFromSearch = on; }
     ItemObjectPtr passChannelObj() const { return m_passChannelObj; }
     void setPassChannelObj(const ItemObjectPtr& channel) { m_passChannelObj = channel; }
-    ProgramObjectPtr passProgromObj() const { return m_flow->passProgromObj(); }
-    void setPassProgromObj(const ProgramObjectPtr& programme) { m_flow->setPassProgromObj(programme); }
+    // Until the passed channel starts the entry, then the play flow's until its guide is matched.
+    ProgramObjectPtr passProgromObj() const { return m_passChannelObj ? m_passProgromObj : m_flow->passProgromObj(); }
+    void setPassProgromObj(const ProgramObjectPtr& programme) { m_passProgromObj = programme; }
 
     // ---- state ----
     // The play flow: what plays, the guide, the play requests, the player's states.
@@ -252,6 +253,7 @@ protected:
     bool m_isFromOtherVC = false;
     bool m_isFromSearch = false;
     ItemObjectPtr m_passChannelObj;
+    ProgramObjectPtr m_passProgromObj;
     ItemObjectPtr m_nowCollectObj;
     LiveCategoryList m_liveCategorysArray;
     ItemList m_allChannelObjsArray;

@@ -257,4 +257,38 @@ TEST(NetworkStatus, ARoutedMachineIsNeverUnreachable)
     AppConfig::shareConfig().setNetworkStatusProvider({});
 }
 
+TEST(NetworkStatus, TheKeptStatusIsAnsweredAtOnceAndAskedAgainInALaterTurnWhenOld)
+{
+    UIClockScope clock;
+    AppConfig& config = AppConfig::shareConfig();
+    int asked = 0;
+    NetworkStatus answer = ReachableViaWiFi;
+    config.setNetworkStatusProvider([&] {
+        ++asked;
+        return answer;
+    });
+    EXPECT_EQ(config.keptNetworkStatus(), ReachableViaWiFi);
+    EXPECT_EQ(asked, 1) << "none kept: asked now";
+
+    answer = ReachableViaWWAN;
+    clock.advance(AppConfig::KeptStatusMaxAgeMs / 1000.0);
+    EXPECT_EQ(config.keptNetworkStatus(), ReachableViaWiFi);
+    UIClock::flush();
+    EXPECT_EQ(asked, 1) << "not old yet";
+
+    clock.advance(0.01);
+    EXPECT_EQ(config.keptNetworkStatus(), ReachableViaWiFi) << "old: still answered at once";
+    EXPECT_EQ(asked, 1);
+    UIClock::flush();
+    EXPECT_EQ(asked, 2) << "asked in the next turn";
+    EXPECT_EQ(config.keptNetworkStatus(), ReachableViaWWAN);
+
+    // Asking afresh keeps what it finds.
+    answer = NotReachable;
+    EXPECT_EQ(config.nowNetworkStatus(), NotReachable);
+    EXPECT_EQ(config.keptNetworkStatus(), NotReachable);
+    EXPECT_EQ(asked, 3);
+    config.setNetworkStatusProvider({});
+}
+
 } // namespace

@@ -463,6 +463,70 @@ TEST(PlayFlowGenerations, GuideAndVideoInformationOfAnEarlierChannelAreDropped)
     EXPECT_EQ(s.live->playerControlView()->definitionOtherArray(), QStringList{"std"});
 }
 
+// ---- what the user chose ----
+
+TEST(PlayFlowChoice, AnotherChannelReplacesAPassedProgrammeWhoseGuideFailed)
+{
+    struct Case {
+        bool tile; // else the overlay's channel panel
+        QString day; // of the passed programme: in the next channel's guide, or not
+    };
+    for (const Case& c : {Case{true, "20261214"}, Case{true, "20261201"}, Case{false, "20261214"},
+                          Case{false, "20261201"}}) {
+        SCOPED_TRACE((c.tile ? "tile " : "panel ") + c.day.toStdString());
+        PlayStage s;
+        s.cms.setReply("get_playbill", "a1", R"({"error":"down"})", 500);
+        auto passed = std::make_shared<ProgramObject>();
+        passed->day = c.day;
+        passed->begin = "100000";
+        passed->time_len = "1800";
+        passed->text = "Film";
+        s.open(channel("a1", "Ace"), passed);
+        ASSERT_TRUE(s.waitForUrls(1));
+        EXPECT_EQ(s.lastUrl(), s.url("a1", c.day + "-100000"));
+        ASSERT_TRUE(waitUntil([&] {
+            QWidget* page = RemindPage::remindPage(s.live->lookbackView());
+            return page && !page->isHidden();
+        }));
+        s.clock.advance(LiveViewController::RefreshDelay + 0.05);
+        ASSERT_TRUE(waitUntil([&] { return s.live->allChannelObjsArray().size() == 3; }));
+
+        if (c.tile)
+            s.live->didSelectItemAtIndexPath(s.live->gridAt(0), {1, 0}); // Bee, under "B"
+        else
+            s.live->channelClickedAt(1);
+        ASSERT_TRUE(s.waitForUrls(2));
+        EXPECT_EQ(s.lastUrl(), s.url("b1", "live"));
+        ASSERT_TRUE(s.waitForGuide()); // Bee's
+        settle(50);
+        EXPECT_TRUE(s.toasts(s.live->view()).isEmpty());
+        EXPECT_EQ(s.live->passProgromObj(), nullptr);
+        EXPECT_EQ(s.live->playingProgramObj(), nullptr);
+        EXPECT_EQ(s.live->lookbackView()->nowPlayingProgramObj(), nullptr) << "nobody chose a programme of Bee";
+
+        // Another quality asks for Bee live.
+        s.live->definitionClickedAt("hd");
+        ASSERT_TRUE(s.waitForUrls(3));
+        EXPECT_EQ(s.lastUrl(), s.url("b1", "live", "hd"));
+        for (const TestHttpServer::Request& r : s.cms.calls("apply_play_video"))
+            EXPECT_FALSE(r.queryValue("qvs_video_id") == "b1" && r.hasQueryKey("qvs_day"));
+    }
+}
+
+TEST(PlayFlowChoice, APlayUrlOfAnEarlierChoiceOfTheSameChannelNeverPlays)
+{
+    PlayStage s;
+    ASSERT_TRUE(s.openTab());
+    ASSERT_TRUE(s.waitForGuide());
+    s.cms.setReply("apply_play_video", "a1", jsonBytes(QJsonObject{{"url", s.url("a1", "late")}}), 200, 800);
+    s.live->programClicked(s.programme(0, 0), s.day(0));
+    ASSERT_TRUE(waitUntil([&] { return s.cms.count("apply_play_video") == 2; }));
+    // The choice changes with no new request (as the guide's match may do it).
+    s.live->playFlow()->setPlaying(s.day(0), s.programme(0, 1));
+    settle(1000);
+    EXPECT_EQ(s.engine->opened, QStringList{s.url("a1", "live")});
+}
+
 // ---- the guide ----
 
 TEST(PlayFlowGuide, ReplyWithoutDaysShowsTheRetryPagesAndTheirTapAsksAgain)
@@ -526,13 +590,15 @@ TEST(PlayFlowGuide, AGuideArrivingWhileTheChannelStartsWaitsForItsFirstPictureOr
         EXPECT_TRUE(s.live->nowLookBackDayObjsArray().isEmpty());
         EXPECT_TRUE(s.live->lookbackView()->lookbackObjsArray().isEmpty());
         EXPECT_EQ(s.statusType(), PlayerStatusTypeLoading);
-        QElapsedTimer since;
-        since.start();
         ends[i](s);
+        if (i + 1 < std::size(ends)) {
+            // The end lets the guide go in the next turn of the loop, not at the limit.
+            UIClockScope::drain();
+            EXPECT_FALSE(s.live->playFlow()->isGuideHeld());
+            EXPECT_EQ(s.live->nowLookBackDayObjsArray().size(), 3);
+        }
         ASSERT_TRUE(s.waitForGuide());
         EXPECT_EQ(s.live->lookbackView()->lookbackObjsArray().size(), 3);
-        if (i + 1 < std::size(ends))
-            EXPECT_LT(since.elapsed(), LivePlayFlow::GuideHoldMs / 2) << "went at once, not at the limit";
     }
 
     // A guide coming after the picture goes at once.
@@ -596,6 +662,33 @@ TEST(PlayFlowGuide, AChannelChangeEmptiesTheProgrammeListUntilItsOwnGuide)
     EXPECT_TRUE(UITest::saveScreenshot(s.window.get(), QStringLiteral(VEXO_BUILD_DIR "/screenshots/panel_programme_list_retry.png")));
 }
 
+TEST(PlayFlowGuide, TheOldGuideLeavesTheLookBackPanelOnceThePlayRequestIsSent)
+{
+    PlayStage s;
+    s.cms.setReply("get_video_info", "b1", videoInfoJson({"std"}), 200, 1500);
+    s.cms.setReply("get_playbill", "b1", guideJson(), 200, 4000);
+    ASSERT_TRUE(s.openTab());
+    ASSERT_TRUE(s.waitForGuide());
+    const DayProgramsObjectPtr oldDay = s.day(0);
+    const ProgramObjectPtr oldProgramme = s.programme(0, 0);
+
+    s.live->channelClickedAt(1);
+    settle(100);
+    ASSERT_EQ(s.cms.count("apply_play_video"), 1) << "Bee's play request is not sent yet";
+    EXPECT_EQ(s.live->lookbackView()->lookbackObjsArray().size(), 3) << "Ace's days go after it";
+    EXPECT_TRUE(s.live->playerControlView()->timeShifftTable()->lookBackDayObjsArray().isEmpty());
+    // A tap on them meanwhile chooses nothing for Bee.
+    s.live->lookbackClicked(oldDay, oldProgramme);
+    EXPECT_EQ(s.live->playingProgramObj(), nullptr);
+
+    ASSERT_TRUE(waitUntil([&] { return s.cms.count("apply_play_video") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return s.live->lookbackView()->lookbackObjsArray().isEmpty(); }));
+    EXPECT_EQ(s.live->lookbackView()->nameLabel()->text(), QString());
+    EXPECT_EQ(s.cms.count("get_playbill"), 2);
+    ASSERT_TRUE(s.waitForUrls(2));
+    EXPECT_EQ(s.lastUrl(), s.url("b1", "live"));
+}
+
 TEST(PlayFlowGuide, ARadioChannelDropsTheTvGuideOnItsWay)
 {
     PlayStage s;
@@ -614,37 +707,67 @@ TEST(PlayFlowGuide, ARadioChannelDropsTheTvGuideOnItsWay)
     EXPECT_FALSE(programmes->activityIndicator()->isAnimating()) << "radio has no guide to wait for";
 }
 
-TEST(PlayFlowRequest, AProgrammeWithoutDayStartOrLengthIsNeverAskedFor)
+TEST(PlayFlowRequest, APassedProgrammeLackingItsDayStartOrLengthPlaysTheGuidesRecordOrShowsTheError)
 {
+    const QByteArray down = R"({"error":"down"})";
     struct Case {
         const char* name;
         QString day, begin, length;
+        int guideStatus;
+        int guideDelayMs; // the guide comes after the video information
+        int infoDelayMs;  // the video information comes after the guide
+        QString plays;    // what the one play request asks for; empty: the error
+        QString toast;
     };
     const Case cases[] = {
-        {"no day", "", "090000", "1800"},
-        {"no start", "20261213", "", "1800"},
-        {"no length", "20261213", "090000", ""},
+        {"no length", "20261213", "090000", "", 200, 1500, 0, "20261213-090000", ""},
+        {"no length, guide first", "20261213", "090000", "", 200, 0, 1500, "20261213-090000", ""},
+        {"no length, start not in the guide", "20261213", "093000", "", 200, 1500, 0, "", LivePlayFlow::BeginMissingToast},
+        {"no day", "", "090000", "1800", 200, 1500, 0, "", LivePlayFlow::DayMissingToast},
+        {"no start", "20261213", "", "1800", 200, 1500, 0, "", LivePlayFlow::BeginMissingToast},
+        {"no length, guide fails", "20261213", "090000", "", 500, 1500, 0, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PlayStage s;
+        s.cms.setReply("get_playbill", "a1", c.guideStatus == 200 ? guideJson() : down, c.guideStatus, c.guideDelayMs);
+        s.cms.setReply("get_video_info", "a1", videoInfoJson({"std"}), 200, c.infoDelayMs);
         auto passed = std::make_shared<ProgramObject>();
         passed->day = c.day;
         passed->begin = c.begin;
         passed->time_len = c.length;
         passed->text = "Passed";
         s.open(channel("a1", "Ace"), passed);
+        if (c.guideDelayMs > 0) {
+            // The video information has come: the play request waits for the guide, no error meanwhile.
+            ASSERT_TRUE(waitUntil([&] { return s.live->playFlow()->playAwaitsGuide(); }));
+            EXPECT_EQ(s.statusType(), PlayerStatusTypeLoading);
+            EXPECT_EQ(s.statusText(), "即将播放：Passed");
+        }
+        if (!c.plays.isEmpty()) {
+            ASSERT_TRUE(s.waitForUrls(1));
+            EXPECT_EQ(s.lastUrl(), s.url("a1", c.plays));
+            ASSERT_EQ(s.cms.count("apply_play_video"), 1);
+            EXPECT_EQ(s.cms.calls("apply_play_video").first().queryValue("qvs_time_len"), "1800")
+                << "the guide's record";
+            EXPECT_EQ(s.live->playingProgramObj(), s.programme(1, 1));
+            EXPECT_EQ(s.statusType(), PlayerStatusTypeLoading);
+            EXPECT_TRUE(s.toasts(s.live->view()).isEmpty());
+            continue;
+        }
         ASSERT_TRUE(waitUntil([&] { return s.statusType() == PlayerStatusTypeRetry; }));
         EXPECT_EQ(s.statusText(), LivePlayFlow::PlayErrorText);
-        ASSERT_TRUE(s.waitForGuide());
         settle(100);
         EXPECT_EQ(s.cms.count("apply_play_video"), 0);
-        // The retry asks for what the guide's match chose.
+        EXPECT_EQ(s.toasts(s.live->view()), c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
+        // The retry asks for what the guide's match chose (live); without a
+        // guide it asks for the guide again and plays its record.
+        if (c.guideStatus != 200)
+            s.cms.setReply("get_playbill", "a1", guideJson());
         UITest::tap(s.status()->replayButton());
         ASSERT_TRUE(s.waitForUrls(1));
-        for (const TestHttpServer::Request& r : s.cms.calls("apply_play_video"))
-            for (const char* key : {"qvs_day", "qvs_begin", "qvs_time_len"})
-                EXPECT_TRUE(!r.hasQueryKey(key) || !r.queryValue(key).isEmpty()) << key;
+        EXPECT_EQ(s.lastUrl(), c.guideStatus == 200 ? s.url("a1", "live") : s.url("a1", "20261213-090000"));
+        EXPECT_EQ(s.cms.count("apply_play_video"), 1);
     }
 }
 
@@ -1062,6 +1185,27 @@ TEST(PlayFlowFullScreen, InAndOut)
     EXPECT_FALSE(s.live->isMultiConnected());
     s.clock.advance(0);
     EXPECT_TRUE(overlay->isFullScreen());
+}
+
+TEST(PlayFlowFullScreen, ThePlayerViewIsOpaqueAndPaintsEveryPixel)
+{
+    PlayStage s;
+    ASSERT_TRUE(s.openTab());
+    View* player = s.live->playerView();
+    EXPECT_TRUE(player->testAttribute(Qt::WA_OpaquePaintEvent)) << "a frame would repaint what lies under it";
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full screen" : "small");
+        s.live->fullScreen(full);
+        // Its own paint only, over red: no red may show through.
+        QImage image(player->size(), QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        player->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        int notBlack = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                notBlack += image.pixel(x, y) != qRgb(0, 0, 0) ? 1 : 0;
+        EXPECT_EQ(notBlack, 0);
+    }
 }
 
 TEST(PlayFlowLifecycle, LeavingAndComingBack)
