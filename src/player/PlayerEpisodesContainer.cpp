@@ -83,7 +83,7 @@ PlayerEpisodesContainer::PlayerEpisodesContainer(const QRect& frame, const QStri
 {
     setObjectName(QStringLiteral("PlayerEpisodesContainer"));
     setGeometry(frame);
-    setBackgroundColor(QColor(0, 0, 0, 102));
+    setBackgroundColor(QColor(0, 0, 0, 153)); // as the other panels: the mark must stand out on a light picture
     m_videoNameLabel = new Label(this);
     m_videoNameLabel->setGeometry(15, 0, width() - 30, NameRowHeight);
     m_videoNameLabel->setFont(Font::boldSystem(17));

@@ -608,7 +608,8 @@ TEST(AccountTabFavourites, AFavouriteWithoutALetterIsListedUnderHashAndCanBeDele
     UIClockScope::drain();
     UITest::tap(tile->delBtn());
     ASSERT_TRUE(tab.alert());
-    EXPECT_EQ(tab.account()->delCollectObj(), stored[1]);
+    ASSERT_TRUE(tab.account()->delCollectObj());
+    EXPECT_EQ(tab.account()->delCollectObj()->id, "2");
     tab.alert()->tapButton(1);
     ASSERT_TRUE(waitUntil([&] { return !toasts(tab.view()).isEmpty(); }));
     EXPECT_EQ(lastToast(tab.view()), "取消收藏成功");

@@ -61,8 +61,10 @@ const Panel Panels[] = {
          panel->loadData(names);
          panel->setCurrentChannelBy(2);
          panel->setContentOffset(QPointF(0, 0));
-         Marked m{panel->cellForRowAtIndexPath(IndexPath::forRow(2, 0)),
-                  panel->cellForRowAtIndexPath(IndexPath::forRow(3, 0)), {}};
+         UITest::ensureWindow(host);
+         const TableView* table = panel;
+         Marked m{table->cellForRowAtIndexPath(IndexPath::forRow(2, 0)),
+                  table->cellForRowAtIndexPath(IndexPath::forRow(3, 0)), {}};
          m.text = labelColour(m.chosen, PlayerChannelView::LabelTag);
          return m;
      }},
@@ -75,6 +77,7 @@ const Panel Panels[] = {
          panel->selectedProgram(guide[2]->item()[1], guide[2]);
          TableView* table = panel->dayTable(2);
          table->setContentOffset(QPointF(0, 0));
+         UITest::ensureWindow(host);
          Marked m{table->cellForRowAtIndexPath(IndexPath::forRow(1, 0)),
                   table->cellForRowAtIndexPath(IndexPath::forRow(0, 0)), {}};
          m.text = labelColour(m.chosen, PlayerTimeShifftView::TitleLabelTag);
@@ -101,6 +104,7 @@ const Panel Panels[] = {
          auto* picker = new PlayerEpisodesContainer(QRect(20, 70, 415, 628), QStringList{"第1集", "第2集", "第3集"}, 1,
                                                     QStringLiteral("剧名"), host);
          TableView* table = picker->nameTable();
+         UITest::ensureWindow(host);
          Marked m{table->cellForRowAtIndexPath(IndexPath::forRow(1, 0)),
                   table->cellForRowAtIndexPath(IndexPath::forRow(0, 0)), {}};
          if (auto* cell = qobject_cast<TableViewCell*>(m.chosen))
@@ -136,9 +140,10 @@ TEST(OverlaySelection, TheChosenRowOfEveryPanelReadsAndStandsOutOnAnyPicture)
                 << m.text.name().toStdString() << " on " << chosen.name().toStdString();
             EXPECT_GE(contrast::ratio(chosen, other), contrast::AA)
                 << chosen.name().toStdString() << " beside " << other.name().toStdString();
-            if (picture == QColor(128, 128, 128))
+            if (picture == QColor(128, 128, 128)) {
                 EXPECT_TRUE(UITest::saveScreenshot(
                     &host, Dir + QStringLiteral("overlay_selection_%1.png").arg(QString(panel.name).replace(' ', '_'))));
+            }
         }
     }
 }
