@@ -302,7 +302,7 @@ void AccountViewController::reloadCollectData()
 
 void AccountViewController::fillCollectData()
 {
-    LiveLogic::fillGrid(m_collectCollectionView, CollectEditing::groupCollects(comData().collectsArray()));
+    LiveLogic::fillGrid(m_collectCollectionView, LiveLogic::groupByFirstLetter(comData().collectsArray()));
 }
 
 void AccountViewController::requestCollect()

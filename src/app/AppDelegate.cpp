@@ -14,6 +14,7 @@
 #include "uikit/ImageView.h"
 #include "uikit/Label.h"
 #include "uikit/UIImage.h"
+#include "uikit/View.h"
 #include "uikit/ViewHelpers.h"
 #include "uikit/Window.h"
 
@@ -180,11 +181,19 @@ void AppDelegate::showAd()
     else if (!source.image.isNull())
         ad->setImage(QPixmap::fromImage(source.image));
 
+    // White on a dark plate of its own, so that it reads on any picture.
+    auto* plate = new View(ad);
+    plate->setObjectName(QStringLiteral("startupAdVersionPlate"));
+    plate->setBackgroundColor(QColor(0, 0, 0, 166));
+    plate->setCornerRadius(6);
     auto* version = new Label(QStringLiteral("版本: %1").arg(shortVersion()), ad);
     version->setObjectName(QStringLiteral("startupAdVersion"));
     version->setGeometry(0, ad->height() - 40, ad->width() - 10, 40);
     version->setTextAlignment(Qt::AlignRight);
     version->setFont(Font::system(20));
+    version->setTextColor(Qt::white);
+    const int textWidth = qMin(version->sizeThatFits().width(), version->width());
+    plate->setGeometry(version->geometry().right() + 1 - textWidth - 8, version->y() + 5, textWidth + 16, 30);
 
     ad->raise();
     ad->show();

@@ -73,10 +73,15 @@ void FeedbackViewController::send()
         ShareMethods::showToastBy(QStringLiteral("请输入反馈内容"), view());
         return;
     }
-    if (m_client)
-        m_client->sendFeedback(text);
+    const FeedbackDelivery delivery = m_client ? m_client->sendFeedback(text)
+                                               : FeedbackDelivery{false, LocalFeedbackClient::NotConnectedReason};
+    if (!delivery.sent) {
+        // The text stays in the box, to be sent later or copied elsewhere.
+        ShareMethods::showToastBy(NotSentFormat.arg(delivery.reason), view());
+        return;
+    }
     if (QWidget* host = view()->window())
-        ShareMethods::showToastBy(QStringLiteral("感谢您的反馈"), host);
+        ShareMethods::showToastBy(SentToast, host);
     dismissViewControllerAnimated(true);
 }
 

@@ -1,6 +1,7 @@
 // The local feedback client's own screen: a title, a text box and a send
-// button (the text is kept by the client; nothing leaves the machine), with a
-// close button. Presented as a sheet.
+// button, with a close button. Presented as a sheet. It says what became of
+// the text: thanks and closes once it was sent, else says why not and keeps
+// the text in the box.
 #pragma once
 
 #include "uikit/ViewController.h"
@@ -21,8 +22,12 @@ public:
     Button* sendButton() const { return m_send; }
     Button* closeButton() const { return m_close; }
 
-    // Sends the text (a blank one is refused with a toast) and closes the sheet.
+    // Sends the text (a blank one is refused with a toast); closes the sheet
+    // only when the client sent it.
     void send();
+
+    static inline const QString SentToast = QStringLiteral("感谢您的反馈");
+    static inline const QString NotSentFormat = QStringLiteral("反馈未发出：%1");
 
 protected:
     void viewDidLoad() override;

@@ -146,10 +146,10 @@ void LocalFeedbackClient::setCheckFinishedHandler(CheckFinished handler)
     m_log->record(QStringLiteral("feedback.setCheckFinishedHandler()"));
 }
 
-void LocalFeedbackClient::sendFeedback(const QString& text)
+FeedbackDelivery LocalFeedbackClient::sendFeedback(const QString& text)
 {
-    m_sent.append(text);
-    m_log->record(QStringLiteral("feedback.sendFeedback(%1 characters)").arg(text.size()));
+    m_log->record(QStringLiteral("feedback.sendFeedback(%1 characters) -> not sent").arg(text.size()));
+    return {false, NotConnectedReason};
 }
 
 void LocalFeedbackClient::finishCheck(const QVariant& userInfo)

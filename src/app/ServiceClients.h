@@ -3,7 +3,7 @@
 // interface; the local implementations here contact no outside service. They
 // record every call in a shared log (in call order, secrets masked), keep
 // what they were given, and the feedback client has a small screen of its own
-// that keeps the sent texts in memory.
+// that says its text was not sent.
 #pragma once
 
 #include "screenkit/ShareClient.h"
@@ -93,7 +93,14 @@ struct ServiceClients {
     static ServiceClients makeLocal(std::shared_ptr<ServiceCallLog> log);
 };
 
-// The local feedback client: the texts its screen sent, newest last.
+// What became of a feedback text: sent, or why not.
+struct FeedbackDelivery {
+    bool sent = false;
+    QString reason;
+};
+
+// The local feedback client: no feedback service is connected, so a text is
+// never sent (only its length is logged).
 class LocalFeedbackClient : public FeedbackClient {
 public:
     explicit LocalFeedbackClient(std::shared_ptr<ServiceCallLog> log);
@@ -104,8 +111,8 @@ public:
     void presentModalFeedbackViewController(ViewController* presenter, bool animated) override;
 
     // What the send button does.
-    void sendFeedback(const QString& text);
-    QStringList sentFeedback() const { return m_sent; }
+    FeedbackDelivery sendFeedback(const QString& text);
+    static inline const QString NotConnectedReason = QStringLiteral("未连接反馈服务");
     // Ends a check for new replies (there is no service to ask; tests and callers hand the result).
     void finishCheck(const QVariant& userInfo);
     QString appKey() const { return m_appKey; }
@@ -113,6 +120,5 @@ public:
 private:
     std::shared_ptr<ServiceCallLog> m_log;
     QString m_appKey;
-    QStringList m_sent;
     CheckFinished m_checkFinished;
 };

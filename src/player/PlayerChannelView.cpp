@@ -1,5 +1,7 @@
 #include "player/PlayerChannelView.h"
 
+#include "player/PanelSelection.h"
+
 #include "uikit/Font.h"
 #include "uikit/Geometry.h"
 #include "uikit/Label.h"
@@ -84,8 +86,7 @@ TableViewCell* PlayerChannelView::cellForRowAtIndexPath(TableView* view, const I
 {
     auto* cell = static_cast<ChannelCell*>(view->dequeueReusableCell(CellIdentifier));
     const int row = indexPath.row();
-    cell->label->setText(rowText(row));
-    cell->label->setTextColor(row == m_currentSelectedChannel ? ThemeColor : QColor(Qt::white));
+    paintRow(cell, row);
     if (row == m_currentSelectedChannel && indexPathForSelectedRow() != indexPath)
         selectRowAtIndexPath(indexPath, false, ScrollPosition::None);
     return cell;
@@ -93,10 +94,17 @@ TableViewCell* PlayerChannelView::cellForRowAtIndexPath(TableView* view, const I
 
 void PlayerChannelView::configureRow(int row)
 {
-    if (auto* cell = static_cast<ChannelCell*>(TableView::cellForRowAtIndexPath(IndexPath::forRow(row, 0)))) {
-        cell->label->setText(rowText(row));
-        cell->label->setTextColor(row == m_currentSelectedChannel ? ThemeColor : QColor(Qt::white));
-    }
+    if (auto* cell = static_cast<ChannelCell*>(TableView::cellForRowAtIndexPath(IndexPath::forRow(row, 0))))
+        paintRow(cell, row);
+}
+
+void PlayerChannelView::paintRow(TableViewCell* cell, int row) const
+{
+    const bool playing = row == m_currentSelectedChannel;
+    auto* label = static_cast<ChannelCell*>(cell)->label;
+    label->setText(rowText(row));
+    label->setTextColor(playing ? PanelSelection::textColor() : QColor(Qt::white));
+    cell->setBackgroundColor(playing ? PanelSelection::plateColor() : QColor(Qt::transparent));
 }
 
 void PlayerChannelView::didSelectRowAtIndexPath(TableView*, const IndexPath& indexPath)

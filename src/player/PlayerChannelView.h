@@ -1,6 +1,6 @@
 // The channel panel of the player overlay: the names of the live screen's
-// channels, one per row; the playing one reads "正在播放：<name>" in the brand
-// colour. A tap on another row marks it and reports the row.
+// channels, one per row; the playing one reads "正在播放：<name>", marked as
+// the overlay's panels mark their choice (PanelSelection.h). A tap on another row marks it and reports the row.
 #pragma once
 
 #include "uikit/Delegate.h"
@@ -45,6 +45,7 @@ public:
 
 private:
     void configureRow(int row);
+    void paintRow(TableViewCell* cell, int row) const;
 
     DelegatePtr<PlayerChannelViewDelegate> m_channelViewDelegate;
     QStringList m_dataArray;

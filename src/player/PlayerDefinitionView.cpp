@@ -1,5 +1,7 @@
 #include "player/PlayerDefinitionView.h"
 
+#include "player/PanelSelection.h"
+
 #include "uikit/Control.h"
 #include "uikit/Font.h"
 #include "uikit/Geometry.h"
@@ -85,9 +87,7 @@ void PlayerDefinitionView::reloadDefinitionsWith(const QStringList& otherDefinit
         button->setTitle(titleForDefinition(m_nameArray[i]));
         button->setTitleFont(Font::system(16));
         button->setTitleColor(Qt::white);
-        button->setTitleColor(ThemeColor, Control::Selected);
-        button->setTitleColor(ThemeColor, Control::Highlighted);
-        button->setTitleColor(ThemeColor, Control::Selected | Control::Highlighted);
+        PanelSelection::styleButton(button);
         UI::setTag(button, i);
         connect(button, &Control::touchUpInside, this, [this, button] { definitionBtnClicked(button); });
         if (i < n - 1) {

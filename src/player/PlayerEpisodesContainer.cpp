@@ -1,5 +1,7 @@
 #include "player/PlayerEpisodesContainer.h"
 
+#include "player/PanelSelection.h"
+
 #include "uikit/Font.h"
 #include "uikit/Geometry.h"
 #include "uikit/UIImage.h"
@@ -81,7 +83,7 @@ PlayerEpisodesContainer::PlayerEpisodesContainer(const QRect& frame, const QStri
 {
     setObjectName(QStringLiteral("PlayerEpisodesContainer"));
     setGeometry(frame);
-    setBackgroundColor(QColor(0, 0, 0, 102));
+    setBackgroundColor(QColor(0, 0, 0, 153)); // as the other panels: the mark must stand out on a light picture
     m_videoNameLabel = new Label(this);
     m_videoNameLabel->setGeometry(15, 0, width() - 30, NameRowHeight);
     m_videoNameLabel->setFont(Font::boldSystem(17));
@@ -143,7 +145,8 @@ Button* PlayerEpisodesContainer::episodeButton(int index) const
 
 void PlayerEpisodesContainer::paintEpisodeButton(Button* button, bool current)
 {
-    button->setBackgroundColor(current ? ThemeColor : QColor(Qt::black));
+    button->setBackgroundColor(current ? PanelSelection::plateColor() : QColor(Qt::black));
+    button->setTitleColor(current ? PanelSelection::textColor() : QColor(Qt::white));
 }
 
 void PlayerEpisodesContainer::unfold(int section)
@@ -255,9 +258,8 @@ TableViewCell* PlayerEpisodesContainer::cellForRowAtIndexPath(TableView* view, c
 
 void PlayerEpisodesContainer::paintNameRow(TableViewCell* cell, bool current)
 {
-    // The brand colour needs a light band to be read over the picture.
-    cell->textLabel()->setTextColor(current ? ThemeColor : QColor(Qt::white));
-    cell->setBackgroundColor(current ? QColor(255, 255, 255, 217) : QColor(Qt::transparent));
+    cell->textLabel()->setTextColor(current ? PanelSelection::textColor() : QColor(Qt::white));
+    cell->setBackgroundColor(current ? PanelSelection::plateColor() : QColor(Qt::transparent));
 }
 
 void PlayerEpisodesContainer::didSelectRowAtIndexPath(TableView* view, const IndexPath& indexPath)

@@ -1,5 +1,7 @@
 #include "player/PlayerTimeShifftView.h"
 
+#include "player/PanelSelection.h"
+
 #include "Common/RemindPage.h"
 #include "uikit/ActivityIndicatorView.h"
 #include "uikit/Control.h"
@@ -146,9 +148,7 @@ void PlayerTimeShifftView::addDataWithArrry(const QList<DayProgramsObjectPtr>& d
         button->setTitle(GuideDays::dayTitle(m_days[i] ? m_days[i]->day : QString(), today));
         button->setTitleFont(Font::boldSystem(18));
         button->setTitleColor(Qt::white);
-        button->setTitleColor(ThemeColor, Control::Highlighted);
-        button->setTitleColor(ThemeColor, Control::Selected);
-        button->setTitleColor(ThemeColor, Control::Selected | Control::Highlighted);
+        PanelSelection::styleButton(button);
         connect(button, &Control::touchUpInside, this, [this, button] { chooseLookBackDay(button); });
         m_titleScroll->addSubview(button);
         buttons.append(button);
@@ -247,13 +247,14 @@ TableViewCell* PlayerTimeShifftView::cellForRowAtIndexPath(TableView* view, cons
         return nullptr;
     const ProgramObjectPtr& program = day->item()[indexPath.row()];
     auto* cell = static_cast<ProgrammeCell*>(view->dequeueReusableCell(CellIdentifier));
-    QColor color = DimmedColor;
-    if (GuideDays::isPlayable(program.get()))
-        color = day == m_playingDay && program == m_playingProgram ? ThemeColor : QColor(Qt::white);
+    const bool playable = GuideDays::isPlayable(program.get());
+    const bool playing = playable && day == m_playingDay && program == m_playingProgram;
+    const QColor color = playing ? PanelSelection::textColor() : playable ? QColor(Qt::white) : DimmedColor;
     cell->timeLabel->setText(program ? GuideDays::beginTime(program->begin) : QString());
     cell->titleLabel->setText(program ? program->text : QString());
     cell->timeLabel->setTextColor(color);
     cell->titleLabel->setTextColor(color);
+    cell->setBackgroundColor(playing ? PanelSelection::plateColor() : QColor(Qt::transparent));
     return cell;
 }
 

@@ -1,7 +1,7 @@
 // The programme list of the player overlay: a bar of day buttons (one per guide
 // day, the last one selected) over a horizontally paged strip holding one table
 // of programmes per day. A row shows start time and title: white when it can be
-// played, the brand colour for the programme that plays, dimmed and inert when
+// played, marked (PanelSelection.h) for the programme that plays, dimmed and inert when
 // it cannot be played. A horizontal drag turns the day, a vertical one scrolls
 // the day's list. Marks compare records by identity.
 #pragma once

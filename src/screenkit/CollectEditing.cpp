@@ -7,27 +7,6 @@
 
 namespace CollectEditing {
 
-LiveLogic::LetterGroups groupCollects(const ItemList& favourites)
-{
-    const QStringList& letters = LiveLogic::indexLetters();
-    QList<ItemList> byLetter(letters.size());
-    const qsizetype other = letters.size() - 1; // "#"
-    for (const ItemObjectPtr& item : favourites) {
-        if (!item)
-            continue;
-        const qsizetype slot = letters.indexOf(item->firstLetter);
-        byLetter[slot < 0 ? other : slot].append(item);
-    }
-    LiveLogic::LetterGroups out;
-    for (qsizetype i = 0; i < letters.size(); ++i) {
-        if (byLetter[i].isEmpty())
-            continue;
-        out.letters.append(letters[i]);
-        out.groups.append(byLetter[i]);
-    }
-    return out;
-}
-
 QString joinedCollectIds(const ItemList& favourites)
 {
     QStringList ids;

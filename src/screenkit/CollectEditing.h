@@ -1,7 +1,7 @@
 // The favourites of a logged-in user as the account tab and the live screen
-// handle them: the letter groups of the grid, the list request, and deleting
-// one or all of them (one request whose "qvs_collect_id" is the ids joined
-// with "|").
+// handle them: the list request, and deleting one or all of them (one request
+// whose "qvs_collect_id" is the ids joined with "|"). Both grids group them
+// with LiveLogic::groupByFirstLetter.
 #pragma once
 
 #include "platform/HttpClient.h"
@@ -24,11 +24,6 @@ inline const QString ClearAllTitle = QStringLiteral("清空");
 inline const QString ClearAllMessage = QStringLiteral("你确定清空收藏记录吗？");
 inline const QString ClearAllDone = QStringLiteral("清空收藏成功");
 inline const QString ClearAllFailed = QStringLiteral("清空收藏失败，请重试");
-
-// Favourites grouped under "A" to "Z" then "#", each group in list order. A
-// favourite whose firstLetter is none of those 27 goes under "#", so that
-// every favourite is shown and can be deleted.
-LiveLogic::LetterGroups groupCollects(const ItemList& favourites);
 
 // The ids of the favourites in list order, joined with "|".
 QString joinedCollectIds(const ItemList& favourites);

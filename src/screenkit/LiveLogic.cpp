@@ -39,13 +39,11 @@ LetterGroups groupByFirstLetter(const ItemList& channels)
             h.insert(letters[i], i);
         return h;
     }();
+    const int other = int(letters.size()) - 1; // "#"
     QList<ItemList> byLetter(letters.size());
     for (const ItemObjectPtr& channel : channels) {
-        if (!channel)
-            continue;
-        const auto it = slot.constFind(channel->firstLetter);
-        if (it != slot.constEnd())
-            byLetter[*it].append(channel);
+        if (channel)
+            byLetter[slot.value(channel->firstLetter, other)].append(channel);
     }
     LetterGroups out;
     for (int i = 0; i < letters.size(); ++i) {

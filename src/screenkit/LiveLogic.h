@@ -35,7 +35,10 @@ inline const QString RadioAssetsId = QStringLiteral("radio_live");
 const QStringList& indexLetters();
 
 // Channels grouped by their firstLetter in the order of indexLetters(); each
-// group keeps list order. A firstLetter that is none of the 27 is left out.
+// group keeps list order. A firstLetter that is none of the 27 (empty, lower
+// case, a digit) goes under "#", so every channel and favourite is shown. The
+// channel grids, the live screen's favourites and the account tab's
+// favourites are all grouped here.
 struct LetterGroups {
     QStringList letters;
     QList<ItemList> groups;

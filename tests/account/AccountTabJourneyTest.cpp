@@ -119,7 +119,8 @@ protected:
     DemoCmsSession cms;
     std::unique_ptr<Window> window;
     QPointer<TabBarViewController> tabs;
-    LocalFeedbackClient feedback{std::make_shared<ServiceCallLog>()};
+    std::shared_ptr<ServiceCallLog> feedbackLog = std::make_shared<ServiceCallLog>();
+    LocalFeedbackClient feedback{feedbackLog};
 };
 
 } // namespace
@@ -253,9 +254,17 @@ TEST_F(AccountTabJourney, LoginFavouritesLiveScreenDeleteClearAboutAndFeedback)
     EXPECT_EQ(account()->menuView()->selectedRow(), AccountViewController::PersonalRow);
     EXPECT_TRUE(form->isVisible());
     shoot("account_tab_feedback.png");
+    // No feedback service: the screen says so and keeps the text.
     screen->textView()->setPlainText(QStringLiteral("收藏页很好用"));
     UITest::tap(screen->sendButton());
+    EXPECT_EQ(lastToast(screen->view()), "反馈未发出：未连接反馈服务");
+    clock.advance(0.5); // the toast faded in, not yet out
+    EXPECT_TRUE(UITest::saveScreenshot(window.get(), Dir + "account_tab_feedback_not_sent.png"));
     UIClockScope::drain();
-    EXPECT_EQ(feedback.sentFeedback(), QStringList{"收藏页很好用"});
+    EXPECT_EQ(feedbackLog->calls().filter("sendFeedback"), QStringList{"feedback.sendFeedback(6 characters) -> not sent"});
+    EXPECT_EQ(screen->textView()->toPlainText(), "收藏页很好用");
+    EXPECT_EQ(account()->presentedViewController(), screen);
+    UITest::tap(screen->closeButton());
+    UIClockScope::drain();
     EXPECT_EQ(account()->presentedViewController(), nullptr);
 }

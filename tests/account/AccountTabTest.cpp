@@ -143,41 +143,6 @@ using DemoTab = TabOver<DemoCmsSession>;
 
 } // namespace
 
-TEST(CollectGrouping, LettersInOrderThenHashHoldingEveryOtherFavourite)
-{
-    struct Case {
-        const char* name;
-        QStringList firstLetters; // of favourites "1", "2", ... in list order
-        QStringList sections;
-        QList<QStringList> groups;
-    };
-    const std::vector<Case> cases = {
-        {"none", {}, {}, {}},
-        {"letters in list order within a letter", {"B", "A", "B", "#"}, {"A", "B", "#"}, {{"2"}, {"1", "3"}, {"4"}}},
-        {"lower case, digits and nothing go under #, in list order with #",
-         {"a", "#", "1", "Z", ""},
-         {"Z", "#"},
-         {{"4"}, {"1", "2", "3", "5"}}},
-        {"two letters and # only", {"#", "#"}, {"#"}, {{"1", "2"}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ItemList items;
-        for (qsizetype i = 0; i < c.firstLetters.size(); ++i) {
-            auto item = favourite(QString::number(i + 1), "x");
-            item->firstLetter = c.firstLetters[i];
-            items << item;
-        }
-        items.insert(qMin<qsizetype>(1, items.size()), nullptr); // a hole in the list is passed over
-        const LiveLogic::LetterGroups groups = CollectEditing::groupCollects(items);
-        EXPECT_EQ(groups.letters, c.sections);
-        QList<QStringList> ids;
-        for (const ItemList& group : groups.groups)
-            ids << idsOf(group);
-        EXPECT_EQ(ids, c.groups);
-    }
-}
-
 TEST(CollectGrouping, JoinedIdsAndRemovingTheFirstMatch)
 {
     EXPECT_EQ(CollectEditing::joinedCollectIds({}), "");
@@ -622,6 +587,34 @@ TEST(AccountTabFavourites, DeletingOneFromItsBadge)
         EXPECT_EQ(idsOf(LiveLogic::channelsOf(tab.grid())).size(), c.goneBeforeReply || c.notifications ? 3 : 4);
         EXPECT_TRUE(tab.tile(0, 0)->isEdit());
     }
+}
+
+TEST(AccountTabFavourites, AFavouriteWithoutALetterIsListedUnderHashAndCanBeDeleted)
+{
+    // An empty name gives no letter; a stored list may carry any letter at all.
+    ItemList stored{favourite("1", "Alpha"), favourite("2", ""), favourite("3", "x"), favourite("4", "8频道")};
+    stored[2]->firstLetter = QStringLiteral("a");
+    ASSERT_EQ(stored[1]->firstLetter, "");
+    ASSERT_EQ(stored[3]->firstLetter, "#");
+    Tab tab(makeUser(Phone, "张三"), stored);
+    tab.cms.reply("delete_collect", TestHttpServer::Response::json(R"({"code":200})"));
+    tab.openFavourites();
+    EXPECT_EQ(tab.grid()->sectionsArr, (QStringList{"A", "#"}));
+    EXPECT_EQ(idsOf(LiveLogic::channelsOf(tab.grid())), (QStringList{"1", "2", "3", "4"}));
+
+    UITest::tap(tab.account()->editButton());
+    LiveCell* tile = tab.tile(1, 0);
+    ASSERT_TRUE(tile && tile->delBtn());
+    UIClockScope::drain();
+    UITest::tap(tile->delBtn());
+    ASSERT_TRUE(tab.alert());
+    ASSERT_TRUE(tab.account()->delCollectObj());
+    EXPECT_EQ(tab.account()->delCollectObj()->id, "2");
+    tab.alert()->tapButton(1);
+    ASSERT_TRUE(waitUntil([&] { return !toasts(tab.view()).isEmpty(); }));
+    EXPECT_EQ(lastToast(tab.view()), "取消收藏成功");
+    EXPECT_EQ(tab.cms.requests("delete_collect").first().queryValue("qvs_collect_id"), "2");
+    EXPECT_EQ(idsOf(LiveLogic::channelsOf(tab.grid())), (QStringList{"1", "3", "4"}));
 }
 
 TEST(AccountTabFavourites, ATileOpensTheLiveScreenOnceUntilTheTabShowsAgain)

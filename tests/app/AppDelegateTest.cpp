@@ -8,12 +8,14 @@
 #include "app/FeedbackViewController.h"
 #include "app/LaunchRules.h"
 #include "app/TabBarViewController.h"
+#include "support/ui/Contrast.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/Font.h"
 #include "uikit/ImageView.h"
 #include "uikit/Label.h"
 #include "uikit/NavigationController.h"
+#include "uikit/ProgressHUD.h"
 #include "uikit/UIImage.h"
 #include "uikit/ViewHelpers.h"
 
@@ -23,6 +25,15 @@
 using namespace apptest;
 
 namespace {
+
+// The texts of the toasts shown right in a view, oldest first.
+QStringList toastsIn(QWidget* view)
+{
+    QStringList texts;
+    for (ProgressHUD* hud : view->findChildren<ProgressHUD*>(QStringLiteral("toast"), Qt::FindDirectChildrenOnly))
+        texts << hud->labelText();
+    return texts;
+}
 
 struct LaunchStage {
     UIClockScope clock;
@@ -219,6 +230,35 @@ TEST(AppDelegate, StartupAdUsesTheStoredPictureOrStaysEmptyWhenItDoesNotDecode)
     }
 }
 
+TEST(AppDelegate, StartupAdVersionReadsOnAnyPicture)
+{
+    // Plain pictures from white to black, the demo advertisement's navy foot among them.
+    const QColor pictures[] = {Qt::white, QColor(255, 220, 0), QColor(128, 128, 128), QColor(1, 30, 52), Qt::black};
+    for (const QColor& picture : pictures) {
+        SCOPED_TRACE(picture.name().toStdString());
+        LaunchStage s;
+        s.cms.defaults->setObject(QStringLiteral("http://127.0.0.1:9/ad.png"), NetRequestComData::AdImageFileKey);
+        s.cms.defaults->setObject(pngBytes(QSize(1024, 768), picture), NetRequestComData::AdImageDataKey);
+        s.launch(false);
+        auto* version = s.app->adView()->findChild<Label*>("startupAdVersion");
+        ASSERT_NE(version, nullptr);
+        // What lies right before the text's first letter, as drawn.
+        const QImage shot = s.app->adView()->grab().toImage();
+        const int textLeft = version->geometry().right() + 1 - version->sizeThatFits().width();
+        const QColor below = shot.pixelColor(textLeft - 3, version->geometry().center().y());
+        EXPECT_GE(contrast::ratio(version->textColor(), below), contrast::AA)
+            << version->textColor().name().toStdString() << " on " << below.name().toStdString();
+        // The text itself is drawn: some pixel in its box stands out from what is below it.
+        double strongest = 0;
+        for (int x = textLeft; x <= version->geometry().right(); ++x)
+            for (int y = version->y(); y <= version->geometry().bottom(); ++y)
+                strongest = std::max(strongest, contrast::ratio(shot.pixelColor(x, y), below));
+        EXPECT_GE(strongest, contrast::AA);
+        if (picture == QColor(1, 30, 52))
+            EXPECT_TRUE(UITest::saveScreenshot(s.app->window(), QStringLiteral(VEXO_BUILD_DIR "/screenshots/app_startup_ad_navy.png")));
+    }
+}
+
 TEST(AppDelegate, NewerStoreVersionAsksToUpdateAndOpensOnlyAnHttpsStorePage)
 {
     struct Case {
@@ -297,7 +337,7 @@ TEST(AppDelegate, LaterThanTheStoreOrNoAnswerAsksNothing)
     }
 }
 
-TEST(AppDelegate, FeedbackRepliesAlertOpensTheFeedbackScreenWhichKeepsTheText)
+TEST(AppDelegate, FeedbackRepliesAlertOpensTheFeedbackScreenWhichSaysItsTextWasNotSent)
 {
     LaunchStage s;
     s.launch(false);
@@ -323,14 +363,27 @@ TEST(AppDelegate, FeedbackRepliesAlertOpensTheFeedbackScreenWhichKeepsTheText)
     ASSERT_NE(sheet, nullptr);
     UIClockScope::drain();
 
-    // A blank text is not sent; a real one is kept and the sheet closes.
+    // A blank text goes nowhere near the client.
+    const auto sends = [&] { return s.app->serviceCallLog().calls().filter("feedback.sendFeedback"); };
     UITest::tap(sheet->sendButton());
-    EXPECT_TRUE(s.feedback()->sentFeedback().isEmpty());
+    EXPECT_TRUE(sends().isEmpty());
+    EXPECT_EQ(toastsIn(sheet->view()), QStringList{QStringLiteral("请输入反馈内容")});
     EXPECT_EQ(root->presentedViewController(), sheet);
+
+    // No feedback service is connected: the sheet says the text was not sent,
+    // thanks nobody, and keeps the text and itself open.
     UITest::typeText(sheet->textView(), QStringLiteral("Channels switch fast"));
     UITest::tap(sheet->sendButton());
+    EXPECT_EQ(sends(), QStringList{QStringLiteral("feedback.sendFeedback(20 characters) -> not sent")});
+    EXPECT_EQ(toastsIn(sheet->view()).value(1), QStringLiteral("反馈未发出：未连接反馈服务"));
+    EXPECT_FALSE(toastsIn(s.app->window()).contains(FeedbackViewController::SentToast));
     UIClockScope::drain();
-    EXPECT_EQ(s.feedback()->sentFeedback(), QStringList{QStringLiteral("Channels switch fast")});
+    EXPECT_EQ(sheet->textView()->toPlainText(), QStringLiteral("Channels switch fast"));
+    EXPECT_EQ(root->presentedViewController(), sheet);
+
+    // Closing still works.
+    UITest::tap(sheet->closeButton());
+    UIClockScope::drain();
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 

@@ -1,4 +1,5 @@
 // The episode picker: numbered buttons in sections of 1000, or a name table.
+#include "player/PanelSelection.h"
 #include "player/PlayerEpisodesContainer.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
@@ -40,7 +41,8 @@ TEST(PlayerEpisodesContainer, SectionsOfAThousandUnfoldOneAtATime)
     EXPECT_EQ(picker->unfoldedSection(), 1) << "the current episode's section";
     EXPECT_EQ(laidOut(*picker), 1000);
     EXPECT_EQ(picker->episodeButton(1500)->title(Control::Normal), "1501");
-    EXPECT_EQ(picker->episodeButton(1500)->backgroundColor(), ThemeColor);
+    EXPECT_EQ(picker->episodeButton(1500)->backgroundColor(), PanelSelection::plateColor());
+    EXPECT_EQ(picker->episodeButton(1500)->currentTitleColor(), ThemeColor);
     EXPECT_EQ(picker->episodeButton(1501)->backgroundColor(), QColor(Qt::black));
     EXPECT_EQ(picker->episodeButton(1500)->size(), QSize(44, 38));
     const int buttons = picker->findChildren<Button*>().size();
@@ -58,7 +60,7 @@ TEST(PlayerEpisodesContainer, SectionsOfAThousandUnfoldOneAtATime)
 
     picker->selectedEpisodeBtnAt(12);
     EXPECT_EQ(picker->unfoldedSection(), 0);
-    EXPECT_EQ(picker->episodeButton(12)->backgroundColor(), ThemeColor);
+    EXPECT_EQ(picker->episodeButton(12)->backgroundColor(), PanelSelection::plateColor());
     // The fold buttons stand in one row above the grid, which shows the current episode.
     const QList<Button*> sections = picker->sectionButtons();
     EXPECT_EQ(sections[0]->y(), sections[2]->y());

@@ -29,21 +29,42 @@ QStringList names(const ItemList& list)
     return out;
 }
 
-TEST(LiveLogic, GroupsByTheFixedLetterOrderKeepingListOrderAndDropsOtherLetters)
+// One rule for the channel grids and both favourites grids: "A" to "Z" then
+// "#", list order within a letter, and a letter that is none of the 27 under
+// "#" (nothing is left out, so a favourite can always be seen and deleted).
+TEST(LiveLogic, GroupsByTheFixedLetterOrderAndPutsEveryOtherLetterUnderHash)
 {
-    const ItemList list{channel("b1", "B"), channel("a1", "A"), channel("hash", "#"), channel("lower", "a"),
-                        channel("empty", ""),  channel("z1", "Z"), channel("a2", "A"), channel("digit", "7"),
-                        channel("two", "AB")};
-    const LetterGroups groups = groupByFirstLetter(list);
-    EXPECT_EQ(groups.letters, QStringList({"A", "B", "Z", "#"}));
-    ASSERT_EQ(groups.groups.size(), 4);
-    EXPECT_EQ(names(groups.groups[0]), QStringList({"a1", "a2"}));
-    EXPECT_EQ(names(groups.groups[1]), QStringList({"b1"}));
-    EXPECT_EQ(names(groups.groups[2]), QStringList({"z1"}));
-    EXPECT_EQ(names(groups.groups[3]), QStringList({"hash"}));
-    EXPECT_EQ(names(groups.flattened()), QStringList({"a1", "a2", "b1", "z1", "hash"}));
-    EXPECT_TRUE(groupByFirstLetter({}).isEmpty());
-    EXPECT_TRUE(groupByFirstLetter({nullptr, channel("x", "x")}).isEmpty());
+    struct Case {
+        const char* name;
+        QStringList letters; // of channels "1", "2", ... in list order
+        QStringList sections;
+        QList<QStringList> groups;
+    };
+    const std::vector<Case> cases = {
+        {"none", {}, {}, {}},
+        {"letters in order, list order within a letter", {"B", "A", "B", "#"}, {"A", "B", "#"}, {{"2"}, {"1", "3"}, {"4"}}},
+        {"empty, lower case and # together under #", {"A", "", "a", "#"}, {"A", "#"}, {{"1"}, {"2", "3", "4"}}},
+        {"digits, two letters and lower case only", {"7", "AB", "z"}, {"#"}, {{"1", "2", "3"}}},
+        {"Z then # in list order", {"a", "#", "1", "Z", ""}, {"Z", "#"}, {{"4"}, {"1", "2", "3", "5"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ItemList list;
+        for (qsizetype i = 0; i < c.letters.size(); ++i)
+            list << channel(QString::number(i + 1), c.letters[i]);
+        list.insert(qMin<qsizetype>(1, list.size()), nullptr); // a hole in the list is passed over
+        const LetterGroups groups = groupByFirstLetter(list);
+        EXPECT_EQ(groups.letters, c.sections);
+        QList<QStringList> got;
+        QStringList flat;
+        for (const ItemList& group : groups.groups) {
+            got << names(group);
+            flat += names(group);
+        }
+        EXPECT_EQ(got, c.groups);
+        EXPECT_EQ(names(groups.flattened()), flat);
+        EXPECT_EQ(groups.isEmpty(), c.sections.isEmpty());
+    }
 }
 
 TEST(LiveLogic, GridTakesTheGroupsAsSectionsAndGivesTheChannelsBack)
