@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/LaunchRules.h"
+#include "app/StorageNotice.h"
 #include "app/TabBarViewController.h"
 #include "multiscreen/API.h"
 #include "net/NetRequestComData.h"
@@ -88,6 +89,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap& launchOptions
 
     m_window->setRootViewController(new TabBarViewController(m_options.requestClient));
     showAd();
+    // Over the advertisement: when the client's folders are refused, nothing is kept.
+    StorageNotice::showWhenFoldersRefused(this);
 
     // The set-top-box listener is open exactly while the application is active.
     ApplicationState& state = ApplicationState::shared();

@@ -1,17 +1,25 @@
 #include "platform/PrivateFile.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcStorage, "vexo.storage")
 
@@ -19,19 +27,250 @@ namespace {
 
 constexpr mode_t OwnerOnlyFolder = 0700;
 constexpr mode_t OwnerOnlyFile = 0600;
+constexpr int MaxLinks = 40;         // as the kernel's own bound on a path
+constexpr int MaxNarrowDepth = 32;
 
-// Logs a refused folder the first time only; false.
-bool refuse(const QString& folder, const char* why)
-{
-    static QMutex mutex;
-    static QSet<QString> logged;
-    QMutexLocker lock(&mutex);
-    if (!logged.contains(folder)) {
-        logged.insert(folder);
-        qCWarning(lcStorage, "%s is not used (%s): what would be saved there is kept in memory for this run",
-                  qPrintable(folder), why);
+// A descriptor, closed with its owner.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    Fd(Fd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        reset(std::exchange(other.m_fd, -1));
+        return *this;
     }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { reset(); }
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release() { return std::exchange(m_fd, -1); }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+struct Refusals {
+    QMutex mutex;
+    QSet<QString> logged;
+    bool any = false;
+    std::function<void()> notify;
+};
+
+Refusals& refusals()
+{
+    static Refusals r;
+    return r;
+}
+
+// Logs a refused folder the first time only, and tells the first refusal of
+// the run; false.
+bool refuse(const QString& folder, const QString& why)
+{
+    Refusals& r = refusals();
+    std::function<void()> notify;
+    {
+        QMutexLocker lock(&r.mutex);
+        if (!r.logged.contains(folder)) {
+            r.logged.insert(folder);
+            qCWarning(lcStorage, "%s is not used (%s): what would be saved there is kept in memory for this run",
+                      qPrintable(folder), qPrintable(why));
+        }
+        if (!r.any) {
+            r.any = true;
+            notify = std::exchange(r.notify, {});
+        }
+    }
+    if (notify)
+        notify();
     return false;
+}
+
+struct GroupLookup {
+    QMutex mutex;
+    GroupHasOthers lookup;
+};
+
+GroupLookup& groupLookup()
+{
+    static GroupLookup g;
+    return g;
+}
+
+bool groupHasOthers(gid_t gid, uid_t uid)
+{
+    GroupLookup& g = groupLookup();
+    GroupHasOthers lookup;
+    {
+        QMutexLocker lock(&g.mutex);
+        lookup = g.lookup;
+    }
+    return lookup ? lookup(gid, uid) : systemGroupHasOthers(gid, uid);
+}
+
+// Whether another account may write in the folder st (owner's bits aside).
+const char* othersMayWrite(const struct stat& st, uid_t me)
+{
+    if (st.st_mode & S_IWOTH)
+        return "others may write in it";
+    if ((st.st_mode & S_IWGRP) && groupHasOthers(st.st_gid, me))
+        return "its group holds other accounts and may write in it";
+    return nullptr;
+}
+
+// Why someone else could change a folder on the way to the client's own: move
+// or replace what is in it. Null when nobody but the user and root can.
+const char* othersMayChange(const struct stat& st, uid_t me)
+{
+    if (!S_ISDIR(st.st_mode))
+        return "it is no folder";
+    if (st.st_uid != me && st.st_uid != 0)
+        return "it belongs to another user";
+    // Sticky (/tmp): others may add names, never move one that is not theirs;
+    // what the walk passes next must be the user's or root's.
+    if (st.st_mode & S_ISVTX)
+        return nullptr;
+    return othersMayWrite(st, me);
+}
+
+// Why the client's own folder st is not used; null when it is the user's alone.
+const char* notOwn(const struct stat& st, uid_t me)
+{
+    if (!S_ISDIR(st.st_mode))
+        return "it is no folder";
+    if (st.st_uid != me)
+        return "it belongs to another user";
+    return othersMayWrite(st, me);
+}
+
+enum class Missing { Make, Stop };
+
+// The client's folder at path, open for reading, walked to from "/" without
+// following a link at the folder itself and narrowed to its owner. Invalid
+// when refused (logged) or, with Missing::Stop, when it is not there.
+Fd openOwnFolder(const QString& path, Missing missing)
+{
+    const QString target = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList queue = target.split(u'/', Qt::SkipEmptyParts);
+    if (queue.isEmpty()) {
+        refuse(target, QStringLiteral("it is no folder of its own"));
+        return {};
+    }
+    const uid_t me = ::geteuid();
+    QString walked;
+    auto refuseOnTheWay = [&](const char* why) {
+        refuse(target, QStringLiteral("%1 on the way: %2").arg(walked.isEmpty() ? QStringLiteral("/") : walked,
+                                                                QString::fromUtf8(why)));
+        return Fd();
+    };
+    auto openRoot = [&]() -> Fd {
+        walked.clear();
+        Fd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat st {};
+        if (!root.valid() || ::fstat(root.get(), &st) != 0)
+            return refuseOnTheWay("it cannot be opened");
+        if (const char* why = othersMayChange(st, me))
+            return refuseOnTheWay(why);
+        return root;
+    };
+
+    Fd at = openRoot();
+    if (!at.valid())
+        return {};
+    int links = 0;
+    while (!queue.isEmpty()) {
+        const QString part = queue.takeFirst();
+        const bool own = queue.isEmpty(); // the client's folder itself
+        const QByteArray name = QFile::encodeName(part);
+        if (name == ".")
+            continue; // only in a link's text
+        if (name == "..") {
+            walked = QFileInfo(walked.isEmpty() ? QStringLiteral("/") : walked).path();
+            if (walked == QLatin1String("/"))
+                walked.clear();
+            Fd up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            struct stat st {};
+            if (!up.valid() || ::fstat(up.get(), &st) != 0)
+                return refuseOnTheWay("it cannot be opened");
+            if (const char* why = othersMayChange(st, me))
+                return refuseOnTheWay(why);
+            at = std::move(up);
+            continue;
+        }
+        walked += u'/' + part;
+        const int flags = (own ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        Fd next(::openat(at.get(), name.constData(), flags));
+        if (!next.valid() && errno == ENOENT) {
+            if (missing == Missing::Stop)
+                return {};
+            // mkdir with a mode never grants more than the mode, whatever the umask.
+            if (::mkdirat(at.get(), name.constData(), OwnerOnlyFolder) != 0 && errno != EEXIST) {
+                refuse(target, QStringLiteral("%1 cannot be made: %2").arg(walked, qt_error_string(errno)));
+                return {};
+            }
+            next = Fd(::openat(at.get(), name.constData(), flags));
+        }
+        if (!next.valid()) {
+            const int error = errno;
+            struct stat link {};
+            if ((error == ELOOP || error == ENOTDIR)
+                && ::fstatat(at.get(), name.constData(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)) {
+                if (own) {
+                    refuse(target, QStringLiteral("it is a link"));
+                    return {};
+                }
+                if (link.st_uid != me && link.st_uid != 0)
+                    return refuseOnTheWay("a link of another user");
+                if (++links > MaxLinks)
+                    return refuseOnTheWay("too many links");
+                char text[PATH_MAX];
+                const ssize_t n = ::readlinkat(at.get(), name.constData(), text, sizeof text);
+                if (n <= 0 || size_t(n) >= sizeof text)
+                    return refuseOnTheWay("a link that cannot be read");
+                const QString to = QFile::decodeName(QByteArray(text, n));
+                queue = to.split(u'/', Qt::SkipEmptyParts) + queue;
+                walked = QFileInfo(walked).path();
+                if (walked == QLatin1String("/"))
+                    walked.clear();
+                if (to.startsWith(u'/')) {
+                    at = openRoot();
+                    if (!at.valid())
+                        return {};
+                }
+                continue;
+            }
+            if (own)
+                refuse(target, error == ENOTDIR ? QStringLiteral("it is no folder")
+                                                : QStringLiteral("it cannot be opened: %1").arg(qt_error_string(error)));
+            else
+                refuseOnTheWay(error == ENOTDIR ? "it is no folder" : "it cannot be opened");
+            return {};
+        }
+        struct stat st {};
+        if (::fstat(next.get(), &st) != 0)
+            return refuseOnTheWay("it cannot be opened");
+        if (own) {
+            if (const char* why = notOwn(st, me)) {
+                refuse(target, QString::fromUtf8(why));
+                return {};
+            }
+            if ((st.st_mode & 07777) != OwnerOnlyFolder)
+                ::fchmod(next.get(), OwnerOnlyFolder);
+        } else if (const char* why = othersMayChange(st, me)) {
+            return refuseOnTheWay(why);
+        }
+        at = std::move(next);
+    }
+    return at;
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
@@ -53,71 +292,152 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
-// Makes a rename in the folder last; a failure changes nothing already done.
-void syncFolder(const QByteArray& folder)
+// A name in a folder, or none when it names no entry of the folder itself.
+std::optional<QByteArray> entryName(const QString& path)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    if (name.isEmpty() || name == "." || name == "..")
+        return std::nullopt;
+    return name;
+}
+
+void narrowBelow(int folder, int depth)
+{
+    if (depth > MaxNarrowDepth)
+        return;
+    DIR* dir = ::fdopendir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir)
+        return;
+    const uid_t me = ::geteuid();
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
+            continue;
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        Fd sub(::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st {};
+        if (!sub.valid() || ::fstat(sub.get(), &st) != 0 || st.st_uid != me)
+            continue;
+        if ((st.st_mode & 07777) != OwnerOnlyFolder)
+            ::fchmod(sub.get(), OwnerOnlyFolder);
+        narrowBelow(sub.get(), depth + 1);
     }
+    ::closedir(dir);
 }
 
 } // namespace
 
-bool makePrivateDirectory(const QString& path)
+bool systemGroupHasOthers(gid_t gid, uid_t uid)
 {
-    const QString target = QDir::cleanPath(QDir(path).absolutePath());
-    QStringList missing;
-    for (QString at = target; !QFileInfo::exists(at);) {
-        missing.prepend(at);
-        const QString up = QFileInfo(at).path();
-        if (up == at)
-            break;
-        at = up;
+    // getpwent walks a list of the process's own; answers stay for the run.
+    static QMutex mutex;
+    static QHash<quint64, bool> known;
+    QMutexLocker lock(&mutex);
+    const quint64 key = (quint64(gid) << 32) | quint64(uid);
+    if (const auto it = known.constFind(key); it != known.constEnd())
+        return *it;
+
+    bool others = true;
+    std::vector<char> userBuffer(16 * 1024);
+    std::vector<char> groupBuffer(16 * 1024);
+    struct passwd user {};
+    struct passwd* userFound = nullptr;
+    struct group group {};
+    struct group* groupFound = nullptr;
+    int error = 0;
+    while ((error = ::getgrgid_r(gid, &group, groupBuffer.data(), groupBuffer.size(), &groupFound)) == ERANGE
+           && groupBuffer.size() < 4 * 1024 * 1024)
+        groupBuffer.resize(groupBuffer.size() * 2);
+    if (error == 0 && groupFound
+        && ::getpwuid_r(uid, &user, userBuffer.data(), userBuffer.size(), &userFound) == 0 && userFound) {
+        bool member = user.pw_gid == gid;
+        others = false;
+        for (char** name = group.gr_mem; name && *name; ++name) {
+            if (std::strcmp(*name, user.pw_name) == 0)
+                member = true;
+            else
+                others = true;
+        }
+        if (!others) {
+            ::setpwent();
+            while (const struct passwd* account = ::getpwent()) {
+                if (account->pw_gid == gid && account->pw_uid != uid) {
+                    others = true;
+                    break;
+                }
+            }
+            ::endpwent();
+        }
+        // A group without the user (one kept for setgid programs) is not the user's.
+        if (!member)
+            others = true;
     }
-    // mkdir with a mode never grants more than the mode, whatever the umask.
-    for (const QString& dir : missing)
-        if (::mkdir(QFile::encodeName(dir).constData(), OwnerOnlyFolder) != 0 && errno != EEXIST)
-            return refuse(target, "it cannot be made");
-    const QByteArray name = QFile::encodeName(target);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return refuse(target, "it is no folder");
-    if (st.st_uid != ::geteuid())
-        return refuse(target, "it belongs to another user");
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
-        return refuse(target, "others may write in it");
-    if ((st.st_mode & 07777) != OwnerOnlyFolder)
-        ::chmod(name.constData(), OwnerOnlyFolder);
-    return true;
+    known.insert(key, others);
+    return others;
 }
+
+void setGroupHasOthers(GroupHasOthers lookup)
+{
+    GroupLookup& g = groupLookup();
+    QMutexLocker lock(&g.mutex);
+    g.lookup = std::move(lookup);
+}
+
+void whenFolderRefused(std::function<void()> notify)
+{
+    Refusals& r = refusals();
+    {
+        QMutexLocker lock(&r.mutex);
+        if (!r.any) {
+            r.notify = std::move(notify);
+            return;
+        }
+    }
+    if (notify)
+        notify();
+}
+
+void forgetRefusedFolders()
+{
+    Refusals& r = refusals();
+    QMutexLocker lock(&r.mutex);
+    r.logged.clear();
+    r.any = false;
+    r.notify = {};
+}
+
+bool makePrivateDirectory(const QString& path) { return openOwnFolder(path, Missing::Make).valid(); }
 
 void narrowFoldersBelow(const QString& path)
 {
-    QDirIterator it(path, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QByteArray name = QFile::encodeName(it.next());
-        struct stat st {};
-        if (::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-            && (st.st_mode & 07777) != OwnerOnlyFolder)
-            ::chmod(name.constData(), OwnerOnlyFolder);
-    }
+    const Fd folder = openOwnFolder(path, Missing::Stop);
+    if (folder.valid())
+        narrowBelow(folder.get(), 0);
 }
 
 bool writePrivateFile(const QString& path, const QByteArray& bytes)
 {
-    const QFileInfo info(path);
-    if (!makePrivateDirectory(info.absolutePath()))
+    const QString shown = QFileInfo(path).absoluteFilePath();
+    const std::optional<QByteArray> name = entryName(path);
+    if (!name) {
+        qCWarning(lcStorage, "%s not saved: no file name", qPrintable(shown));
         return false;
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    QByteArray temp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName())
-        + QByteArrayLiteral(".XXXXXX");
+    }
+    const Fd folder = openOwnFolder(QFileInfo(path).absolutePath(), Missing::Make);
+    if (!folder.valid())
+        return false;
     // A new file, made here and now (O_EXCL): no link is followed.
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    QByteArray temp;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 16; ++tries) {
+        temp = '.' + *name + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        fd = ::openat(folder.get(), temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      OwnerOnlyFile);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0) {
-        qCWarning(lcStorage, "%s not saved: %s", target.constData(), qPrintable(qt_error_string(errno)));
+        qCWarning(lcStorage, "%s not saved: %s", qPrintable(shown), qPrintable(qt_error_string(errno)));
         return false;
     }
     bool written = ::fchmod(fd, OwnerOnlyFile) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
@@ -126,23 +446,31 @@ bool writePrivateFile(const QString& path, const QByteArray& bytes)
         written = false;
         error = errno;
     }
-    if (written && ::rename(temp.constData(), target.constData()) != 0) {
+    // The name's entry is replaced, whatever it is; a link there is not followed.
+    if (written && ::renameat(folder.get(), temp.constData(), folder.get(), name->constData()) != 0) {
         written = false;
         error = errno;
     }
     if (!written) {
-        ::unlink(temp.constData());
-        qCWarning(lcStorage, "%s not saved: %s", target.constData(), qPrintable(qt_error_string(error)));
+        ::unlinkat(folder.get(), temp.constData(), 0);
+        qCWarning(lcStorage, "%s not saved: %s", qPrintable(shown), qPrintable(qt_error_string(error)));
         return false;
     }
-    syncFolder(QFile::encodeName(info.absolutePath()));
+    // Makes the rename last; a failure changes nothing already done.
+    ::fsync(folder.get());
     return true;
 }
 
 std::optional<QByteArray> readPrivateFile(const QString& path, qint64 maxBytes)
 {
+    const std::optional<QByteArray> name = entryName(path);
+    if (!name)
+        return std::nullopt;
+    const Fd folder = openOwnFolder(QFileInfo(path).absolutePath(), Missing::Stop);
+    if (!folder.valid())
+        return std::nullopt;
     // Non-blocking: a FIFO put there does not hold the reader.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(folder.get(), name->constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     std::optional<QByteArray> bytes;

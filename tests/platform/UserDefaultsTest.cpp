@@ -269,6 +269,7 @@ TEST(PrivateFolders, ConfigDataAndCacheFoldersAreTheOwnersOnlyWhateverTheUmask)
     const QString app = QCoreApplication::applicationName();
     ASSERT_TRUE(QDir().mkpath(home.path() + "/cache/" + app));
     ::chmod(QFile::encodeName(home.path() + "/cache/" + app).constData(), 0755);
+    ::chmod(QFile::encodeName(home.path() + "/cache").constData(), 0751);
 
     UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/user-defaults.dat");
     defaults.setObject(1, "k");
@@ -289,7 +290,7 @@ TEST(PrivateFolders, ConfigDataAndCacheFoldersAreTheOwnersOnlyWhateverTheUmask)
     EXPECT_EQ(modeOf(home.path() + "/config/" + app + "/user-defaults.dat"), mode_t(0600));
     EXPECT_EQ(library, home.path() + "/data/" + app);
     EXPECT_EQ(cache, home.path() + "/cache/" + app);
-    EXPECT_EQ(modeOf(home.path() + "/cache"), mode_t(0777)) << "a parent that was there stays as it is";
+    EXPECT_EQ(modeOf(home.path() + "/cache"), mode_t(0751)) << "a parent that was there stays as it is";
 }
 
 QByteArray bytesOf(const QString& path)
@@ -379,6 +380,8 @@ TEST_F(UserDefaultsTest, AFolderOthersMayWriteInOrOfAnotherUserIsNotUsed)
         }
         const QByteArray before = bytesOf(file);
         c.spoil(QFile::encodeName(folder));
+        const ForeignFolderScope scope(c);
+        const mode_t spoiled = modeOf(folder);
 
         LogCapture log(LogCapture::category("vexo.storage"));
         UserDefaults d(file);
@@ -392,6 +395,7 @@ TEST_F(UserDefaultsTest, AFolderOthersMayWriteInOrOfAnotherUserIsNotUsed)
         EXPECT_FALSE(UserDefaults(file).objectForKey("DeviceIdentifier").isValid());
 
         EXPECT_EQ(bytesOf(file), before);
+        EXPECT_EQ(modeOf(folder), spoiled) << "a folder refused keeps its mode";
         ASSERT_EQ(log.lines().size(), 1) << qPrintable(log.lines().join('\n'));
         EXPECT_TRUE(log.lines().first().contains(folder)) << qPrintable(log.lines().first());
     }

@@ -240,6 +240,8 @@ TEST(SearchHistory, AFolderOthersMayWriteInOrOfAnotherUserIsNotUsed)
         const QString file = folder + "/searchData.out";
         writeBytes(file, PlatformFile);
         c.spoil(QFile::encodeName(folder));
+        const ForeignFolderScope scope(c);
+        const mode_t spoiled = modeOf(folder);
 
         LogCapture log(LogCapture::category("vexo.storage"));
         SearchHistory history(file);
@@ -254,6 +256,7 @@ TEST(SearchHistory, AFolderOthersMayWriteInOrOfAnotherUserIsNotUsed)
         EXPECT_TRUE(SearchHistory(file).read().isEmpty());
 
         EXPECT_EQ(readBytes(file), PlatformFile);
+        EXPECT_EQ(modeOf(folder), spoiled) << "a folder refused keeps its mode";
         ASSERT_EQ(log.lines().size(), 1) << qPrintable(log.lines().join('\n'));
         EXPECT_TRUE(log.lines().first().contains(folder)) << qPrintable(log.lines().first());
     }
