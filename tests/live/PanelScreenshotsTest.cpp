@@ -279,8 +279,8 @@ TEST_F(DemoGuide, PanelsInTheOverlayScreenshots)
     EXPECT_TRUE(overlay->isPanelOpen(PlayerPanel::Programmes));
     EXPECT_EQ(programmes->geometry(), QRect(LandscapeScreenWidth - 415, PlayerControlView::PanelTop, 415,
                                             LandscapeScreenHeight - 140));
-    EXPECT_TRUE(programmes->isVisible());
-    EXPECT_TRUE(programmes->lookbackTitleScroll()->isVisible());
+    EXPECT_TRUE(programmes->isVisibleTo(&s.window));
+    EXPECT_TRUE(programmes->lookbackTitleScroll()->isVisibleTo(&s.window));
     EXPECT_EQ(programmes->lookBackDayObjsArray(), days);
     EXPECT_EQ(shownDay(programmes), 6);
     EXPECT_EQ(programmes->delegate(), static_cast<PlayerTimeShifftViewDelegate*>(overlay))
