@@ -13,6 +13,7 @@
 #include "home/DiscoverViewController.h"
 #include "home/WebViewModule.h"
 #include "player/PlayerControlView.h"
+#include "support/WebViewLinks.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -106,9 +107,9 @@ int main(int argc, char** argv)
     BenchApplication application(argc, argv);
     // The program's web view module, from the client's build folder.
     WebViewModule webViews{QStringLiteral(VEXO_WEBENGINE_MODULE)};
-    DiscoverViewController::webViewFactory = [&webViews] { return webViews.createWebView(); };
     const int rounds = argc > 1 ? std::max(2, atoi(argv[1])) : 10;
     LiveBench bench;
+    WebViewLinks links([&webViews] { return webViews.createWebView(); });
     if (!bench.start())
         return 1;
     settle(1000);
