@@ -1,13 +1,11 @@
 // Shared helpers of the application tests: a loopback CMS on the test HTTP
 // server (both entry hosts point at it) with a fresh session and CMS client,
-// and waiting on the event loop. The program's links stand for the screens
-// made without the application delegate (support/ScreenLinks.h).
+// and waiting on the event loop.
 #pragma once
 
 #include "model/UserObect.h"
 #include "support/CmsSession.h"
 #include "support/Json.h"
-#include "support/ScreenLinks.h"
 #include "support/TestHttpServer.h"
 #include "support/Wait.h"
 
