@@ -6,6 +6,7 @@
 #pragma once
 
 #include "DemoCmsProcess.h"
+#include "app/AppRoot.h"
 #include "app/TabBarViewController.h"
 #include "live/LiveViewController.h"
 #include "net/PollingManager.h"
@@ -162,4 +163,5 @@ private:
     DemoCmsProcess m_cms;
     std::unique_ptr<Window> m_window;
     QPointer<TabBarViewController> m_tabs;
+    AppRoot m_root; // the program's links, as the launch installs them
 };

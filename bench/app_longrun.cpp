@@ -21,6 +21,7 @@
 #include "home/WebViewModule.h"
 #include "player/BasePlayer.h"
 #include "player/PlayerControlView.h"
+#include "support/WebViewLinks.h"
 
 #include <QApplication>
 #include <QDate>
@@ -192,10 +193,10 @@ int main(int argc, char** argv)
     BenchApplication application(argc, argv);
     // The program's web view module, from the client's build folder.
     WebViewModule webViews{QStringLiteral(VEXO_WEBENGINE_MODULE)};
-    DiscoverViewController::webViewFactory = [&webViews] { return webViews.createWebView(); };
     const bool programmeRun = argc > 1 && qstrcmp(argv[1], "programmes") == 0;
     const int rounds = argc > 1 && !programmeRun ? std::max(2, atoi(argv[1])) : 10;
     LiveBench bench;
+    WebViewLinks links([&webViews] { return webViews.createWebView(); });
     if (!bench.start())
         return 1;
     if (programmeRun) {

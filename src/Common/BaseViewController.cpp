@@ -1,5 +1,6 @@
 #include "Common/BaseViewController.h"
 
+#include "Common/AppLinks.h"
 #include "net/NetRequestClient.h"
 
 #include "uikit/Control.h"
@@ -81,9 +82,7 @@ void BaseViewController::addBaseElements()
 
 void BaseViewController::showSearch()
 {
-    if (!searchViewControllerFactory)
-        return;
-    ViewController* search = searchViewControllerFactory();
+    ViewController* search = AppLinks::current().makeSearchScreen();
     if (!search)
         return;
     auto* nav = new NavigationController(search);
@@ -93,12 +92,10 @@ void BaseViewController::showSearch()
 
 void BaseViewController::goToMultiVC()
 {
-    if (!multiScreenViewControllerFactory)
-        return;
     NavigationController* nav = navigationController();
     if (!nav)
         return;
-    ViewController* multi = multiScreenViewControllerFactory();
+    ViewController* multi = AppLinks::current().makeRemoteControlScreen();
     if (!multi)
         return;
     multi->setHidesBottomBarWhenPushed(true);

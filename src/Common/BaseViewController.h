@@ -4,8 +4,8 @@
 // replace the bar buttons, and isInMyView, which tells whether the screen is on
 // display (YES from viewWillAppear until viewWillDisappear).
 //
-// The search and remote-control screens are made through factories that the
-// application registers; until it does, the two buttons do nothing.
+// The search and remote-control screens come from the program's links
+// (AppLinks); until they are installed, the two buttons log and do nothing.
 //
 // A screen holds the CMS client it was given (the shared one when none) and
 // may observe notifications by name for as long as it lives.
@@ -25,12 +25,6 @@ class QWidget;
 class BaseViewController : public ViewController {
     Q_OBJECT
 public:
-    using ScreenFactory = std::function<ViewController*()>;
-    // Makes the search screen (presented in its own navigation stack).
-    static inline ScreenFactory searchViewControllerFactory;
-    // Makes the remote-control screen (pushed with the tab bar hidden).
-    static inline ScreenFactory multiScreenViewControllerFactory;
-
     static constexpr int MultiScreenGap = 20;
     static QColor backgroundColor() { return QColor(243, 243, 243); }
 

@@ -1,10 +1,12 @@
 #include "account/AccountViewController.h"
 
+#include "Common/AppLinks.h"
 #include "Common/RemindPage.h"
 #include "Common/ShareMethods.h"
 #include "account/AboutView.h"
 #include "account/PersonalInfoView.h"
 #include "model/UserObect.h"
+#include "net/CollectListParameters.h"
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
 #include "platform/NotificationCenter.h"
@@ -24,7 +26,6 @@
 #include "uikit/View.h"
 #include "uikit/ViewHelpers.h"
 
-#include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
 
 namespace {
@@ -95,10 +96,8 @@ void AccountViewController::viewDidLoad()
 
     buildCollectPage();
 
-    const bool qrCodeVisible = appServices.qrCodeVisible ? appServices.qrCodeVisible() : true;
-    const QString version =
-        appServices.shortVersion ? appServices.shortVersion() : QCoreApplication::applicationVersion();
-    m_aboutView = new AboutView(pageFrame(), qrCodeVisible, version, root);
+    AppLinks& links = AppLinks::current();
+    m_aboutView = new AboutView(pageFrame(), links.qrCodeVisible(), links.shortVersion(), root);
     m_aboutView->hide();
 
     m_menuContainer->raise();
@@ -225,8 +224,7 @@ void AccountViewController::didMenuItem(int row)
         showCollectPage();
         break;
     case FeedbackRow: {
-        if (appServices.presentFeedback)
-            appServices.presentFeedback(this);
+        AppLinks::current().presentFeedback(this);
         QPointer<AccountViewController> self(this);
         m_menuView->selectedRows(PersonalRow);
         if (!self)
@@ -310,7 +308,7 @@ void AccountViewController::requestCollect()
     QPointer<AccountViewController> self(this);
     const QString userId = comData().loggedInUserId();
     client().requestAPIType(
-        RequestAPITypeCollectList, CollectEditing::collectListParameters(),
+        RequestAPITypeCollectList, collectListParameters(),
         [self, userId](const HttpOperationPtr&, const QVariant&) {
             if (!self)
                 return;

@@ -19,7 +19,6 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class Button;
@@ -37,19 +36,6 @@ class AccountViewController : public BaseViewController,
                               public AlertViewDelegate {
     Q_OBJECT
 public:
-    // What the application lends the tab; set once at start. Unset, the
-    // feedback row presents nothing and the About page shows its code with the
-    // application's version.
-    struct AppServices {
-        // Presents the feedback client's own screen over presenter.
-        std::function<void(ViewController* presenter)> presentFeedback;
-        // Whether the store check lets the About page show its download code.
-        std::function<bool()> qrCodeVisible;
-        // The running version.
-        std::function<QString()> shortVersion;
-    };
-    static inline AppServices appServices;
-
     enum MenuRow { PersonalRow = 0, CollectRow = 1, FeedbackRow = 2, AboutRow = 3 };
     static constexpr int MenuWidth = 260;
     static constexpr int MenuContainerTag = 10001;

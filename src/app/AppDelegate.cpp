@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/AppRoot.h"
 #include "app/AppSettings.h"
 #include "app/LaunchRules.h"
 #include "app/StorageNotice.h"
@@ -25,16 +26,6 @@
 
 Q_LOGGING_CATEGORY(lcApp, "vexo.app")
 
-namespace {
-
-QPointer<AppDelegate>& current()
-{
-    static QPointer<AppDelegate> delegate;
-    return delegate;
-}
-
-} // namespace
-
 AppDelegate::AppDelegate(QObject* parent) : AppDelegate(Options(), parent) {}
 
 AppDelegate::AppDelegate(Options options, QObject* parent)
@@ -48,8 +39,9 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
         m_options.closeListener = [] { API::shareAPI().close(); };
     m_clients = m_options.makeServiceClients ? m_options.makeServiceClients(m_callLog)
                                              : ServiceClients::makeLocal(m_callLog);
-    ShareClient::shared() = m_clients.share.get();
-    current() = this;
+    // The links between the screens and to the services, before any screen is made.
+    m_root = std::make_unique<AppRoot>(AppRoot::Services{m_clients.share.get(), m_clients.feedback.get(),
+                                                         [this] { return m_qrCodeVisible; }});
 }
 
 AppDelegate::~AppDelegate()
@@ -58,12 +50,9 @@ AppDelegate::~AppDelegate()
     if (m_window && state.mainWindow() == m_window)
         state.setMainWindow(nullptr); // resigns active: the listener closes
     disconnect(&state, nullptr, this, nullptr);
-    if (ShareClient::shared() == m_clients.share.get())
-        ShareClient::shared() = nullptr;
     delete m_window;
+    m_root.reset(); // after the screens, which may still ask for links as they go
 }
-
-AppDelegate* AppDelegate::shared() { return current(); }
 
 QString AppDelegate::shortVersion()
 {

@@ -1,6 +1,8 @@
-// The application delegate: at launch it sets the look, starts the store
-// version check, makes the window, starts the service clients, installs the
-// tab bar as the root and lays the start-up advertisement over it; afterwards
+// The application delegate: made, it makes the service clients and the
+// composition root (AppRoot), which links the screens to each other and to the
+// services. At launch it sets the look, starts the store version check, makes
+// the window, starts the service clients, installs the tab bar as the root
+// and lays the start-up advertisement over it; afterwards
 // it opens the set-top-box listener while the application is active and
 // closes it when it resigns, hands incoming URLs and push events to the
 // service clients, and turns the store's answer and the feedback client's
@@ -20,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+class AppRoot;
 class NetRequestClient;
 class TabBarViewController;
 class UserDefaults;
@@ -46,9 +49,6 @@ public:
     explicit AppDelegate(Options options, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    // The delegate of the running application (the last one made that still lives).
-    static AppDelegate* shared();
-
     // Launch, in order; returns true.
     bool didFinishLaunchingWithOptions(const QVariantMap& launchOptions = QVariantMap());
 
@@ -72,6 +72,8 @@ public:
     void setQrCodeByAppstoreVersionVisible(bool visible) { m_qrCodeVisible = visible; }
     ServiceClients& serviceClients() { return m_clients; }
     ServiceCallLog& serviceCallLog() { return *m_callLog; }
+    // The composition root, installed as the program's links while the delegate lives.
+    AppRoot* root() const { return m_root.get(); }
     // The start-up advertisement's view (transparent once it has faded).
     ImageView* adView() const { return m_adView; }
 
@@ -89,6 +91,7 @@ private:
     Options m_options;
     std::shared_ptr<ServiceCallLog> m_callLog;
     ServiceClients m_clients;
+    std::unique_ptr<AppRoot> m_root;
     QPointer<Window> m_window;
     QPointer<ImageView> m_adView;
     std::unique_ptr<VersionCheck> m_versionCheck;

@@ -1,14 +1,12 @@
 #include "app/TabBarViewController.h"
 
 #include "Common/AppConfig.h"
+#include "Common/AppLinks.h"
 #include "Common/RemindPage.h"
 #include "platform/Safe.h"
 #include "Common/ShareMethods.h"
 #include "account/AccountViewController.h"
-#include "app/ScreenRegistry.h"
-#include "home/DiscoverViewController.h"
 #include "home/HomeViewController.h"
-#include "live/LiveViewController.h"
 #include "model/FancyItemObject.h"
 #include "net/CollectListParameters.h"
 #include "net/NetRequestClient.h"
@@ -25,7 +23,6 @@ Q_LOGGING_CATEGORY(lcTabBar, "vexo.tabbar")
 TabBarViewController::TabBarViewController(NetRequestClient* client, QObject* parent)
     : TabBarController(parent), m_client(client)
 {
-    registerAppScreens();
 }
 
 TabBarViewController::~TabBarViewController() = default;
@@ -122,15 +119,9 @@ void TabBarViewController::buildTabs(const QVariant& result)
 
     const auto menu = recordsOf<FancyItemObject>(Safe::objectForKeyInSafe(result, QStringLiteral("pad_index_menu")));
     for (const FancyItemObjectPtr& item : menu) {
-        ViewController* screen = ScreenRegistry::makeViewController(getViewControllerNameByAction(item->action));
+        ViewController* screen = AppLinks::current().makeMenuScreen(item, m_client);
         if (!screen)
             continue;
-        if (auto* discover = qobject_cast<DiscoverViewController*>(screen)) {
-            discover->setFanDiscoverItemObject(item);
-            discover->setRequestClient(m_client);
-        }
-        if (auto* live = qobject_cast<LiveViewController*>(screen))
-            live->setRequestClient(m_client);
         NavigationController* nav = inNavigation(screen, item->name, QPixmap());
         tabs.append(nav);
         // The icon arrives later; the tab shows without one until then, or for good on failure.

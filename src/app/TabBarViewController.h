@@ -1,7 +1,8 @@
 // The window's root: the tab bar built from the CMS home page. While the home
 // page loads it shows the loading overlay, on failure the retry page (a tap
 // starts again); from the reply it builds the home tab "精选", one tab per
-// menu item whose action names a screen of this program, and the account tab
+// menu item whose action names a screen of this program (made by the
+// program's links, AppLinks::makeMenuScreen), and the account tab
 // "账户", selects the second tab and then fetches a logged-in user's favourites.
 #pragma once
 

@@ -1,5 +1,6 @@
 #include "app/TestProbe.h"
 
+#include "platform/Settings.h"
 #include "player/VideoSurface.h"
 #include "uikit/Slider.h"
 #include "uikit/ViewHelpers.h"
@@ -150,6 +151,6 @@ private:
 
 void startTestProbeFromEnvironment()
 {
-    if (qEnvironmentVariable("VEXO_TEST_PROBE") == QLatin1String("1"))
+    if (Settings::testProbe())
         new Probe;
 }

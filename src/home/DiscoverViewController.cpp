@@ -1,9 +1,9 @@
 #include "home/DiscoverViewController.h"
 
 #include "Common/AppConfig.h"
+#include "Common/AppLinks.h"
 #include "Common/RemindPage.h"
 #include "Common/ShareMethods.h"
-#include "home/WebViewModule.h"
 #include "model/UserObect.h"
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
@@ -19,6 +19,7 @@
 
 #include <QLoggingCategory>
 #include <algorithm>
+#include <functional>
 
 Q_LOGGING_CATEGORY(lcDiscover, "vexo.web")
 
@@ -144,7 +145,13 @@ void DiscoverViewController::loadWebView()
         addLogo();
         return;
     }
-    WebView* web = webViewFactory ? webViewFactory() : WebViewModule::shared().createWebView();
+    // The program's web views (Chromium's).
+    WebView* web = AppLinks::current().makeWebView();
+    if (!web) {
+        RemindPage::requestFailed(view());
+        addLogo();
+        return;
+    }
     web->setObjectName(QStringLiteral("requestWebView"));
     web->setParent(view());
     web->setGeometry(pageFrame());

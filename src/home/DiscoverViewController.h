@@ -16,7 +16,6 @@
 
 #include <QPointer>
 #include <QStringList>
-#include <functional>
 
 class NetRequestClient;
 class RefreshHeader;
@@ -24,9 +23,6 @@ class RefreshHeader;
 class DiscoverViewController : public BaseViewController, public WebViewDelegate {
     Q_OBJECT
 public:
-    // Makes the web views (Chromium's unless set).
-    static inline std::function<WebView*()> webViewFactory;
-
     // client: the CMS client whose session names the user (the shared one when null).
     explicit DiscoverViewController(NetRequestClient* client = nullptr, QObject* parent = nullptr);
     ~DiscoverViewController() override;

@@ -4,6 +4,8 @@
 
 #include "platform/SecureStore.h"
 
+#include "platform/Settings.h"
+
 #include <QDebug>
 #include <QFileInfo>
 #include <QHash>
@@ -144,7 +146,7 @@ Backend choose(const QString& forced, const QString& busAddress, const QString& 
 
 Backend chooseForEnvironment()
 {
-    return choose(qEnvironmentVariable("VEXO_SECURE_STORE"), qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"),
+    return choose(Settings::secureStore(), qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"),
                   qEnvironmentVariable("XDG_RUNTIME_DIR"), probeSecretService);
 }
 

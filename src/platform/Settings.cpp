@@ -33,4 +33,10 @@ QString CMSInNetworkEntranceUrl() { return QStringLiteral("http://") + cmsInHost
 
 QString CMSOutOfNetworkEntranceUrl() { return QStringLiteral("http://") + cmsOutHost() + QLatin1String(OutPath); }
 
+QString secureStore() { return value("SECURE_STORE", QString()); }
+
+QString audioOutput() { return value("AUDIO", QString()); }
+
+bool testProbe() { return value("TEST_PROBE", QString()) == QLatin1String("1"); }
+
 } // namespace Settings

@@ -4,8 +4,6 @@
 #include "platform/Safe.h"
 #include "uikit/ViewHelpers.h"
 
-#include <cmath>
-
 namespace GuideDays {
 
 QDate currentDate()
@@ -47,13 +45,6 @@ QString beginTime(const QString& begin)
 bool isPlayable(const ProgramObject* programme)
 {
     return programme && Safe::integerValue(programme->can_play) == 1;
-}
-
-int pageForOffset(double offsetX, double pageWidth)
-{
-    if (pageWidth <= 0)
-        return 0;
-    return int(std::floor((offsetX - pageWidth / 2) / pageWidth)) + 1;
 }
 
 Pager::Pager(ScrollView* strip)

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,8 +47,14 @@ std::optional<int> indexOfRecord(const QList<std::shared_ptr<T>>& list, const st
 }
 
 // The page of a horizontally paged strip at offset x: the next page counts
-// once the strip has moved past half a page.
-int pageForOffset(double offsetX, double pageWidth);
+// once the strip has moved past half a page (the live screen's paged grids
+// use it too). 0 for a strip of no width.
+inline int pageForOffset(double offsetX, double pageWidth)
+{
+    if (pageWidth <= 0)
+        return 0;
+    return int(std::floor((offsetX - pageWidth / 2) / pageWidth)) + 1;
+}
 
 // A bar of day buttons and a paged strip with one page per day, kept in step:
 // one button is selected; selecting a day can move the strip to its page, and

@@ -3,6 +3,7 @@
 #include "player/MpvApi.h"
 #include "player/MpvRenderThread.h"
 #include "player/VideoSurface.h"
+#include "platform/Settings.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -67,7 +68,7 @@ QList<QPair<QByteArray, QByteArray>> MpvEngine::engineOptions(const QString& aud
 {
     QByteArray ao = audioOutput.toUtf8();
     if (ao.isEmpty())
-        ao = qgetenv("VEXO_AUDIO");
+        ao = Settings::audioOutput().toUtf8();
 
     // libav's https reaches a proxy through "httpproxy", which is allowed
     // only when the environment names an http proxy: a playlist entry naming

@@ -26,16 +26,6 @@ bool removeFirstCollect(ItemList& favourites, const QString& id)
     return false;
 }
 
-QVariantMap collectListParameters()
-{
-    return {
-        {QStringLiteral("qvs_func"), QStringLiteral("get_collect_list")},
-        {QStringLiteral("qvs_page_index"), QStringLiteral("0")},
-        {QStringLiteral("qvs_page_size"), QStringLiteral("1000")},
-        {QStringLiteral("qvs_collect_type"), QStringLiteral("collect")},
-    };
-}
-
 HttpOperationPtr deleteCollects(NetRequestClient& client, const QString& collectIds, QObject* context,
                                 std::function<void(bool accepted)> done)
 {

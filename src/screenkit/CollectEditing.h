@@ -1,7 +1,8 @@
 // The favourites of a logged-in user as the account tab and the live screen
-// handle them: the list request, and deleting one or all of them (one request
-// whose "qvs_collect_id" is the ids joined with "|"). Both grids group them
-// with LiveLogic::groupByFirstLetter.
+// handle them: deleting one or all of them (one request whose "qvs_collect_id"
+// is the ids joined with "|"). Both grids group them with
+// LiveLogic::groupByFirstLetter; the list request's arguments are
+// net/CollectListParameters.h.
 #pragma once
 
 #include "platform/HttpClient.h"
@@ -9,7 +10,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QVariantMap>
 #include <functional>
 
 class NetRequestClient;
@@ -29,9 +29,6 @@ inline const QString ClearAllFailed = QStringLiteral("清空收藏失败，请�
 QString joinedCollectIds(const ItemList& favourites);
 // Removes the first favourite with the id; whether one was there.
 bool removeFirstCollect(ItemList& favourites, const QString& id);
-
-// The arguments of the favourites list request (the whole list, one page).
-QVariantMap collectListParameters();
 
 // Sends the deletion of collectIds (one id, or several joined with "|").
 // done(true) when the reply's "code" reads as 200 (a number or a text);

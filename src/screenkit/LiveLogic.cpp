@@ -6,7 +6,6 @@
 #include "uikit/TabBarController.h"
 
 #include <QHash>
-#include <cmath>
 
 namespace LiveLogic {
 
@@ -111,13 +110,6 @@ bool gridHasData(const CustomCollectionView* grid)
 double categoryBarContentWidth(int categoryCount, double barWidth)
 {
     return categoryCount >= 6 ? CategoryButtonWidth * categoryCount : barWidth;
-}
-
-int pageForOffset(double offsetX, double pageWidth)
-{
-    if (pageWidth <= 0)
-        return 0;
-    return int(std::floor((offsetX - pageWidth / 2) / pageWidth)) + 1;
 }
 
 double selfViewHeight(bool isFromOtherVC, int screenHeight)

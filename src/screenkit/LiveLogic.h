@@ -1,10 +1,12 @@
-// The live screen's decisions that need no view (the account tab's favourites
-// grid uses them too): the letter grouping of a channel list, the category
-// bar's and pager's geometry, the place of a channel in a list and the
-// feedback for a tap on the channel that already plays.
+// The channel grid's logic, the live screen's and the account tab's
+// favourites grid's: the letter grouping of a channel list, filling a grid
+// with the groups and reading its channels back, the category bar's and
+// pager's geometry, the place of a channel in a list and the feedback for a
+// tap on the channel that already plays.
 #pragma once
 
 #include "model/ItemObject.h"
+#include "player/GuideDays.h"
 
 #include <QList>
 #include <QMargins>
@@ -60,7 +62,7 @@ bool gridHasData(const CustomCollectionView* grid);
 // bar scrolls), else the bar's own width.
 double categoryBarContentWidth(int categoryCount, double barWidth = PanelWidth);
 // The page of the paged grids whose half or more is in view at offset x.
-int pageForOffset(double offsetX, double pageWidth);
+using GuideDays::pageForOffset;
 // Height left to the right panel: below the bars, and above the tab bar unless
 // the screen was pushed by another one.
 double selfViewHeight(bool isFromOtherVC, int screenHeight);

@@ -4,12 +4,6 @@
 
 namespace ScreenNavigator {
 
-Links& links()
-{
-    static Links installed;
-    return installed;
-}
-
 namespace {
 bool push(NavigationController* nav, ViewController* screen)
 {
@@ -22,33 +16,28 @@ bool push(NavigationController* nav, ViewController* screen)
 
 bool pushLiveScreen(NavigationController* nav, NetRequestClient* client, const LiveScreenRequest& request)
 {
-    if (!nav || !links().makeLiveScreen)
-        return false;
-    return push(nav, links().makeLiveScreen(client, request));
+    return nav && push(nav, AppLinks::current().makeLiveScreen(client, request));
 }
 
 bool pushSearchResults(NavigationController* nav, NetRequestClient* client, const QString& videoId,
                        const QString& searchKey)
 {
-    if (!nav || !links().makeSearchResults)
-        return false;
-    return push(nav, links().makeSearchResults(client, videoId, searchKey));
+    return nav && push(nav, AppLinks::current().makeSearchResults(client, videoId, searchKey));
 }
 
 ViewController* presentLoginSheet(ViewController* fromVC, NetRequestClient* client, ViewController* presenter,
                                   std::function<void(ViewController* sheet)> back)
 {
-    return links().presentLoginSheet ? links().presentLoginSheet(fromVC, client, presenter, std::move(back))
-                                     : nullptr;
+    return AppLinks::current().presentLoginSheet(fromVC, client, presenter, std::move(back));
 }
 
 void closeLoginSheet(ViewController* sheet)
 {
-    if (sheet && links().closeLoginSheet)
-        links().closeLoginSheet(sheet);
+    if (sheet)
+        AppLinks::current().closeLoginSheet(sheet);
 }
 
-QString shareAppKey() { return links().shareAppKey ? links().shareAppKey() : QString(); }
-QString shareUrl() { return links().shareUrl ? links().shareUrl() : QString(); }
+QString shareAppKey() { return AppLinks::current().shareSettings().appKey; }
+QString shareUrl() { return AppLinks::current().shareSettings().url; }
 
 } // namespace ScreenNavigator

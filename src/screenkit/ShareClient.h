@@ -1,6 +1,8 @@
 // The social-share client as the screens see it: an interface the program
-// implements and installs (ShareClient::shared) at start.
+// implements; the program's links hand it out (AppLinks::shareClient).
 #pragma once
+
+#include "Common/AppLinks.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,10 +42,6 @@ public:
     // Whether the QQ program is installed (never, on this desktop).
     virtual bool isQQInstalled() const { return false; }
 
-    // The share client of the running program (set by the application delegate; null before).
-    static ShareClient*& shared()
-    {
-        static ShareClient* client = nullptr;
-        return client;
-    }
+    // The share client of the program's links (null before they are installed).
+    static ShareClient* shared() { return AppLinks::current().shareClient(); }
 };

@@ -1,6 +1,8 @@
 // The base screen: its bar, its buttons' actions, the back button, custom
 // buttons and isInMyView across push, pop, tab switch and presentation.
 #include "Common/BaseViewController.h"
+#include "support/InstalledLinks.h"
+#include "support/LogCapture.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/Geometry.h"
@@ -37,11 +39,6 @@ struct Stage {
         window->makeKeyAndVisible();
         UITest::ensureWindow(window.get());
     }
-    ~Stage()
-    {
-        BaseViewController::searchViewControllerFactory = nullptr;
-        BaseViewController::multiScreenViewControllerFactory = nullptr;
-    }
     QWidget* barButton(const QString& name) { return nav->navigationBar()->findChild<QWidget*>(name); }
 };
 
@@ -70,18 +67,29 @@ TEST(BaseViewController, BarHasLogoLeftAndSearchGapMultiScreenRight)
 TEST(BaseViewController, SearchPresentsItsStackAndMultiScreenPushesWithoutTabBar)
 {
     Stage s;
-    // Without registered screens the buttons do nothing.
-    UITest::tap(s.barButton("search_btn"));
-    UITest::tap(s.barButton("multi_screen_btn"));
-    EXPECT_EQ(s.home->presentedViewController(), nullptr);
-    EXPECT_EQ(s.nav->viewControllers().size(), 1);
+    {
+        // Without the program's links the buttons open nothing, and say so.
+        LogCapture log(LogCapture::warningsWith("no link installed"));
+        UITest::tap(s.barButton("search_btn"));
+        UITest::tap(s.barButton("multi_screen_btn"));
+        EXPECT_EQ(s.home->presentedViewController(), nullptr);
+        EXPECT_EQ(s.nav->viewControllers().size(), 1);
+        EXPECT_EQ(log.lines().size(), 2);
+        EXPECT_TRUE(log.lines().value(0).contains("makeSearchScreen")) << log.lines().value(0).toStdString();
+        EXPECT_TRUE(log.lines().value(1).contains("makeRemoteControlScreen"));
+    }
 
-    QPointer<ViewController> search;
-    BaseViewController::searchViewControllerFactory = [&] {
-        search = new BaseViewController;
-        return search.data();
+    struct Links : AppLinks {
+        QPointer<ViewController> search;
+        ViewController* makeSearchScreen() override
+        {
+            search = new BaseViewController;
+            return search.data();
+        }
+        ViewController* makeRemoteControlScreen(const DeviceObjectPtr&) override { return new BaseViewController; }
     };
-    BaseViewController::multiScreenViewControllerFactory = [] { return new BaseViewController; };
+    InstalledLinks<Links> links;
+    QPointer<ViewController>& search = links.search;
     UITest::tap(s.barButton("search_btn"));
     ASSERT_TRUE(search);
     auto* modal = qobject_cast<NavigationController*>(s.home->presentedViewController());

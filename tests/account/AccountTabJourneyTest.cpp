@@ -8,6 +8,7 @@
 
 #include "account/AlreadyLoginView.h"
 #include "account/LoginSheet.h"
+#include "app/AppRoot.h"
 #include "app/FeedbackViewController.h"
 #include "app/ServiceClients.h"
 #include "app/TabBarViewController.h"
@@ -33,16 +34,14 @@ class AccountTabJourney : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The program's links with the feedback client the application would hand the tab.
+        root = std::make_unique<AppRoot>(AppRoot::Services{nullptr, &feedback, {}});
         window = std::make_unique<Window>();
         tabs = new TabBarViewController(cms.client.get());
         window->setRootViewController(tabs);
         window->makeKeyAndVisible();
         UITest::ensureWindow(window.get());
         ASSERT_TRUE(waitUntil([this] { return tabs->hasTabs(); }, 10000));
-        // The feedback client the application would hand the tab.
-        AccountViewController::appServices.presentFeedback = [this](ViewController* presenter) {
-            feedback.presentModalFeedbackViewController(presenter, true);
-        };
         tabs->setSelectedIndex(int(tabs->viewControllers().size()) - 1);
         UIClockScope::drain();
         ASSERT_TRUE(account());
@@ -51,10 +50,10 @@ protected:
 
     void TearDown() override
     {
-        AccountViewController::appServices.presentFeedback = nullptr;
         Animation::finishAll();
         window.reset();
         UIClockScope::drain();
+        root.reset();
     }
 
     AccountViewController* account() const { return tabs->accountVC(); }
@@ -121,6 +120,7 @@ protected:
     QPointer<TabBarViewController> tabs;
     std::shared_ptr<ServiceCallLog> feedbackLog = std::make_shared<ServiceCallLog>();
     LocalFeedbackClient feedback{feedbackLog};
+    std::unique_ptr<AppRoot> root;
 };
 
 } // namespace

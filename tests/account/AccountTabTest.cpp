@@ -8,6 +8,7 @@
 #include "account/AboutView.h"
 #include "account/AlreadyLoginView.h"
 #include "account/LoginSheet.h"
+#include "app/AppRoot.h"
 #include "live/LiveViewController.h"
 #include "screenkit/CollectEditing.h"
 #include "screenkit/LiveCell.h"
@@ -188,13 +189,18 @@ TEST(AccountTab, StartsOnThePersonalPageWithTheMenuBesideIt)
 
 TEST(AccountTab, MenuChoosesPagesAndComesBackFromTheFeedbackScreen)
 {
-    QPointer<ViewController> presenter;
-    AccountViewController::appServices.presentFeedback = [&](ViewController* p) {
-        presenter = p;
-        auto* sheet = new ViewController;
-        sheet->setModalPresentationStyle(ViewController::PresentationStyle::FormSheet);
-        p->presentViewController(sheet, true);
+    struct Links : AppRoot {
+        QPointer<ViewController> presenter;
+        void presentFeedback(ViewController* p) override
+        {
+            presenter = p;
+            auto* sheet = new ViewController;
+            sheet->setModalPresentationStyle(ViewController::PresentationStyle::FormSheet);
+            p->presentViewController(sheet, true);
+        }
     };
+    auto links = std::make_unique<Links>();
+    QPointer<ViewController>& presenter = links->presenter;
     DemoTab tab;
     TextField* phone = tab.account()->personalInfoView()->login_phoneText();
     UITest::tap(phone);
@@ -223,7 +229,7 @@ TEST(AccountTab, MenuChoosesPagesAndComesBackFromTheFeedbackScreen)
     EXPECT_EQ(tab.titleColourOf(2), "#000000");
     EXPECT_EQ(tab.titleColourOf(3), "#000000");
     EXPECT_EQ(tab.pages(), "personal");
-    AccountViewController::appServices.presentFeedback = nullptr;
+    links.reset();
 
     // Favourites while logged out: the login prompt, no grid, nothing asked.
     tab.account()->dismissViewControllerAnimated(false);

@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 
 #include "app/AppDelegate.h"
+#include "app/AppRoot.h"
 #include "app/FeedbackViewController.h"
 #include "app/LaunchRules.h"
 #include "app/TabBarViewController.h"
@@ -138,7 +139,6 @@ TEST(AppDelegate, LaunchStartsTheServiceClientsInOrderWithTheirKeysAndMakesTheWi
     EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "not resizable";
     EXPECT_EQ(Window::keyWindow(), window);
     ASSERT_NE(s.app->tabBarViewController(), nullptr);
-    EXPECT_EQ(AppDelegate::shared(), s.app.get());
     EXPECT_TRUE(s.app->qrCodeByAppstoreVersionVisible());
     EXPECT_EQ(s.opens, 1) << "the window is shown: the listener opens";
     EXPECT_EQ(s.closes, 0);
@@ -324,6 +324,7 @@ TEST(AppDelegate, LaterThanTheStoreOrNoAnswerAsksNothing)
         settle();
         EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
         EXPECT_EQ(s.app->qrCodeByAppstoreVersionVisible(), c.qrVisible);
+        EXPECT_EQ(AppLinks::current().qrCodeVisible(), c.qrVisible) << "the account tab's About page";
     }
     {
         SCOPED_TRACE("the cancel button");

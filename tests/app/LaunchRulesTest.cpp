@@ -2,7 +2,7 @@
 // which store page opens, the feedback-replies alert and the advertisement's
 // picture source; the menu action table.
 #include "app/LaunchRules.h"
-#include "app/ScreenRegistry.h"
+#include "app/AppRoot.h"
 #include "app/VersionCheck.h"
 
 #include <QBuffer>

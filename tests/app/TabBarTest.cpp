@@ -15,6 +15,7 @@
 #include "multiscreen/InteractiveViewController.h"
 #include "platform/NotificationCenter.h"
 #include "search/SearchViewController.h"
+#include "support/ScreenLinks.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/NavigationController.h"

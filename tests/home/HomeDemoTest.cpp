@@ -20,6 +20,7 @@
 #include "support/DemoApp.h"
 #include "support/DemoStreams.h"
 #include "support/Wait.h"
+#include "support/WebViewLinks.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/ImageView.h"
@@ -101,11 +102,7 @@ QStringList toastsOf(QWidget* view)
 // The client's page-engine module makes the web tab's views while it lives.
 struct ModuleWebViews {
     WebViewModule module{QStringLiteral(VEXO_WEBENGINE_MODULE)};
-    ModuleWebViews()
-    {
-        DiscoverViewController::webViewFactory = [this] { return module.createWebView(); };
-    }
-    ~ModuleWebViews() { DiscoverViewController::webViewFactory = nullptr; }
+    WebViewLinks links{[this] { return module.createWebView(); }};
 };
 
 bool picturesShown(CollectionView* grid)

@@ -11,6 +11,7 @@
 #include "support/DemoApp.h"
 #include "support/TestHttpServer.h"
 #include "support/Wait.h"
+#include "support/WebViewLinks.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/Label.h"
@@ -59,6 +60,7 @@ TestHttpServer::Response html(const QByteArray& body)
 struct HostileWeb : DemoApp {
     TestHttpServer pages;
     WebViewModule module{QStringLiteral(VEXO_WEBENGINE_MODULE)};
+    WebViewLinks links{[this] { return module.createWebView(); }};
     QPointer<DiscoverViewController> web;
     ModalWatch watch;
 
@@ -66,7 +68,6 @@ struct HostileWeb : DemoApp {
         : DemoApp(1.0)
     {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--proxy-server=http://127.0.0.1:1");
-        DiscoverViewController::webViewFactory = [this] { return module.createWebView(); };
         democms::CmsOptions options;
         options.makeMissingStreams = false;
         startCms(options);
@@ -75,7 +76,6 @@ struct HostileWeb : DemoApp {
     ~HostileWeb()
     {
         quit();
-        DiscoverViewController::webViewFactory = nullptr;
     }
 
     // The web tab shows the page at path.

@@ -12,8 +12,10 @@
 #include "PageDialogs.h"
 #include "model/UserObect.h"
 #include "support/CmsSession.h"
+#include "support/InstalledLinks.h"
 #include "support/LogCapture.h"
 #include "support/Wait.h"
+#include "support/WebViewLinks.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
 #include "uikit/NavigationController.h"
@@ -69,22 +71,21 @@ struct WebStage : CmsSession {
     QPointer<DiscoverViewController> web;
     QList<QPointer<FakeWebView>> made;
     NetworkStatus network = ReachableViaWiFi;
+    WebViewLinks links{[this] {
+        auto* view = new FakeWebView;
+        made << view;
+        return view;
+    }};
 
     WebStage()
     {
         openCmsSession(QStringLiteral("127.0.0.1:9"));
-        DiscoverViewController::webViewFactory = [this] {
-            auto* view = new FakeWebView;
-            made << view;
-            return view;
-        };
         AppConfig::shareConfig().setNetworkStatusProvider([this] { return network; });
     }
     ~WebStage()
     {
         window.reset();
         UIClockScope::drain();
-        DiscoverViewController::webViewFactory = nullptr;
         AppConfig::shareConfig().setNetworkStatusProvider({});
         closeCmsSession();
     }
@@ -380,10 +381,10 @@ TEST(WebTab, WithoutItsPageEngineTheTabShowsTheRetryPageAndTheLoaderErrorIsLogge
         WebStage s;
         WebViewModule module(c.module);
         int made = 0;
-        DiscoverViewController::webViewFactory = [&] {
+        WebViewLinks links([&] {
             ++made;
             return module.createWebView();
-        };
+        });
         LogCapture log(LogCapture::category("vexo.web"));
         s.open();
         ASSERT_TRUE(waitUntil([&] { return s.retryShown(); }));
@@ -403,6 +404,21 @@ TEST(WebTab, WithoutItsPageEngineTheTabShowsTheRetryPageAndTheLoaderErrorIsLogge
         ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
         EXPECT_TRUE(lines[0].contains(module.errorString()));
     }
+}
+
+TEST(WebTab, WithoutTheProgramsLinksTheTabShowsTheRetryPageAndSaysWhy)
+{
+    WebStage s;
+    InstalledLinks<AppLinks> none; // links that implement nothing
+    LogCapture log(LogCapture::warningsWith("no link installed"));
+    s.open();
+    EXPECT_TRUE(s.retryShown());
+    EXPECT_EQ(s.web->requestWebView(), nullptr);
+    EXPECT_EQ(s.leftItem(), "logo");
+    EXPECT_TRUE(s.made.isEmpty());
+    const QStringList lines = log.lines();
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains("makeWebView"));
 }
 
 TEST(WebTab, AMenuItemThatNamesNoWebPageGetsTheRetryPageWithoutTheIdentity)

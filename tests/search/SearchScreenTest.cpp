@@ -6,6 +6,7 @@
 #include "SearchTestSupport.h"
 
 #include "Common/BaseViewController.h"
+#include "app/AppRoot.h"
 #include "search/SearchDataViewController.h"
 #include "search/SearchViewController.h"
 #include "support/ui/UIClockScope.h"
@@ -26,19 +27,28 @@ using namespace searchtest;
 
 namespace {
 
+// The program's links, whose search screen uses the test's CMS client.
+struct SearchLinks : AppRoot {
+    explicit SearchLinks(NetRequestClient* client) : client(client) {}
+    ViewController* makeSearchScreen() override
+    {
+        search = new SearchViewController(client);
+        return search.data();
+    }
+    NetRequestClient* client;
+    QPointer<SearchViewController> search;
+};
+
 struct SearchStage : Stage {
     BaseViewController* home = nullptr;
-    QPointer<SearchViewController> search;
+    SearchLinks links{cms.client.get()};
+    QPointer<SearchViewController>& search = links.search;
 
     explicit SearchStage(const QStringList& storedHistory = {})
     {
         QFile::remove(SearchHistory().path());
         for (auto it = storedHistory.rbegin(); it != storedHistory.rend(); ++it)
             SearchHistory().record(*it);
-        BaseViewController::searchViewControllerFactory = [this] {
-            search = new SearchViewController(cms.client.get());
-            return search.data();
-        };
         home = new BaseViewController;
         showWindow(new NavigationController(home));
     }
@@ -46,7 +56,6 @@ struct SearchStage : Stage {
     {
         for (AlertView* alert : AlertView::visibleAlerts())
             alert->dismiss();
-        BaseViewController::searchViewControllerFactory = nullptr;
         QFile::remove(SearchHistory().path());
     }
 
