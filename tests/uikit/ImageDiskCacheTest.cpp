@@ -77,8 +77,13 @@ TEST(ImageDiskCache, FoldersAndFilesAreTheOwnersOnlyUnderUmask000)
                 std::exit(2);
             }
             const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+            // The picture is written to disk on the decoder pool, after it shows.
             int files = 0;
-            const QStringList open = openEntries(cache, &files);
+            QStringList open;
+            waitUntil([&] {
+                open = openEntries(cache, &files);
+                return files > 0;
+            });
             for (const QString& entry : open)
                 std::fprintf(stderr, "open: %s\n", qPrintable(entry));
             if (files == 0)
