@@ -167,6 +167,10 @@ int main(int argc, char** argv)
                         ++agents[(c.requestLine.contains(" /hls/") ? "libmpv's: " : "the client's: ") + c.userAgent];
                 for (auto it = agents.cbegin(); it != agents.cend(); ++it)
                     std::printf("  %d connections, %s\n", it.value(), it.key().constData());
+                // Which requests opened the client's own, and when.
+                for (const DelayProxy::Connection& c : proxy.connections())
+                    if (c.acceptedNs >= run.startNs && c.acceptedNs <= run.lineNs && !c.requestLine.contains(" /hls/"))
+                        std::printf("    at %.0f ms: %s\n", (c.acceptedNs - run.startNs) / 1e6, c.requestLine.constData());
             }
             if (livePath.isEmpty()) {
                 for (const DelayProxy::Connection& c : proxy.connections())
