@@ -36,6 +36,8 @@ public:
         qint64 acceptedNs = 0; // steadyNs()
         QByteArray requestLine; // "GET /path HTTP/1.1", empty until it arrives
         QByteArray userAgent;
+        qint64 closedNs = 0;   // when either side closed it, 0 while open
+        bool closedByClient = false;
     };
 
     // Starts the proxy on a thread of its own; port() is 0 when it could not listen.
@@ -136,14 +138,28 @@ private:
             queue(l->toUp, std::max(steadyNs(), l->openNs) + m_halfNs, bytes);
         });
         QObject::connect(l->up, &QTcpSocket::readyRead, this, [this, l] { queue(l->toDown, steadyNs() + m_halfNs, rewrite(l, l->up->readAll())); });
-        QObject::connect(l->down, &QTcpSocket::disconnected, this, [this, l] { closeLater(l->toUp, l->openNs); });
+        QObject::connect(l->down, &QTcpSocket::disconnected, this, [this, l] {
+            noteClose(l, true);
+            closeLater(l->toUp, l->openNs);
+        });
         QObject::connect(l->up, &QTcpSocket::disconnected, this, [this, l] {
+            noteClose(l, false);
             queue(l->toDown, steadyNs() + m_halfNs, std::exchange(l->carry, QByteArray()));
             closeLater(l->toDown, 0);
         });
         l->up->connectToHost(QHostAddress::LocalHost, m_upstreamPort);
         if (l->down->bytesAvailable() > 0)
             emit l->down->readyRead();
+    }
+
+    void noteClose(Link* l, bool byClient)
+    {
+        QMutexLocker lock(&m_mutex);
+        Connection& c = m_connections[l->index];
+        if (!c.closedNs) {
+            c.closedNs = steadyNs();
+            c.closedByClient = byClient;
+        }
     }
 
     // The first request's line and User-Agent, for the record.

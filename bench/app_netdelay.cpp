@@ -167,6 +167,14 @@ int main(int argc, char** argv)
                         ++agents[(c.requestLine.contains(" /hls/") ? "libmpv's: " : "the client's: ") + c.userAgent];
                 for (auto it = agents.cbegin(); it != agents.cend(); ++it)
                     std::printf("  %d connections, %s\n", it.value(), it.key().constData());
+                // Which requests opened the client's own, and when.
+                for (const DelayProxy::Connection& c : proxy.connections())
+                    if (c.acceptedNs >= run.startNs && c.acceptedNs <= run.lineNs && !c.requestLine.contains(" /hls/"))
+                        std::printf("    at %.0f ms: %s; %s\n", (c.acceptedNs - run.startNs) / 1e6, c.requestLine.constData(),
+                                    c.closedNs ? qPrintable(QStringLiteral("closed by the %1 at %2 ms")
+                                                                .arg(c.closedByClient ? "client" : "CMS")
+                                                                .arg((c.closedNs - run.startNs) / 1e6, 0, 'f', 0))
+                                               : "open");
             }
             if (livePath.isEmpty()) {
                 for (const DelayProxy::Connection& c : proxy.connections())
