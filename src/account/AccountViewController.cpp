@@ -305,43 +305,38 @@ void AccountViewController::fillCollectData()
 
 void AccountViewController::requestCollect()
 {
-    QPointer<AccountViewController> self(this);
     const QString userId = comData().loggedInUserId();
     client().requestAPIType(
-        RequestAPITypeCollectList, collectListParameters(),
-        [self, userId](const HttpOperationPtr&, const QVariant&) {
-            if (!self)
-                return;
-            CustomCollectionView* grid = self->m_collectCollectionView;
-            if (!self->comData().collectsArrivedFor(userId)) {
+        RequestAPITypeCollectList, collectListParameters(), this,
+        [this, userId](const HttpOperationPtr&, const QVariant&) {
+            CustomCollectionView* grid = m_collectCollectionView;
+            if (!comData().collectsArrivedFor(userId)) {
                 // Whoever asked has gone: their list is not kept, and a new user's is asked for.
                 RefreshHeader::endRefreshingOf(grid);
-                if (self->comData().isLoggedIn())
+                if (comData().isLoggedIn())
                     RefreshHeader::beginRefreshingOf(grid);
                 return;
             }
             RefreshHeader::endRefreshingOf(grid);
             RemindPage::hiddenAllRemindPage(grid);
-            self->fillCollectData();
+            fillCollectData();
             grid->reloadData();
-            if (self->m_menuView->selectedRow() == CollectRow) {
-                if (NoCollectView* placeholder = self->noCollectView())
+            if (m_menuView->selectedRow() == CollectRow) {
+                if (NoCollectView* placeholder = noCollectView())
                     placeholder->refreshView();
-                self->m_headerCollectView->setHidden(self->comData().collectsArray().isEmpty());
-                self->placeCollectGrid();
+                m_headerCollectView->setHidden(comData().collectsArray().isEmpty());
+                placeCollectGrid();
             }
         },
-        [self](const HttpOperationPtr&, const NetError&) {
-            if (!self)
-                return;
-            RefreshHeader::endRefreshingOf(self->m_collectCollectionView);
-            if (!self->comData().collectsArray().isEmpty()) {
-                self->showToast(CollectFailedToast);
+        [this](const HttpOperationPtr&, const NetError&) {
+            RefreshHeader::endRefreshingOf(m_collectCollectionView);
+            if (!comData().collectsArray().isEmpty()) {
+                showToast(CollectFailedToast);
                 return;
             }
-            if (self->m_noCollectView)
-                self->m_noCollectView->hide();
-            RemindPage::requestFailed(self->m_collectCollectionView);
+            if (m_noCollectView)
+                m_noCollectView->hide();
+            RemindPage::requestFailed(m_collectCollectionView);
         });
 }
 
@@ -387,18 +382,18 @@ void AccountViewController::sendDeleteCollect()
     const ItemObjectPtr item = m_delCollectObj;
     const QString id = item ? item->id : QString();
     QPointer<AccountViewController> self(this);
-    CollectEditing::deleteCollects(client(), id, this, [self, id](bool accepted) {
+    CollectEditing::deleteCollects(client(), id, this, [this, self, id](bool accepted) {
         if (!accepted) {
-            self->showToast(CollectEditing::DeleteOneFailed);
-            self->m_delCollectObj = nullptr;
+            showToast(CollectEditing::DeleteOneFailed);
+            m_delCollectObj = nullptr;
             return;
         }
-        self->showToast(CollectEditing::DeleteOneDone);
-        ItemList favourites = self->comData().collectsArray();
+        showToast(CollectEditing::DeleteOneDone);
+        ItemList favourites = comData().collectsArray();
         CollectEditing::removeFirstCollect(favourites, id);
-        self->comData().setCollectsArray(&favourites);
+        comData().setCollectsArray(&favourites);
         NotificationCenter::defaultCenter().postNotificationName(ReloadCollectDataNotification);
-        if (self)
+        if (self) // the notification may have closed this screen
             self->m_delCollectObj = nullptr;
     });
 }
@@ -408,14 +403,13 @@ void AccountViewController::sendClearAll()
     const QString ids = CollectEditing::joinedCollectIds(comData().collectsArray());
     if (ids.isEmpty())
         return;
-    QPointer<AccountViewController> self(this);
-    CollectEditing::deleteCollects(client(), ids, this, [self](bool accepted) {
+    CollectEditing::deleteCollects(client(), ids, this, [this](bool accepted) {
         if (!accepted) {
-            self->showToast(CollectEditing::ClearAllFailed);
+            showToast(CollectEditing::ClearAllFailed);
             return;
         }
-        self->showToast(CollectEditing::ClearAllDone);
-        self->comData().setCollectsArray(nullptr);
+        showToast(CollectEditing::ClearAllDone);
+        comData().setCollectsArray(nullptr);
         NotificationCenter::defaultCenter().postNotificationName(ReloadCollectDataNotification);
     });
 }

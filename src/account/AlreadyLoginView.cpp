@@ -248,7 +248,7 @@ void AlreadyLoginView::modifyUserInfo()
         RequestAPITypeModifyUserInfo,
         {{QStringLiteral("qvs_func"), QStringLiteral("modify_user_info")},
          {QStringLiteral("qvs_phone_number"), phone},
-         {QStringLiteral("qvs_user_name"), name}},
+         {QStringLiteral("qvs_user_name"), name}}, nullptr,
         [self, host, name](const HttpOperationPtr&, const QVariant& result) {
             hideLoading(host);
             if (!self)
@@ -318,7 +318,7 @@ void AlreadyLoginView::submitEditPwd()
          {QStringLiteral("qvs_password_new"), newPassword},
          {QStringLiteral("qvs_password_old"), oldPassword},
          {QStringLiteral("qvs_sms_code"), formEscaped(code)},
-         {QStringLiteral("qvs_sms_code_id"), codeId}},
+         {QStringLiteral("qvs_sms_code_id"), codeId}}, nullptr,
         [self, host](const HttpOperationPtr&, const QVariant& result) {
             hideLoading(host);
             if (!self)

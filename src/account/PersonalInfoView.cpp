@@ -264,7 +264,7 @@ void PersonalInfoView::goToLogin()
         RequestAPITypeLogin,
         {{QStringLiteral("qvs_func"), QStringLiteral("check_mobile_user_v2")},
          {QStringLiteral("qvs_phone_number"), formEscaped(phone)},
-         {QStringLiteral("qvs_password"), formEscaped(password)}},
+         {QStringLiteral("qvs_password"), formEscaped(password)}}, nullptr,
         [self, host, sheet, fullMode](const HttpOperationPtr&, const QVariant& result) {
             hideLoading(host);
             if (self)
@@ -377,7 +377,7 @@ void PersonalInfoView::registerUser()
          {QStringLiteral("qvs_phone_number"), phone},
          {QStringLiteral("qvs_password"), password},
          {QStringLiteral("qvs_sms_code"), code},
-         {QStringLiteral("qvs_sms_code_id"), codeId}},
+         {QStringLiteral("qvs_sms_code_id"), codeId}}, nullptr,
         [self, host](const HttpOperationPtr&, const QVariant& result) {
             hideLoading(host);
             if (!self)
@@ -436,7 +436,7 @@ void PersonalInfoView::submitResetPwd()
          {QStringLiteral("qvs_phone_number"), phone},
          {QStringLiteral("qvs_sms_code"), code},
          {QStringLiteral("qvs_sms_code_id"), codeId},
-         {QStringLiteral("qvs_password_new"), password}},
+         {QStringLiteral("qvs_password_new"), password}}, nullptr,
         [self, host](const HttpOperationPtr&, const QVariant& result) {
             hideLoading(host);
             if (!self)

@@ -66,27 +66,26 @@ void SmsCodeCountdown::getValidNumber(NetRequestClient& client, const QString& p
     m_timer->fire();
 
     const quint64 generation = ++m_generation;
-    QPointer<SmsCodeCountdown> self(this);
     client.requestAPIType(
         RequestAPITypeSmsCode,
         {{QStringLiteral("qvs_func"), QStringLiteral("get_sms_code")},
          {QStringLiteral("qvs_phone_number"), phone},
-         {QStringLiteral("qvs_module_name"), module}},
-        [self, generation, module](const HttpOperationPtr&, const QVariant& reply) {
-            if (!self || generation != self->m_generation)
+         {QStringLiteral("qvs_module_name"), module}}, this,
+        [this, generation, module](const HttpOperationPtr&, const QVariant& reply) {
+            if (generation != m_generation)
                 return;
             const QString codeId = AccountReply::textValue(reply, QStringLiteral("sms_code_id"));
             if (AccountReply::stateIsZeroOrMissing(reply) && !codeId.isEmpty()) {
-                self->m_codeIds.insert(module, codeId);
+                m_codeIds.insert(module, codeId);
                 return;
             }
-            self->stopValidTimer();
-            self->toast(AccountReply::reasonOr(reply, QStringLiteral("获取验证码失败")));
+            stopValidTimer();
+            toast(AccountReply::reasonOr(reply, QStringLiteral("获取验证码失败")));
         },
-        [self, generation](const HttpOperationPtr&, const NetError&) {
-            if (!self || generation != self->m_generation)
+        [this, generation](const HttpOperationPtr&, const NetError&) {
+            if (generation != m_generation)
                 return;
-            self->stopValidTimer();
+            stopValidTimer();
         });
 }
 

@@ -47,25 +47,20 @@ void TabBarViewController::viewDidLoad()
 void TabBarViewController::addVCs()
 {
     AppConfig::shareConfig().showLoadingViewIntoSuperView(view());
-    QPointer<TabBarViewController> self(this);
     client().requestAPIType(
-        RequestAPITypeHomePage, QVariantMap(),
-        [self](const HttpOperationPtr&, const QVariant& result) {
-            if (!self)
-                return;
-            AppConfig::shareConfig().hiddenLoadingViewBySuperView(self->view());
+        RequestAPITypeHomePage, QVariantMap(), this,
+        [this](const HttpOperationPtr&, const QVariant& result) {
+            AppConfig::shareConfig().hiddenLoadingViewBySuperView(view());
             if (Safe::isNil(result)) {
-                RemindPage::requestFailed(self->view());
+                RemindPage::requestFailed(view());
                 return;
             }
-            self->buildTabs(result);
+            buildTabs(result);
         },
-        [self](const HttpOperationPtr&, const NetError& error) {
-            if (!self)
-                return;
+        [this](const HttpOperationPtr&, const NetError& error) {
             qCInfo(lcTabBar).noquote() << "home page request failed:" << error.description;
-            AppConfig::shareConfig().hiddenLoadingViewBySuperView(self->view());
-            RemindPage::requestFailed(self->view());
+            AppConfig::shareConfig().hiddenLoadingViewBySuperView(view());
+            RemindPage::requestFailed(view());
         });
 }
 
@@ -163,15 +158,12 @@ void TabBarViewController::requestCollectData()
     const QString userId = client().comData().loggedInUserId();
     if (userId.isEmpty())
         return;
-    QPointer<TabBarViewController> self(this);
     client().requestAPIType(
-        RequestAPITypeCollectList, collectListParameters(),
-        [self, userId](const HttpOperationPtr&, const QVariant&) {
-            if (!self)
-                return;
-            if (!self->client().comData().collectsArrivedFor(userId)) {
+        RequestAPITypeCollectList, collectListParameters(), this,
+        [this, userId](const HttpOperationPtr&, const QVariant&) {
+            if (!client().comData().collectsArrivedFor(userId)) {
                 // Logged out or another user meanwhile: that user's own list, if any.
-                self->requestCollectData();
+                requestCollectData();
                 return;
             }
             NotificationCenter::defaultCenter().postNotificationName(ReloadCollectDataNotification);

@@ -80,32 +80,27 @@ void HomeViewController::endRefreshing()
 
 void HomeViewController::requestData()
 {
-    QPointer<HomeViewController> self(this);
     client().requestAPIType(
-        RequestAPITypeHomePage, QVariantMap(),
-        [self](const HttpOperationPtr&, const QVariant& result) {
-            if (!self)
-                return;
-            self->endRefreshing();
+        RequestAPITypeHomePage, QVariantMap(), this,
+        [this](const HttpOperationPtr&, const QVariant& result) {
+            endRefreshing();
             if (!Safe::isNil(result)) {
-                self->m_recommends = recordsOf<FancyItemObject>(
+                m_recommends = recordsOf<FancyItemObject>(
                     Safe::objectForKeyInSafe(result, QStringLiteral("pad_index_recom")));
-                if (self->m_homeCollectionView)
-                    self->m_homeCollectionView->reloadData();
+                if (m_homeCollectionView)
+                    m_homeCollectionView->reloadData();
             }
-            if (self->m_recommends.isEmpty())
-                RemindPage::requestFailed(self->view());
+            if (m_recommends.isEmpty())
+                RemindPage::requestFailed(view());
             else
-                RemindPage::hiddenAllRemindPage(self->view());
+                RemindPage::hiddenAllRemindPage(view());
         },
-        [self](const HttpOperationPtr&, const NetError&) {
-            if (!self)
-                return;
-            self->endRefreshing();
-            if (!self->m_recommends.isEmpty())
-                ShareMethods::showToastBy(RefreshFailedToast, self->view());
+        [this](const HttpOperationPtr&, const NetError&) {
+            endRefreshing();
+            if (!m_recommends.isEmpty())
+                ShareMethods::showToastBy(RefreshFailedToast, view());
             else
-                RemindPage::requestFailed(self->view());
+                RemindPage::requestFailed(view());
         });
 }
 

@@ -100,25 +100,20 @@ void LiveViewController::addOrRemoveCollect()
     const ItemObjectPtr channel = nowSelectedChannelObj();
     const QString mode = channel ? channel->channel_mode_value : QString();
     const QString userId = comData().loggedInUserId();
-    QPointer<LiveViewController> self(this);
-    const auto failed = [self] {
-        if (!self)
-            return;
-        if (self->m_collectBtn)
-            UI::setUserInteractionEnabled(self->m_collectBtn, true);
-        self->updateNowCollectStatus();
-        self->showToast(CollectAddFailedToast);
+    const auto failed = [this] {
+        if (m_collectBtn)
+            UI::setUserInteractionEnabled(m_collectBtn, true);
+        updateNowCollectStatus();
+        showToast(CollectAddFailedToast);
     };
     client().requestAPIType(
-        RequestAPITypeAddCollect, addCollectParameters(channel),
-        [self, channel, mode, userId, failed](const HttpOperationPtr&, const QVariant& result) {
-            if (!self)
-                return;
-            if (self->comData().loggedInUserId() != userId) {
+        RequestAPITypeAddCollect, addCollectParameters(channel), this,
+        [this, channel, mode, userId, failed](const HttpOperationPtr&, const QVariant& result) {
+            if (comData().loggedInUserId() != userId) {
                 // Logged out (or another user) meanwhile: the list is not that user's.
-                if (self->m_collectBtn)
-                    UI::setUserInteractionEnabled(self->m_collectBtn, true);
-                self->updateNowCollectStatus();
+                if (m_collectBtn)
+                    UI::setUserInteractionEnabled(m_collectBtn, true);
+                updateNowCollectStatus();
                 return;
             }
             const RecordList records = result.typeId() == QMetaType::fromType<RecordList>().id()
@@ -128,9 +123,9 @@ void LiveViewController::addOrRemoveCollect()
                 failed();
                 return;
             }
-            if (self->m_collectBtn)
-                UI::setUserInteractionEnabled(self->m_collectBtn, true);
-            self->showToast(CollectAddedToast);
+            if (m_collectBtn)
+                UI::setUserInteractionEnabled(m_collectBtn, true);
+            showToast(CollectAddedToast);
             const auto added = std::dynamic_pointer_cast<ItemObject>(records.first());
             if (added) {
                 if (channel)
@@ -139,13 +134,13 @@ void LiveViewController::addOrRemoveCollect()
                 // The request asked for type "1": an entry without one is still kept.
                 if (added->video_type.isEmpty())
                     added->video_type = QStringLiteral("1");
-                ItemList stored = self->comData().collectsArray();
+                ItemList stored = comData().collectsArray();
                 stored.insert(0, added);
-                self->comData().setCollectsArray(&stored);
+                comData().setCollectsArray(&stored);
                 NotificationCenter::defaultCenter().postNotificationName(ReloadCollectDataNotification);
             }
             if (!added || added->video_img_h.isEmpty())
-                self->askForCollectList();
+                askForCollectList();
         },
         [failed](const HttpOperationPtr&, const NetError&) { failed(); });
 }

@@ -41,9 +41,9 @@ bool isPlayableUrl(const QString& url)
         && !parsed.host().isEmpty();
 }
 
-bool isRunning(const HttpOperationPtr& operation)
+bool isRunning(const RequestHandlePtr& request)
 {
-    return operation && !operation->isFinished();
+    return request && !request->isFinished() && !request->isCancelled();
 }
 
 // The device time zone's offset from GMT in whole hours, truncated toward zero.
@@ -163,9 +163,9 @@ PlayerTimeShifftView* LivePlayFlow::programmeList() const
 
 void LivePlayFlow::cancelRequests()
 {
-    for (const HttpOperationPtr& op : {m_getVideoInfoRequest, m_getVideoUrlRequest, m_getPlayBillsReqeust})
-        if (isRunning(op))
-            op->cancel();
+    for (const RequestHandlePtr& request : {m_getVideoInfoRequest, m_getVideoUrlRequest, m_getPlayBillsReqeust})
+        if (request)
+            request->cancel();
 }
 
 // ---- choosing what plays ----
@@ -223,7 +223,7 @@ void LivePlayFlow::markPlayingInPanels()
 void LivePlayFlow::dropGuide()
 {
     m_screen.createLookBackViews();
-    if (isRunning(m_getPlayBillsReqeust))
+    if (m_getPlayBillsReqeust)
         m_getPlayBillsReqeust->cancel();
     ++m_playBillsGeneration;
     m_heldGuide.reset();
@@ -255,7 +255,6 @@ void LivePlayFlow::clearOldGuideLater()
 void LivePlayFlow::resetLookBackView()
 {
     dropGuide();
-    const quint64 generation = m_playBillsGeneration;
 
     const ItemObjectPtr channel = m_choice.channel;
     const QVariantMap parameters{
@@ -267,20 +266,16 @@ void LivePlayFlow::resetLookBackView()
         {QStringLiteral("qvs_after_day"), QStringLiteral("0")},
         {QStringLiteral("qvs_before_day"), QStringLiteral("6")},
     };
-    QPointer<LivePlayFlow> self(this);
     // A guide answers its channel's choice only.
-    auto current = [self, generation, channel] {
-        return self && generation == self->m_playBillsGeneration && self->m_choice.channel == channel;
-    };
     m_getPlayBillsReqeust = client().requestAPIType(
-        RequestAPITypePlaybill, parameters,
-        [self, current](const HttpOperationPtr&, const QVariant& result) {
-            if (current())
-                self->holdGuide(result);
+        RequestAPITypePlaybill, parameters, this,
+        [this, channel](const HttpOperationPtr&, const QVariant& result) {
+            if (m_choice.channel == channel)
+                holdGuide(result);
         },
-        [self, current](const HttpOperationPtr&, const NetError& error) {
-            if (current() && !error.isCancelled())
-                self->guideFailed();
+        [this, channel](const HttpOperationPtr&, const NetError&) {
+            if (m_choice.channel == channel)
+                guideFailed();
         });
 }
 
@@ -422,9 +417,8 @@ void LivePlayFlow::requestVideoInfo()
     m_screen.addPlayerReloatedViews();
     m_screen.updateNowCollectStatus();
     cancelPlayerAndCancelReqeustApplyUrlAndSetPlayStatus();
-    if (isRunning(m_getVideoInfoRequest))
+    if (m_getVideoInfoRequest)
         m_getVideoInfoRequest->cancel();
-    const quint64 generation = ++m_videoInfoGeneration;
     m_mediaType = QStringLiteral("std");
     m_videoInfoRequested = true;
 
@@ -434,22 +428,20 @@ void LivePlayFlow::requestVideoInfo()
         {QStringLiteral("qvs_video_id"), channel ? valueOr(channel->video_id) : QString("")},
         {QStringLiteral("qvs_video_type"), QStringLiteral("1")},
     };
-    QPointer<LivePlayFlow> self(this);
     m_getVideoInfoRequest = client().requestAPIType(
-        RequestAPITypeVideoInfo, parameters,
-        [self, generation, channel](const HttpOperationPtr&, const QVariant& result) {
-            if (self && generation == self->m_videoInfoGeneration && self->m_choice.channel == channel)
-                self->videoInfoArrived(result);
+        RequestAPITypeVideoInfo, parameters, this,
+        [this, channel](const HttpOperationPtr&, const QVariant& result) {
+            if (m_choice.channel == channel)
+                videoInfoArrived(result);
         },
-        [self, generation, channel](const HttpOperationPtr&, const NetError& error) {
-            if (!self || generation != self->m_videoInfoGeneration || self->m_choice.channel != channel
-                || error.isCancelled())
+        [this, channel](const HttpOperationPtr&, const NetError&) {
+            if (m_choice.channel != channel)
                 return;
-            self->m_nowVideoInfoObj = nullptr;
-            if (self->m_playerControlView)
-                self->m_playerControlView->createDefinitionButtonWithOtherMedia({self->m_mediaType},
-                                                                                self->m_mediaType);
-            self->requestPlayString();
+            m_nowVideoInfoObj = nullptr;
+            if (m_playerControlView)
+                m_playerControlView->createDefinitionButtonWithOtherMedia({m_mediaType},
+                                                                                m_mediaType);
+            requestPlayString();
         });
 }
 
@@ -487,9 +479,8 @@ void LivePlayFlow::cancelPlayerAndCancelReqeustApplyUrlAndSetPlayStatus()
     m_playAwaitsGuide = false;
     if (m_player)
         m_player->cancel();
-    if (isRunning(m_getVideoUrlRequest))
+    if (m_getVideoUrlRequest)
         m_getVideoUrlRequest->cancel();
-    ++m_videoUrlGeneration;
     const bool live = !m_choice.program;
     const QString what = live ? (m_choice.channel ? m_choice.channel->name() : QString())
                               : m_choice.program->text;
@@ -544,21 +535,16 @@ void LivePlayFlow::sendPlayRequest()
         m_broadCastInfoView->loadingWithBroadCastName(m_choice.channel ? m_choice.channel->name()
                                                                               : QString());
     }
-    const quint64 generation = m_videoUrlGeneration;
-    QPointer<LivePlayFlow> self(this);
     // A play URL answers the choice it was asked for only.
-    auto current = [self, generation, serial = m_choice.serial] {
-        return self && generation == self->m_videoUrlGeneration && serial == self->m_choice.serial;
-    };
     m_getVideoUrlRequest = client().requestAPIType(
-        RequestAPITypeApplyPlayVideo, playParameters(),
-        [self, current](const HttpOperationPtr&, const QVariant& result) {
-            if (current())
-                self->playUrlArrived(result);
+        RequestAPITypeApplyPlayVideo, playParameters(), this,
+        [this, serial = m_choice.serial](const HttpOperationPtr&, const QVariant& result) {
+            if (serial == m_choice.serial)
+                playUrlArrived(result);
         },
-        [self, current](const HttpOperationPtr&, const NetError& error) {
-            if (current() && !error.isCancelled())
-                self->showStatus(PlayerStatusTypeRetry, PlayErrorText);
+        [this, serial = m_choice.serial](const HttpOperationPtr&, const NetError&) {
+            if (serial == m_choice.serial)
+                showStatus(PlayerStatusTypeRetry, PlayErrorText);
         });
 }
 

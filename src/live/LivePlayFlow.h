@@ -13,6 +13,7 @@
 #include "model/ItemObject.h"
 #include "model/ProgramObject.h"
 #include "model/VideoInfoObject.h"
+#include "net/NetRequestClient.h"
 #include "platform/HttpClient.h"
 #include "player/PlayerControlView.h"
 #include "player/PlayerDelegate.h"
@@ -214,19 +215,16 @@ private:
     QList<DayProgramsObjectPtr> m_nowLookBackDayObjsArray;
     VideoInfoObjectPtr m_nowVideoInfoObj;
 
-    // Each request kind counts its requests: a reply or a failure of any but
-    // the latest one is dropped.
     bool m_playerIsReady = false;
     bool m_isPlayError = false;
     double m_beforeNetworkBreakTime = 0;
     ProgramObjectPtr m_beforeNetworkBreakProgram;
     bool m_videoInfoRequested = false;
-    HttpOperationPtr m_getVideoInfoRequest;
-    HttpOperationPtr m_getVideoUrlRequest;
-    HttpOperationPtr m_getPlayBillsReqeust;
-    quint64 m_videoInfoGeneration = 0;
-    quint64 m_videoUrlGeneration = 0;
-    quint64 m_playBillsGeneration = 0;
+    // One request per kind: asking again cancels the one before.
+    RequestHandlePtr m_getVideoInfoRequest;
+    RequestHandlePtr m_getVideoUrlRequest;
+    RequestHandlePtr m_getPlayBillsReqeust;
+    quint64 m_playBillsGeneration = 0; // counts guide requests, for the held guide's timers
     std::optional<QVariant> m_heldGuide; // of m_playBillsGeneration, while the channel starts
     QPointer<UITimer> m_stalledTimer;
 };

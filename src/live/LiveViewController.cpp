@@ -205,37 +205,32 @@ void LiveViewController::startAction()
 void LiveViewController::requestLiveCategorys()
 {
     AppConfig::shareConfig().showLoadingViewIntoSuperView(view());
-    QPointer<LiveViewController> self(this);
     const QVariantMap parameters{
         {QStringLiteral("qvs_func"), QStringLiteral("get_media_assets_info")},
         {QStringLiteral("qvs_media_assets_id"), TvAssetsId},
     };
     m_getLiveCategorysRequest = client().requestAPIType(
-        RequestAPITypeMediaAssetsInfo, parameters,
-        [self](const HttpOperationPtr&, const QVariant& result) {
-            if (!self)
-                return;
-            AppConfig::shareConfig().hiddenLoadingViewBySuperView(self->view());
+        RequestAPITypeMediaAssetsInfo, parameters, this,
+        [this](const HttpOperationPtr&, const QVariant& result) {
+            AppConfig::shareConfig().hiddenLoadingViewBySuperView(view());
             const LiveCategoryList categories = recordsOf<LiveCategoryObject>(result);
-            if (!categories.isEmpty() && self->m_grids.isEmpty())
-                self->buildCategories(categories);
-            if (self->m_isFromOtherVC && self->m_passChannelObj) {
-                self->addPlayerReloatedViews();
-                self->requestVideoInfo();
-                self->resetLookBackView();
-                self->m_passChannelObj = nullptr;
-                self->m_passProgromObj = nullptr;
+            if (!categories.isEmpty() && m_grids.isEmpty())
+                buildCategories(categories);
+            if (m_isFromOtherVC && m_passChannelObj) {
+                addPlayerReloatedViews();
+                requestVideoInfo();
+                resetLookBackView();
+                m_passChannelObj = nullptr;
+                m_passProgromObj = nullptr;
             }
             if (!categories.isEmpty())
-                RemindPage::hiddenAllRemindPage(self->view());
+                RemindPage::hiddenAllRemindPage(view());
             else
-                RemindPage::requestFailed(self->view());
+                RemindPage::requestFailed(view());
         },
-        [self](const HttpOperationPtr&, const NetError&) {
-            if (!self)
-                return;
-            AppConfig::shareConfig().hiddenLoadingViewBySuperView(self->view());
-            RemindPage::requestFailed(self->view());
+        [this](const HttpOperationPtr&, const NetError&) {
+            AppConfig::shareConfig().hiddenLoadingViewBySuperView(view());
+            RemindPage::requestFailed(view());
         });
 }
 
@@ -424,46 +419,41 @@ void LiveViewController::requestDataBy(QObject* view)
 
 void LiveViewController::requestCollectList(CustomCollectionView* grid)
 {
-    QPointer<LiveViewController> self(this);
     QPointer<CustomCollectionView> weakGrid(grid);
     const UserObectPtr user = comData().userObject();
     const QString userId = user ? user->id : QString();
     client().requestAPIType(
-        RequestAPITypeCollectList, collectListParameters(),
-        [self, weakGrid, userId](const HttpOperationPtr&, const QVariant& result) {
-            if (!self)
-                return;
-            const UserObectPtr now = self->comData().userObject();
+        RequestAPITypeCollectList, collectListParameters(), this,
+        [this, weakGrid, userId](const HttpOperationPtr&, const QVariant& result) {
+            const UserObectPtr now = comData().userObject();
             if (!now || now->id != userId) {
                 // The user logged out (or changed) while the list was on its way.
-                if (!self->isLoggedIn())
-                    self->comData().setCollectsArray(nullptr);
+                if (!isLoggedIn())
+                    comData().setCollectsArray(nullptr);
                 RefreshHeader::endRefreshingOf(weakGrid);
-                if (self->isLoggedIn())
+                if (isLoggedIn())
                     RefreshHeader::beginRefreshingOf(weakGrid);
                 return;
             }
-            self->updateNowCollectStatus();
+            updateNowCollectStatus();
             RefreshHeader::endRefreshingOf(weakGrid);
             if (!weakGrid)
                 return;
             RemindPage::hiddenAllRemindPage(weakGrid);
             changeToRealDataBy(recordsOf<ItemObject>(result), weakGrid);
             weakGrid->reloadData();
-            if (self->m_noCollectView)
-                self->m_noCollectView->refreshView();
-            if (self->m_collectFooterView)
-                self->m_collectFooterView->setHidden(self->comData().collectsArray().isEmpty());
+            if (m_noCollectView)
+                m_noCollectView->refreshView();
+            if (m_collectFooterView)
+                m_collectFooterView->setHidden(comData().collectsArray().isEmpty());
         },
-        [self, weakGrid](const HttpOperationPtr&, const NetError&) {
-            if (!self)
-                return;
+        [this, weakGrid](const HttpOperationPtr&, const NetError&) {
             RefreshHeader::endRefreshingOf(weakGrid);
-            if (!self->comData().collectsArray().isEmpty()) {
-                self->showToast(CollectFailedToast);
+            if (!comData().collectsArray().isEmpty()) {
+                showToast(CollectFailedToast);
             } else if (weakGrid) {
-                if (self->m_noCollectView)
-                    self->m_noCollectView->hide();
+                if (m_noCollectView)
+                    m_noCollectView->hide();
                 RemindPage::requestFailed(weakGrid);
             }
         });
@@ -471,7 +461,6 @@ void LiveViewController::requestCollectList(CustomCollectionView* grid)
 
 void LiveViewController::requestChannelList(CustomCollectionView* grid, const LiveCategoryObjectPtr& category)
 {
-    QPointer<LiveViewController> self(this);
     QPointer<CustomCollectionView> weakGrid(grid);
     const QVariantMap parameters{
         {QStringLiteral("qvs_func"), QStringLiteral("get_media_assets_item_list")},
@@ -481,19 +470,19 @@ void LiveViewController::requestChannelList(CustomCollectionView* grid, const Li
         {QStringLiteral("qvs_page_size"), 1000},
     };
     m_getChannelsListRequest = client().requestAPIType(
-        RequestAPITypeMediaAssetsItemList, parameters,
-        [self, weakGrid](const HttpOperationPtr&, const QVariant& result) {
-            if (!self || !weakGrid)
+        RequestAPITypeMediaAssetsItemList, parameters, this,
+        [this, weakGrid](const HttpOperationPtr&, const QVariant& result) {
+            if (!weakGrid)
                 return;
             RefreshHeader::endRefreshingOf(weakGrid);
-            self->channelListArrived(weakGrid, result);
+            channelListArrived(weakGrid, result);
         },
-        [self, weakGrid](const HttpOperationPtr&, const NetError&) {
-            if (!self || !weakGrid)
+        [this, weakGrid](const HttpOperationPtr&, const NetError&) {
+            if (!weakGrid)
                 return;
             RefreshHeader::endRefreshingOf(weakGrid);
             if (gridHasData(weakGrid))
-                self->showToast(ListFailedToast);
+                showToast(ListFailedToast);
             else
                 RemindPage::requestFailed(weakGrid);
         });
@@ -849,9 +838,9 @@ void LiveViewController::clickLeftButton()
 {
     if (m_player)
         m_player->close();
-    for (const HttpOperationPtr& op : {m_getLiveCategorysRequest, m_getChannelsListRequest})
-        if (op && !op->isFinished())
-            op->cancel();
+    for (const RequestHandlePtr& request : {m_getLiveCategorysRequest, m_getChannelsListRequest})
+        if (request)
+            request->cancel();
     m_flow->cancelRequests();
     BaseViewController::clickLeftButton();
 }

@@ -262,8 +262,8 @@ protected:
     bool m_isEditCollectStauts = false;
     ItemObjectPtr m_collectViewDelObj;
     bool m_isMultiConnected = false;
-    HttpOperationPtr m_getLiveCategorysRequest;
-    HttpOperationPtr m_getChannelsListRequest;
+    RequestHandlePtr m_getLiveCategorysRequest;
+    RequestHandlePtr m_getChannelsListRequest;
 
     // Views.
     QPointer<View> m_separator;

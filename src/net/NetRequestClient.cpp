@@ -78,8 +78,69 @@ QVariantMap NetRequestClient::commonArguments(RequestAPIType type) const
     return args;
 }
 
-HttpOperationPtr NetRequestClient::requestAPIType(RequestAPIType type, const QVariantMap& parameters,
-                                                  RequestSuccessBlock success, RequestFailureBlock failure)
+void RequestHandle::cancel()
+{
+    if (m_cancelled || m_finished)
+        return;
+    m_cancelled = true;
+    QObject::disconnect(m_contextGone);
+    if (const RequestHandlePtr step = std::move(m_step))
+        step->cancel();
+    if (m_operation)
+        m_operation->cancel();
+}
+
+HttpOperationPtr RequestHandle::operation() const
+{
+    return m_step ? m_step->operation() : m_operation;
+}
+
+bool RequestHandle::deliverable()
+{
+    if (!m_context)
+        cancel();
+    return !m_cancelled && !m_finished;
+}
+
+void RequestHandle::finish()
+{
+    m_finished = true;
+    QObject::disconnect(m_contextGone);
+    m_step.reset();
+}
+
+RequestHandlePtr NetRequestClient::requestAPIType(RequestAPIType type, const QVariantMap& parameters,
+                                                  QObject* context, RequestSuccessBlock success,
+                                                  RequestFailureBlock failure)
+{
+    auto handle = std::make_shared<RequestHandle>();
+    if (!context)
+        context = this;
+    handle->m_context = context;
+    handle->m_contextGone = connect(context, &QObject::destroyed, [weak = std::weak_ptr(handle)] {
+        if (const RequestHandlePtr h = weak.lock())
+            h->cancel();
+    });
+    // The handle lives until a callback is due; the checks run at delivery.
+    start(
+        handle, type, parameters,
+        [handle, success = std::move(success)](const HttpOperationPtr& operation, const QVariant& result) {
+            if (!handle->deliverable())
+                return;
+            handle->finish();
+            success(operation, result);
+        },
+        [handle, failure = std::move(failure)](const HttpOperationPtr& operation, const NetError& error) {
+            if (!handle->deliverable())
+                return;
+            handle->finish();
+            failure(operation, error);
+        });
+    return handle;
+}
+
+void NetRequestClient::start(const RequestHandlePtr& handle, RequestAPIType type, const QVariantMap& parameters,
+                             RequestSuccessBlock success, RequestFailureBlock failure)
 {
     const QVariantMap common = commonArguments(type);
     const QString url = NetRequestUrlRequestAPITypeMap::urlForRequestAPIType(type, m_comData);
@@ -89,34 +150,37 @@ HttpOperationPtr NetRequestClient::requestAPIType(RequestAPIType type, const QVa
             arguments.insert(k, v);
         for (auto [k, v] : parameters.asKeyValueRange())
             arguments.insert(k, v);
-        return send(type, url, arguments, std::move(success), std::move(failure));
+        handle->m_operation = send(type, url, arguments, std::move(success), std::move(failure));
+        return;
     }
 
     const RequestAPIType superType = NetRequestUrlRequestAPITypeMap::superRequestAPIType(type);
     const bool hasUrlSource = type >= RequestAPITypeBaseEntrance && type <= RequestAPITypeMax;
     if (superType == 0 || !hasUrlSource) {
         queueOnMain([failure, type] { failure(nullptr, noUrlError(type)); });
-        return nullptr;
+        return;
     }
 
+    // Probe the entry, then ask for the prerequisite; send once more only when it taught the URL.
     QPointer<NetRequestClient> self(this);
-    PollingManager::polling([self, type, superType, common, parameters, success, failure] {
-        if (!self)
+    handle->m_operation = PollingManager::polling([self, handle, type, superType, common, parameters, success,
+                                                   failure] {
+        if (!self || !handle->deliverable())
             return;
-        self->requestAPIType(
-            superType, common,
-            [self, type, parameters, success, failure](const HttpOperationPtr&, const QVariant&) {
-                if (!self)
+        handle->m_step = self->requestAPIType(
+            superType, common, self,
+            [self, handle, type, parameters, success, failure](const HttpOperationPtr&, const QVariant&) {
+                if (!handle->deliverable())
                     return;
+                handle->m_step.reset();
                 if (NetRequestUrlRequestAPITypeMap::urlForRequestAPIType(type, self->m_comData).isEmpty()) {
                     failure(nullptr, noUrlError(type));
                     return;
                 }
-                self->requestAPIType(type, parameters, success, failure);
+                self->start(handle, type, parameters, success, failure);
             },
-            [failure](const HttpOperationPtr& operation, const NetError& error) { failure(operation, error); });
+            failure);
     });
-    return nullptr;
 }
 
 HttpOperationPtr NetRequestClient::send(RequestAPIType type, QString url, const QVariantMap& arguments,

@@ -2,7 +2,9 @@
 // its own "qvs_" arguments; the client finds the type's URL (learning it first
 // through the entry probe and the prerequisite request when it is still empty),
 // adds the arguments every request carries, sends a GET and hands the reply,
-// parsed per type, to the success block. Both blocks run on the main thread.
+// parsed per type, to the success block. Both blocks run on the main thread,
+// queued, and exactly one of them runs per request unless the request was
+// cancelled or its context destroyed first: then neither runs.
 #pragma once
 
 #include "net/RequestAPIType.h"
@@ -10,14 +12,44 @@
 #include "platform/JsonReader.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 
 class NetRequestComData;
 
 using RequestSuccessBlock = std::function<void(const HttpOperationPtr& operation, const QVariant& result)>;
 using RequestFailureBlock = std::function<void(const HttpOperationPtr& operation, const NetError& error)>;
+
+// One CMS request from the moment it is asked for: it follows the request through
+// the entry probe and the prerequisite request to its own. Cancelling it cancels
+// whichever step runs and silences both callbacks; so does destroying the
+// request's context. Cancelling after a callback ran does nothing. Main thread only.
+class RequestHandle {
+public:
+    void cancel();
+    bool isCancelled() const { return m_cancelled; }
+    // A callback ran (or was due and its context had gone).
+    bool isFinished() const { return m_finished; }
+    // The HTTP operation of the step that runs (or ran last); null before the first is sent.
+    HttpOperationPtr operation() const;
+
+private:
+    friend class NetRequestClient;
+    void bind(QObject* context);
+    bool deliverable();
+    void finish();
+
+    bool m_cancelled = false;
+    bool m_finished = false;
+    QPointer<QObject> m_context;
+    QMetaObject::Connection m_contextGone;
+    HttpOperationPtr m_operation;
+    std::shared_ptr<RequestHandle> m_step; // the prerequisite request while it runs
+};
+using RequestHandlePtr = std::shared_ptr<RequestHandle>;
 
 // The version arguments of every request.
 QVariantMap ClientVersionParameters();
@@ -31,9 +63,11 @@ public:
                               QObject* parent = nullptr);
     ~NetRequestClient() override;
 
-    // Returns the running request, or null when the request waits for its URL or cannot
-    // get one (then the failure block runs later with NetError::NoUrl).
-    HttpOperationPtr requestAPIType(RequestAPIType type, const QVariantMap& parameters,
+    // Asks for a request and returns its handle at once, also while the URL is still
+    // being learnt or when none can be had (then the failure block runs later with
+    // NetError::NoUrl). The callbacks never run once context is destroyed or the handle
+    // cancelled; a null context binds the request to this client.
+    RequestHandlePtr requestAPIType(RequestAPIType type, const QVariantMap& parameters, QObject* context,
                                     RequestSuccessBlock success, RequestFailureBlock failure);
 
     // The per-type parse of a reply (net/ReplyParser.h); records what the reply teaches
@@ -49,6 +83,8 @@ public:
     NetRequestComData& comData();
 
 private:
+    void start(const RequestHandlePtr& handle, RequestAPIType type, const QVariantMap& parameters,
+               RequestSuccessBlock success, RequestFailureBlock failure);
     HttpOperationPtr send(RequestAPIType type, QString url, const QVariantMap& arguments,
                           RequestSuccessBlock success, RequestFailureBlock failure);
 

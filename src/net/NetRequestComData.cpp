@@ -204,7 +204,7 @@ void NetRequestComData::setPadAppStartAdString(const QString& adPosId)
     };
     std::weak_ptr<char> alive = d->alive;
     client->requestAPIType(
-        RequestAPITypeAdInfo, arguments,
+        RequestAPITypeAdInfo, arguments, client,
         [this, alive](const HttpOperationPtr&, const QVariant& result) {
             if (alive.expired())
                 return;

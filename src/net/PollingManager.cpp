@@ -40,9 +40,9 @@ void PollingManager::setProbeTimeout(double seconds) { timeoutSeconds() = second
 
 double PollingManager::probeTimeout() { return timeoutSeconds(); }
 
-void PollingManager::polling(std::function<void()> block)
+HttpOperationPtr PollingManager::polling(std::function<void()> block)
 {
-    probeClient().GET(
+    return probeClient().GET(
         Settings::CMSInNetworkEntranceUrl(), {},
         [block](const HttpOperationPtr&, const QVariant& decoded) {
             // Nothing of the body: it is the server's text.
@@ -52,6 +52,8 @@ void PollingManager::polling(std::function<void()> block)
                 block();
         },
         [block](const HttpOperationPtr&, const NetError& error) {
+            if (error.isCancelled())
+                return; // nobody waits: the entry stays as it is
             qInfo().noquote() << "entry probe: out-of-network entry:" << error.description;
             setCMSEntranceUrl(Settings::CMSOutOfNetworkEntranceUrl());
             if (block)

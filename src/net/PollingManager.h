@@ -2,6 +2,8 @@
 // settles the process-wide entry URL on the in-network or the out-of-network one.
 #pragma once
 
+#include "platform/HttpClient.h"
+
 #include <QString>
 #include <functional>
 
@@ -15,8 +17,8 @@ public:
 
     // Probes the in-network entry (GET without arguments, XML decoder) and then runs block
     // on the main thread. A 2xx XML reply selects the in-network entry, anything else the
-    // out-of-network one.
-    static void polling(std::function<void()> block);
+    // out-of-network one. Cancelling the returned probe settles nothing and runs nothing.
+    static HttpOperationPtr polling(std::function<void()> block);
 
     // Tests shorten the probe's time-out.
     static void setProbeTimeout(double seconds);

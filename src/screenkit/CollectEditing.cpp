@@ -26,24 +26,19 @@ bool removeFirstCollect(ItemList& favourites, const QString& id)
     return false;
 }
 
-HttpOperationPtr deleteCollects(NetRequestClient& client, const QString& collectIds, QObject* context,
+RequestHandlePtr deleteCollects(NetRequestClient& client, const QString& collectIds, QObject* context,
                                 std::function<void(bool accepted)> done)
 {
     const QVariantMap parameters{
         {QStringLiteral("qvs_func"), QStringLiteral("delete_collect")},
         {QStringLiteral("qvs_collect_id"), collectIds},
     };
-    QPointer<QObject> guard(context);
     return client.requestAPIType(
-        RequestAPITypeDeleteCollect, parameters,
-        [guard, done](const HttpOperationPtr&, const QVariant& result) {
-            if (guard)
-                done(Safe::integerValue(Safe::objectForKeyInSafe(result, QStringLiteral("code"))) == 200);
+        RequestAPITypeDeleteCollect, parameters, context,
+        [done](const HttpOperationPtr&, const QVariant& result) {
+            done(Safe::integerValue(Safe::objectForKeyInSafe(result, QStringLiteral("code"))) == 200);
         },
-        [guard, done](const HttpOperationPtr&, const NetError&) {
-            if (guard)
-                done(false);
-        });
+        [done](const HttpOperationPtr&, const NetError&) { done(false); });
 }
 
 } // namespace CollectEditing

@@ -5,6 +5,7 @@
 // net/CollectListParameters.h.
 #pragma once
 
+#include "net/NetRequestClient.h"
 #include "platform/HttpClient.h"
 #include "screenkit/LiveLogic.h"
 
@@ -12,7 +13,6 @@
 #include <QString>
 #include <functional>
 
-class NetRequestClient;
 
 namespace CollectEditing {
 
@@ -34,7 +34,7 @@ bool removeFirstCollect(ItemList& favourites, const QString& id);
 // done(true) when the reply's "code" reads as 200 (a number or a text);
 // done(false) for any other reply and for a failed request. done is not called
 // once context is gone.
-HttpOperationPtr deleteCollects(NetRequestClient& client, const QString& collectIds, QObject* context,
+RequestHandlePtr deleteCollects(NetRequestClient& client, const QString& collectIds, QObject* context,
                                 std::function<void(bool accepted)> done);
 
 } // namespace CollectEditing

@@ -161,25 +161,16 @@ void SearchDataViewController::searchData()
         if (LoadMoreFooter* footer = LoadMoreFooter::footerOf(m_resultTable))
             footer->endRefreshing();
 
-    // Only the answer to the latest request counts.
     const int page = m_pageIndex;
-    const auto serial = std::make_shared<int>(0);
-    m_requestSerial = serial;
-    QPointer<SearchDataViewController> self(this);
-    auto current = [self, serial] { return self && self->m_requestSerial == serial; };
     m_searchRequest = client().requestAPIType(
-        RequestAPITypeSearchPlaybill, searchParameters(m_search_key, m_video_id, page, m_today()),
-        [self, current, page](const HttpOperationPtr&, const QVariant& result) {
-            if (!current())
-                return;
-            self->m_searchRequest.reset();
-            self->pageArrived(page, result);
+        RequestAPITypeSearchPlaybill, searchParameters(m_search_key, m_video_id, page, m_today()), this,
+        [this, page](const HttpOperationPtr&, const QVariant& result) {
+            m_searchRequest.reset();
+            pageArrived(page, result);
         },
-        [self, current](const HttpOperationPtr&, const NetError& error) {
-            if (!current() || error.isCancelled())
-                return;
-            self->m_searchRequest.reset();
-            self->pageFailed();
+        [this](const HttpOperationPtr&, const NetError&) {
+            m_searchRequest.reset();
+            pageFailed();
         });
 }
 

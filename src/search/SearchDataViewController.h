@@ -13,6 +13,7 @@
 
 #include "Common/BaseViewController.h"
 #include "model/ProgramObject.h"
+#include "net/NetRequestClient.h"
 #include "platform/HttpClient.h"
 #include "uikit/Label.h"
 #include "uikit/TableView.h"
@@ -89,8 +90,7 @@ private:
     int m_pageIndex = 0;
     int m_nowIndex = -1;
     QList<ProgramObjectPtr> m_resultDataArr;
-    HttpOperationPtr m_searchRequest;
-    std::shared_ptr<int> m_requestSerial; // identifies the latest request
+    RequestHandlePtr m_searchRequest; // the latest page asked for; an older one is cancelled
     QPointer<TableView> m_resultTable;
     QPointer<Label> m_headerLabel;
     QPointer<Label> m_noResultLabel;

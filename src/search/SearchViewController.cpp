@@ -158,21 +158,20 @@ void SearchViewController::addSearchHistory()
 
 void SearchViewController::getHotWords()
 {
-    QPointer<SearchViewController> self(this);
     const QVariantMap parameters{
         {QStringLiteral("qvs_func"), QStringLiteral("hot_word_list")},
         {QStringLiteral("qvs_page_index"), QStringLiteral("0")},
         {QStringLiteral("qvs_page_size"), QString::number(HotWordPageSize)},
     };
     client().requestAPIType(
-        RequestAPITypeHotWordList, parameters,
-        [self](const HttpOperationPtr&, const QVariant& result) {
-            if (!self || result.typeId() != QMetaType::fromType<RecordList>().id())
+        RequestAPITypeHotWordList, parameters, this,
+        [this](const HttpOperationPtr&, const QVariant& result) {
+            if (result.typeId() != QMetaType::fromType<RecordList>().id())
                 return;
             QStringList names;
             for (const HotWordObjectPtr& word : recordsOf<HotWordObject>(result))
                 names.append(word->name);
-            self->addItems(names, HotWords);
+            addItems(names, HotWords);
         },
         [](const HttpOperationPtr&, const NetError&) {});
 }

@@ -54,7 +54,7 @@ protected:
         // The entry list names the account URL (the tab bar has fetched it by the time a user gets here).
         bool learnt = false;
         cms.client->requestAPIType(
-            2, {}, [&](const HttpOperationPtr&, const QVariant&) { learnt = true; },
+            2, {}, nullptr, [&](const HttpOperationPtr&, const QVariant&) { learnt = true; },
             [](const HttpOperationPtr&, const NetError&) {});
         ASSERT_TRUE(waitUntil([&] { return learnt; }));
         ASSERT_FALSE(cms.session->checkValidUrl.isEmpty());

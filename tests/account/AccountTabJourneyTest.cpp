@@ -176,7 +176,7 @@ TEST_F(AccountTabJourney, LoginFavouritesLiveScreenDeleteClearAboutAndFeedback)
         ASSERT_TRUE(channel) << name.toStdString();
         cms.client->requestAPIType(
             RequestAPITypeAddCollect,
-            {{"qvs_func", "add_collect"}, {"qvs_video_id", channel->videoId}, {"qvs_collect_type", "collect"}},
+            {{"qvs_func", "add_collect"}, {"qvs_video_id", channel->videoId}, {"qvs_collect_type", "collect"}}, nullptr,
             [&](const HttpOperationPtr&, const QVariant&) { ++added; }, [](const HttpOperationPtr&, const NetError&) {});
     }
     ASSERT_TRUE(waitUntil([&] { return added == FavouriteNames.size(); }, 10000));

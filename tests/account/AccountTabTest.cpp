@@ -74,7 +74,7 @@ struct TabOver {
             // The home page names the favourites URL (the tab bar fetched it long before).
             bool learnt = false;
             cms.client->requestAPIType(
-                RequestAPITypeHomePage, {}, [&](const HttpOperationPtr&, const QVariant&) { learnt = true; },
+                RequestAPITypeHomePage, {}, nullptr, [&](const HttpOperationPtr&, const QVariant&) { learnt = true; },
                 [](const HttpOperationPtr&, const NetError&) {});
             EXPECT_TRUE(waitUntil([&] { return learnt; }));
             EXPECT_FALSE(cms.session->n3_a_a.isEmpty());

@@ -132,8 +132,7 @@ TEST(SmsCountdown, AClosedFormHearsNothing)
 
     // The form closes; the account screen and the window stay.
     delete host.form.data();
-    ASSERT_TRUE(waitUntil([&] { return cms.server.bodyBytesSent() > 0; })) << "the refusal is sent";
-    settle(300); // it reaches the client
+    settle(450); // past the refusal's time (the form's going cancels the request)
     EXPECT_TRUE(host.window->findChildren<ProgressHUD*>().isEmpty()) << "nothing shows for the closed form";
 }
 

@@ -330,14 +330,12 @@ TEST(HomeScreen, AReplyAfterTheScreenIsGoneIsDropped)
     s.cms.server.route("/home", slow);
     s.open();
     ASSERT_TRUE(waitUntil([&] { return s.cms.homeRequests() == 1; }));
-    const qint64 sent = s.cms.server.bodyBytesSent();
     s.window.reset();
     UIClockScope::drain();
     EXPECT_TRUE(s.home.isNull());
-    // The reply comes: nothing shows for it (a toast or a retry page without
-    // its screen would be a window of its own).
-    ASSERT_TRUE(waitUntil([&] { return s.cms.server.bodyBytesSent() > sent; }));
-    settle(300);
+    // The screen's going cancels its request; past the reply's time nothing shows
+    // for it (a toast or a retry page without its screen would be a window of its own).
+    settle(450);
     QStringList windows;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (!w->isHidden())

@@ -836,7 +836,7 @@ TEST(LiveActionsDemo, PushToTheDemoBoxAndFollowItOnTheRemote)
     VideoInfoObjectPtr info;
     session.client->requestAPIType(
         RequestAPITypeVideoInfo,
-        {{"qvs_func", "get_video_info"}, {"qvs_video_id", playing->video_id}, {"qvs_video_type", "1"}},
+        {{"qvs_func", "get_video_info"}, {"qvs_video_id", playing->video_id}, {"qvs_video_type", "1"}}, nullptr,
         [&](const HttpOperationPtr&, const QVariant& result) {
             const auto infos = recordsOf<VideoInfoObject>(result);
             info = infos.isEmpty() ? nullptr : infos.first();

@@ -87,7 +87,7 @@ protected:
         bool done = false;
         QVariant result;
         client->requestAPIType(
-            type, params,
+            type, params, nullptr,
             [&](const HttpOperationPtr&, const QVariant& r) {
                 result = r;
                 done = true;

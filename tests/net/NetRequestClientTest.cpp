@@ -5,6 +5,8 @@
 #include "support/HostilePeer.h"
 #include "support/LogCapture.h"
 
+#include <QSemaphore>
+
 
 namespace {
 
@@ -83,9 +85,11 @@ TEST_F(NetRequestClientTest, ColdStartProbesLearnsTheEntryListThenSends)
     serveEntry(InEntryPath);
     server.route("/home.php", Response::json(R"({"metadata": {"data": {"group": []}}})"));
 
-    HttpOperationPtr first;
+    RequestHandlePtr first;
     const auto out = request(RequestAPITypeHomePage, {}, &first);
-    EXPECT_EQ(first, nullptr);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isFinished());
+    EXPECT_EQ(first->operation(), out.operation);
     ASSERT_TRUE(out.succeeded);
     EXPECT_TRUE(out.result.toMap().isEmpty());
 
@@ -203,19 +207,20 @@ TEST_F(NetRequestClientTest, FailedPrerequisiteEndsInTheCallersFailureBlock)
 
 TEST_F(NetRequestClientTest, TypeWithoutUrlOrPrerequisiteIsNotSent)
 {
-    HttpOperationPtr op;
     bool inside = true;
     bool calledInside = false;
     bool failed = false;
-    op = client->requestAPIType(
-        RequestAPITypeSmsCode, {}, [&](const HttpOperationPtr&, const QVariant&) {},
+    const RequestHandlePtr handle = client->requestAPIType(
+        RequestAPITypeSmsCode, {}, nullptr, [&](const HttpOperationPtr&, const QVariant&) {},
         [&](const HttpOperationPtr&, const NetError& e) {
             calledInside = inside;
             failed = e.code == NetError::NoUrl;
         });
     inside = false;
-    EXPECT_EQ(op, nullptr);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->operation(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return failed; }));
+    EXPECT_TRUE(handle->isFinished());
     EXPECT_FALSE(calledInside);
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_EQ(request(55).error.code, NetError::NoUrl);
@@ -230,28 +235,164 @@ TEST_F(NetRequestClientTest, EmptyBodyIsSuccessWithNothing)
     EXPECT_FALSE(out.result.isValid());
 }
 
-TEST_F(NetRequestClientTest, CancelEndsInTheFailureBlock)
+// Counts the callbacks of one request.
+struct Calls {
+    int success = 0;
+    int failure = 0;
+    int total() const { return success + failure; }
+};
+
+RequestHandlePtr ask(NetRequestClient& client, RequestAPIType type, QObject* context,
+                     const std::shared_ptr<Calls>& calls)
+{
+    return client.requestAPIType(
+        type, {}, context, [calls](const HttpOperationPtr&, const QVariant&) { ++calls->success; },
+        [calls](const HttpOperationPtr&, const NetError&) { ++calls->failure; });
+}
+
+// Every road returns its handle at once and runs its one callback later.
+TEST_F(NetRequestClientTest, HandleComesAtOnceOnEveryRoad)
+{
+    serveEntry(InEntryPath);
+    server.route("/home.php", Response::json("{}"));
+    session->n3_a_d = server.baseUrl() + "/d.php";
+    server.route("/d.php", Response::json("{}"));
+    const struct { RequestAPIType type; bool succeeds; } cases[] = {
+        {RequestAPITypeMediaAssetsInfo, true}, // URL known
+        {RequestAPITypeHomePage, true},        // probe and entry list first
+        {RequestAPITypeSmsCode, false},        // no URL at all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto calls = std::make_shared<Calls>();
+        const RequestHandlePtr handle = ask(*client, c.type, nullptr, calls);
+        ASSERT_NE(handle, nullptr);
+        EXPECT_FALSE(handle->isFinished());
+        EXPECT_EQ(calls->total(), 0);
+        ASSERT_TRUE(waitUntil([&] { return calls->total() > 0; }));
+        EXPECT_EQ(calls->success, c.succeeds ? 1 : 0);
+        EXPECT_TRUE(handle->isFinished());
+        settle(50);
+        EXPECT_EQ(calls->total(), 1);
+    }
+}
+
+TEST_F(NetRequestClientTest, CancelRunsNoCallbackAndCancelsTheOperation)
 {
     session->n3_a_d = server.baseUrl() + "/slow.php";
     Response silent;
     silent.silent = true;
     server.route("/slow.php", silent);
-    auto out = std::make_shared<Outcome>();
-    HttpOperationPtr op = client->requestAPIType(
-        RequestAPITypeMediaAssetsItemList, {},
-        [out](const HttpOperationPtr&, const QVariant&) { out->done = out->succeeded = true; },
-        [out](const HttpOperationPtr& o, const NetError& e) {
-            out->done = true;
-            out->error = e;
-            out->operation = o;
-        });
-    ASSERT_NE(op, nullptr);
+    auto calls = std::make_shared<Calls>();
+    const RequestHandlePtr handle = ask(*client, RequestAPITypeMediaAssetsItemList, nullptr, calls);
     ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
-    op->cancel();
-    ASSERT_TRUE(waitUntil([&] { return out->done; }));
-    EXPECT_FALSE(out->succeeded);
-    EXPECT_TRUE(out->error.isCancelled());
-    EXPECT_EQ(out->operation, op);
+    const HttpOperationPtr op = handle->operation();
+    ASSERT_NE(op, nullptr);
+    handle->cancel();
+    EXPECT_TRUE(handle->isCancelled());
+    EXPECT_TRUE(op->isCancelled());
+    ASSERT_TRUE(waitUntil([&] { return op->isFinished(); }));
+    settle(50);
+    EXPECT_EQ(calls->total(), 0);
+}
+
+// A cancel while the URL is being learnt stops the request at that step: the step's
+// reply arrives after the cancel and nothing more goes out.
+enum class LearningStep { Probe, EntryList };
+
+class CancelWhileLearning : public NetRequestClientTest, public ::testing::WithParamInterface<LearningStep> {};
+
+TEST_P(CancelWhileLearning, SendsNothingLaterAndRunsNoCallback)
+{
+    const bool holdProbe = GetParam() == LearningStep::Probe;
+    auto release = std::make_shared<QSemaphore>();
+    const QString home = server.baseUrl() + "/home.php";
+    server.routeHandler(InEntryPath, [=](const TestHttpServer::Request& r) {
+        const bool probe = r.rawQuery.isEmpty();
+        if (probe == holdProbe)
+            release->tryAcquire(1, 10000);
+        if (probe)
+            return Response::xml("<qv_cms_app/>");
+        return Response::json(QString(R"({"n3_a_3": {"url": "%1"}})").arg(home).toUtf8());
+    });
+    server.route("/home.php", Response::json("{}"));
+    session->n3_a_d = server.baseUrl() + "/d.php";
+    server.route("/d.php", Response::json("{}"));
+    setCMSEntranceUrl(Settings::CMSOutOfNetworkEntranceUrl());
+
+    auto calls = std::make_shared<Calls>();
+    const RequestHandlePtr handle = ask(*client, RequestAPITypeHomePage, nullptr, calls);
+    const int held = holdProbe ? 1 : 2;
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() == held; }));
+    const HttpOperationPtr step = handle->operation();
+    ASSERT_NE(step, nullptr);
+    handle->cancel();
+    release->release();
+    EXPECT_TRUE(step->isCancelled());
+    ASSERT_TRUE(waitUntil([&] { return step->isFinished(); }));
+
+    // A later request to the same server goes out and back; the cancelled one stays quiet.
+    auto later = std::make_shared<Calls>();
+    const RequestHandlePtr sentinel = ask(*client, RequestAPITypeMediaAssetsInfo, nullptr, later);
+    ASSERT_TRUE(waitUntil([&] { return later->total() == 1; }));
+    settle(50);
+    EXPECT_EQ(calls->total(), 0);
+    EXPECT_EQ(server.requestsForPath(InEntryPath).size(), held);
+    EXPECT_TRUE(server.requestsForPath("/home.php").isEmpty());
+    // A cancelled probe settles nothing.
+    EXPECT_EQ(CMSEntranceUrl(), holdProbe ? Settings::CMSOutOfNetworkEntranceUrl() : Settings::CMSInNetworkEntranceUrl());
+}
+
+INSTANTIATE_TEST_SUITE_P(Step, CancelWhileLearning, ::testing::Values(LearningStep::Probe, LearningStep::EntryList));
+
+TEST_F(NetRequestClientTest, DestroyedContextRunsNoCallbackAndCancelsTheOperation)
+{
+    session->n3_a_d = server.baseUrl() + "/slow.php";
+    Response silent;
+    silent.silent = true;
+    server.route("/slow.php", silent);
+    auto context = std::make_unique<QObject>();
+    auto calls = std::make_shared<Calls>();
+    const RequestHandlePtr handle = ask(*client, RequestAPITypeMediaAssetsItemList, context.get(), calls);
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
+    const HttpOperationPtr op = handle->operation();
+    ASSERT_NE(op, nullptr);
+    context.reset();
+    EXPECT_TRUE(handle->isCancelled());
+    EXPECT_TRUE(op->isCancelled());
+    ASSERT_TRUE(waitUntil([&] { return op->isFinished(); }));
+    settle(50);
+    EXPECT_EQ(calls->total(), 0);
+}
+
+// The failure is already queued when the context goes: it is not handed on.
+TEST_F(NetRequestClientTest, ContextGoneWithTheFailureQueuedRunsNoCallback)
+{
+    auto context = std::make_unique<QObject>();
+    auto calls = std::make_shared<Calls>();
+    const RequestHandlePtr handle = ask(*client, RequestAPITypeSmsCode, context.get(), calls);
+    context.reset();
+    settle(50);
+    EXPECT_EQ(calls->total(), 0);
+    EXPECT_FALSE(handle->isFinished());
+}
+
+TEST_F(NetRequestClientTest, CancelAfterTheCallbackDoesNothing)
+{
+    session->n3_a_d = server.baseUrl() + "/d.php";
+    server.route("/d.php", Response::json("{}"));
+    QObject context;
+    auto calls = std::make_shared<Calls>();
+    const RequestHandlePtr handle = ask(*client, RequestAPITypeMediaAssetsInfo, &context, calls);
+    ASSERT_TRUE(waitUntil([&] { return calls->total() == 1; }));
+    const HttpOperationPtr op = handle->operation();
+    handle->cancel();
+    EXPECT_FALSE(handle->isCancelled());
+    EXPECT_TRUE(handle->isFinished());
+    EXPECT_FALSE(op->isCancelled());
+    settle(50);
+    EXPECT_EQ(calls->success, 1);
+    EXPECT_EQ(calls->failure, 0);
 }
 
 TEST(NetRequestUrlRequestAPITypeMap, PrerequisiteTable)

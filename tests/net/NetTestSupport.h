@@ -29,11 +29,11 @@ protected:
     };
 
     // Sends a request and waits for its block.
-    Outcome request(RequestAPIType type, const QVariantMap& params = {}, HttpOperationPtr* started = nullptr)
+    Outcome request(RequestAPIType type, const QVariantMap& params = {}, RequestHandlePtr* started = nullptr)
     {
         auto out = std::make_shared<Outcome>();
-        HttpOperationPtr op = client->requestAPIType(
-            type, params,
+        RequestHandlePtr op = client->requestAPIType(
+            type, params, nullptr,
             [out](const HttpOperationPtr& o, const QVariant& r) {
                 out->done = true;
                 out->succeeded = true;

@@ -47,7 +47,7 @@ QString login(const QString& phone, const QString& password)
         RequestAPITypeLogin,
         {{QStringLiteral("qvs_func"), QStringLiteral("check_mobile_user_v2")},
          {QStringLiteral("qvs_phone_number"), phone},
-         {QStringLiteral("qvs_password"), password}},
+         {QStringLiteral("qvs_password"), password}}, nullptr,
         [&](const HttpOperationPtr&, const QVariant& result) {
             outcome = recordOf<UserObect>(result) ? QStringLiteral("accepted") : QStringLiteral("refused");
             loop.quit();
