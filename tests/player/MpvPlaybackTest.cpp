@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -525,25 +526,51 @@ TEST_F(MpvPlayback, EngineRunsHardened)
 }
 
 // libav's https reaches a proxy that the environment names through its
-// "httpproxy" protocol, which is allowed only then.
-TEST(MpvEngineOptions, ProxyProtocolOnlyWithAnHttpProxy)
+// "httpproxy" protocol. A playlist entry of that protocol connects only when
+// an http proxy is named; the player's own fetches then go around it
+// (no_proxy), so the entry is the only way to reach the listener.
+TEST_F(MpvPlayback, ProxyEntryConnectsOnlyWithAnHttpProxy)
 {
-    const bool wasSet = qEnvironmentVariableIsSet("http_proxy");
-    const QByteArray saved = qgetenv("http_proxy");
-    auto protocols = [] {
-        for (const auto& [name, value] : MpvEngine::engineOptions(QStringLiteral("null")))
-            if (name == "demuxer-lavf-o")
-                return value;
-        return QByteArray();
-    };
-    qunsetenv("http_proxy");
-    EXPECT_EQ(protocols(), "protocol_whitelist=[http,https,tcp,tls,crypto]");
-    qputenv("http_proxy", "http://127.0.0.1:3128");
-    EXPECT_EQ(protocols(), "protocol_whitelist=[http,https,tcp,tls,crypto,httpproxy]");
-    if (wasSet)
-        qputenv("http_proxy", saved);
-    else
-        qunsetenv("http_proxy");
+    struct SavedEnvironment {
+        QList<QPair<const char*, std::optional<QByteArray>>> saved;
+        explicit SavedEnvironment(std::initializer_list<const char*> names)
+        {
+            for (const char* name : names)
+                saved.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+        }
+        ~SavedEnvironment()
+        {
+            for (const auto& [name, value] : saved)
+                value ? qputenv(name, *value) : qunsetenv(name);
+        }
+    } restore({"http_proxy", "no_proxy"});
+
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    const QByteArray entry = "httpproxy://127.0.0.1:" + QByteArray::number(listener.serverPort()) + "/seg.ts";
+    server.route("/proxied/index.m3u8", playlistResponse("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1.0,\n"
+                                                         + entry + "\n#EXT-X-ENDLIST\n"));
+    for (const bool proxyNamed : {false, true}) {
+        SCOPED_TRACE(proxyNamed ? "http_proxy set" : "no http_proxy");
+        if (proxyNamed) {
+            qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(TestHttpServer::closedPort()));
+            qputenv("no_proxy", "127.0.0.1");
+        } else {
+            qunsetenv("http_proxy");
+            qunsetenv("no_proxy");
+        }
+        recorder = Recorder();
+        server.clearRequests();
+        replacePlayer(3000); // a new engine reads the environment
+        play("/proxied/index.m3u8");
+        ASSERT_TRUE(waitUntil([&] { return listener.hasPendingConnections() || !recorder.states.isEmpty(); }, kWait));
+        settle(200);
+        EXPECT_EQ(listener.hasPendingConnections(), proxyNamed);
+        EXPECT_FALSE(server.requestsForPath("/proxied/index.m3u8").isEmpty()) << "the playlist came straight";
+        while (listener.hasPendingConnections())
+            delete listener.nextPendingConnection();
+        player->close();
+    }
 }
 
 // A live stream is read only a little ahead, so that its reader stays behind

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -76,6 +77,27 @@ TEST(BuiltImages, DrawingToolFailsOnWhatIsNotADrawableSvg)
         EXPECT_NE(tool.exitCode(), 0) << in.toStdString();
         EXPECT_FALSE(QFile::exists(out)) << in.toStdString();
     }
+}
+
+// The build runs the tool for every image, often without a desktop session:
+// it then draws as before and prints nothing.
+TEST(BuiltImages, DrawingToolIsQuietWithoutARuntimeFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList svgs = QDir(ImagesDir).entryList({QStringLiteral("*.svg")}, QDir::Files);
+    ASSERT_FALSE(svgs.isEmpty()) << ImagesDir.toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    const QString out = dir.filePath("out.png");
+    QProcess tool;
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(VEXO_BUILD_DIR "/tools/svg-raster/vexo-svg-raster"), {ImagesDir + "/" + svgs.first(), out});
+    ASSERT_TRUE(tool.waitForFinished(30000)) << tool.errorString().toStdString();
+    EXPECT_EQ(tool.exitCode(), 0);
+    EXPECT_FALSE(QImage(out).isNull());
+    EXPECT_EQ(tool.readAllStandardError(), QByteArray());
+    EXPECT_EQ(tool.readAllStandardOutput(), QByteArray());
 }
 
 } // namespace
