@@ -1,5 +1,7 @@
 #include "Common/AppLinks.h"
 
+#include "uikit/ViewController.h"
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <utility>
@@ -97,3 +99,26 @@ QString AppLinks::shortVersion()
     missing("shortVersion");
     return QCoreApplication::applicationVersion();
 }
+
+void LoginSheetHandle::present(ViewController* fromVC, NetRequestClient* client, ViewController* presenter,
+                               QObject* owner, std::function<void()> onBack)
+{
+    m_sheet = AppLinks::current().presentLoginSheet(
+        fromVC, client, presenter,
+        [owner = QPointer<QObject>(owner), onBack = std::move(onBack)](ViewController* sheet) {
+            if (owner && onBack)
+                onBack();
+            if (sheet)
+                AppLinks::current().closeLoginSheet(sheet);
+        });
+}
+
+void LoginSheetHandle::close()
+{
+    if (m_sheet)
+        AppLinks::current().closeLoginSheet(m_sheet);
+}
+
+ViewController* LoginSheetHandle::sheet() const { return m_sheet; }
+
+bool LoginSheetHandle::isPresented() const { return m_sheet && m_sheet->presentingViewController(); }

@@ -10,6 +10,7 @@
 #include "model/ItemObject.h"
 #include "model/ProgramObject.h"
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -79,4 +80,22 @@ public:
 protected:
     // Logs that the link is not installed.
     static void missing(const char* link);
+};
+
+// The login sheet of one owner (a screen, a view), through the links: its back
+// button closes it and then, while owner lives, runs onBack.
+class LoginSheetHandle {
+public:
+    // Presents a new sheet whose form works for fromVC, on presenter.
+    void present(ViewController* fromVC, NetRequestClient* client, ViewController* presenter, QObject* owner,
+                 std::function<void()> onBack = {});
+    // Closes the sheet when it is still presented.
+    void close();
+    // The last sheet presented, until it goes.
+    ViewController* sheet() const;
+    // Whether that sheet is still up.
+    bool isPresented() const;
+
+private:
+    QPointer<ViewController> m_sheet;
 };

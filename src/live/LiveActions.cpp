@@ -4,16 +4,15 @@
 #include "live/LiveActions.h"
 
 #include "Common/AppConfig.h"
+#include "Common/AppLinks.h"
 #include "Common/ShareMethods.h"
 #include "live/LiveViewController.h"
 #include "multiscreen/BoxAddress.h"
-#include "multiscreen/InteractiveViewController.h"
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
 #include "platform/NotificationCenter.h"
 #include "player/BasePlayer.h"
 #include "screenkit/CollectEditing.h"
-#include "screenkit/ScreenNavigator.h"
 #include "screenkit/ShareClient.h"
 #include "uikit/AlertView.h"
 #include "uikit/NavigationController.h"
@@ -274,11 +273,8 @@ void LiveViewController::pushVideoToBoxBy(const DeviceObjectPtr& device)
         NavigationController* nav = self->navigationController();
         if (!nav)
             return;
-        auto* remote = new InteractiveViewController;
-        remote->setHidesBottomBarWhenPushed(true);
-        remote->setFromPlayVideoVC(true);
-        remote->setSelectedDeviceObj(box);
-        nav->pushViewController(remote, true);
+        if (ViewController* remote = AppLinks::current().makeRemoteControlScreen(box))
+            nav->pushViewController(remote, true);
     });
 }
 
@@ -286,13 +282,14 @@ void LiveViewController::pushVideoToBoxBy(const DeviceObjectPtr& device)
 
 void LiveViewController::shareToSNS()
 {
-    ShareClient* share = m_shareClient ? m_shareClient : ShareClient::shared();
+    ShareClient* share = m_shareClient ? m_shareClient : AppLinks::current().shareClient();
     if (!share)
         return;
+    const ShareSettings settings = AppLinks::current().shareSettings();
     ShareClient::IconSheet sheet;
-    sheet.appKey = ScreenNavigator::shareAppKey();
+    sheet.appKey = settings.appKey;
     sheet.text = shareText(nowSelectedChannelObj() ? nowSelectedChannelObj()->name() : QString(), playingProgramObj(),
-                           ScreenNavigator::shareUrl());
+                           settings.url);
     sheet.imageName = QStringLiteral("icon-76");
     sheet.platforms = sharePlatforms(share->isQQInstalled());
     sheet.landscapeOnly = true;
@@ -305,19 +302,11 @@ void LiveViewController::shareToSNS()
 
 void LiveViewController::gotoLogin()
 {
-    if (m_loginSheet && m_loginSheet->presentingViewController())
-        return;
-    QPointer<LiveViewController> self(this);
-    m_loginSheet = ScreenNavigator::presentLoginSheet(this, m_client, this, [self](ViewController* sheet) {
-        if (self)
-            self->dismissPresentLoginVC();
-        else
-            ScreenNavigator::closeLoginSheet(sheet);
-    });
+    if (!m_login.isPresented())
+        m_login.present(this, m_client, this, this);
 }
 
 void LiveViewController::dismissPresentLoginVC()
 {
-    if (m_loginSheet)
-        ScreenNavigator::closeLoginSheet(m_loginSheet);
+    m_login.close();
 }

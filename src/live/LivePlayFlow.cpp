@@ -222,16 +222,15 @@ void LivePlayFlow::markPlayingInPanels()
 
 void LivePlayFlow::dropGuide()
 {
-    m_screen.createLookBackViews();
     if (m_getPlayBillsReqeust)
         m_getPlayBillsReqeust->cancel();
     ++m_playBillsGeneration;
     m_heldGuide.reset();
     // The look-back panel's old days take a few milliseconds to go: they go
     // once the play request is on its way, or when the new guide answers.
-    if (m_lookbackView->lookbackObjsArray().isEmpty())
+    if (m_lookbackView && m_lookbackView->lookbackObjsArray().isEmpty())
         m_lookbackView->clearViewAndLoading();
-    else
+    else if (m_lookbackView)
         m_oldGuideShown = true;
     if (PlayerTimeShifftView* programmes = programmeList())
         programmes->clearViewAndLoading();
@@ -414,7 +413,6 @@ void LivePlayFlow::matchPassedProgramme()
 
 void LivePlayFlow::requestVideoInfo()
 {
-    m_screen.addPlayerReloatedViews();
     m_screen.updateNowCollectStatus();
     cancelPlayerAndCancelReqeustApplyUrlAndSetPlayStatus();
     if (m_getVideoInfoRequest)
@@ -565,92 +563,125 @@ void LivePlayFlow::showPlayerState(int state)
 {
     if (!m_player || !m_playerControlView)
         return;
-    const bool radio = isRadioPanelShown();
-    Button* radioButton = radio ? m_broadCastInfoView->playPauseBtn() : nullptr;
     switch (state) {
     case PlayerStateReadyToPlay:
-        m_playerIsReady = true;
-        if (m_started_time_len >= 1) {
-            if (m_startedTimeProgram && m_startedTimeProgram == m_choice.program)
-                m_player->seekToTime(double(m_started_time_len));
-            m_started_time_len = 0;
-            m_startedTimeProgram = nullptr;
-        }
-        if (m_beforeNetworkBreakTime > 0) {
-            if (m_choice.program && m_choice.program == m_beforeNetworkBreakProgram)
-                m_player->seekToTime(m_beforeNetworkBreakTime);
-            m_beforeNetworkBreakTime = 0;
-            m_beforeNetworkBreakProgram = nullptr;
-        }
-        m_playerControlView->setIsLive(m_player->isLive());
-        m_playerControlView->setVideoDuration(m_player->duration());
-        m_playerControlView->bottomBar()->hiddenVideoSliderOrNot(m_player->isLive());
-        showStatus(PlayerStatusTypeNone, QString(""));
-        m_playerControlView->showTopAndBottomBar();
-        if (radio) {
-            radioButton->setEnabled(true);
-            setRadioBusy(false);
-        }
+        playerReady();
         break;
     case PlayerStatePlaying:
-        m_playerControlView->bottomBar()->playOrPauseVideoBy(true);
-        if (radio) {
-            radioButton->setEnabled(true);
-            radioButton->setSelected(true);
-            setRadioBusy(false);
-        }
-        if (!m_screen.isShown())
-            m_player->pause();
+        playerPlaying();
         break;
     case PlayerStatePaused:
-        m_playerControlView->bottomBar()->playOrPauseVideoBy(false);
-        if (radio)
-            radioButton->setSelected(false);
+        playerPaused();
         break;
     case PlayerStateStopped:
         m_playerControlView->bottomBar()->playOrPauseVideoBy(false);
         break;
     case PlayerStateBufferStart:
-        if (AppConfig::shareConfig().nowNetworkStatus() == NotReachable) {
-            if (m_choice.program)
-                rememberNetworkBreak(m_player->currentTime());
-            m_player->cancel();
-            showStatus(PlayerStatusTypeRetry, PlayErrorText);
-            break;
-        }
-        m_playerControlView->bufferView()->startBuffer();
-        if (radio) {
-            radioButton->setSelected(false);
-            radioButton->setEnabled(false);
-            setRadioBusy(true);
-        }
-        startStalledTimer();
+        bufferStarted();
         break;
     case PlayerStateBufferEnd:
-        destroyStalledTimer();
-        m_playerControlView->bufferView()->endBuffer();
-        if (radio) {
-            radioButton->setSelected(true);
-            radioButton->setEnabled(true);
-            setRadioBusy(false);
-        }
+        bufferEnded();
         break;
     case PlayerStateDidEnd:
         autoPlayNextProgram();
         break;
     case PlayerStateFailed:
-        showStatus(PlayerStatusTypeRetry, PlayFailedText);
-        if (radio)
-            radioPlayFailed(PlayFailedText);
+        playerFailed(PlayFailedText);
         break;
     case PlayerStateError:
-        showStatus(PlayerStatusTypeRetry, PlayErrorText);
-        if (radio)
-            radioPlayFailed(PlayErrorText);
+        playerFailed(PlayErrorText);
         break;
     default:
         break;
     }
+}
+
+Button* LivePlayFlow::shownRadioButton() const
+{
+    return isRadioPanelShown() ? m_broadCastInfoView->playPauseBtn() : nullptr;
+}
+
+void LivePlayFlow::playerReady()
+{
+    Button* radioButton = shownRadioButton();
+    m_playerIsReady = true;
+    if (m_started_time_len >= 1) {
+        if (m_startedTimeProgram && m_startedTimeProgram == m_choice.program)
+            m_player->seekToTime(double(m_started_time_len));
+        m_started_time_len = 0;
+        m_startedTimeProgram = nullptr;
+    }
+    if (m_beforeNetworkBreakTime > 0) {
+        if (m_choice.program && m_choice.program == m_beforeNetworkBreakProgram)
+            m_player->seekToTime(m_beforeNetworkBreakTime);
+        m_beforeNetworkBreakTime = 0;
+        m_beforeNetworkBreakProgram = nullptr;
+    }
+    m_playerControlView->setIsLive(m_player->isLive());
+    m_playerControlView->setVideoDuration(m_player->duration());
+    m_playerControlView->bottomBar()->hiddenVideoSliderOrNot(m_player->isLive());
+    showStatus(PlayerStatusTypeNone, QString(""));
+    m_playerControlView->showTopAndBottomBar();
+    if (radioButton) {
+        radioButton->setEnabled(true);
+        setRadioBusy(false);
+    }
+}
+
+void LivePlayFlow::playerPlaying()
+{
+    m_playerControlView->bottomBar()->playOrPauseVideoBy(true);
+    if (Button* radioButton = shownRadioButton()) {
+        radioButton->setEnabled(true);
+        radioButton->setSelected(true);
+        setRadioBusy(false);
+    }
+    if (!m_screen.isShown())
+        m_player->pause();
+}
+
+void LivePlayFlow::playerPaused()
+{
+    m_playerControlView->bottomBar()->playOrPauseVideoBy(false);
+    if (Button* radioButton = shownRadioButton())
+        radioButton->setSelected(false);
+}
+
+void LivePlayFlow::bufferStarted()
+{
+    if (AppConfig::shareConfig().nowNetworkStatus() == NotReachable) {
+        if (m_choice.program)
+            rememberNetworkBreak(m_player->currentTime());
+        m_player->cancel();
+        showStatus(PlayerStatusTypeRetry, PlayErrorText);
+        return;
+    }
+    m_playerControlView->bufferView()->startBuffer();
+    if (Button* radioButton = shownRadioButton()) {
+        radioButton->setSelected(false);
+        radioButton->setEnabled(false);
+        setRadioBusy(true);
+    }
+    startStalledTimer();
+}
+
+void LivePlayFlow::bufferEnded()
+{
+    destroyStalledTimer();
+    m_playerControlView->bufferView()->endBuffer();
+    if (Button* radioButton = shownRadioButton()) {
+        radioButton->setSelected(true);
+        radioButton->setEnabled(true);
+        setRadioBusy(false);
+    }
+}
+
+void LivePlayFlow::playerFailed(const QString& text)
+{
+    const bool radio = isRadioPanelShown();
+    showStatus(PlayerStatusTypeRetry, text);
+    if (radio)
+        radioPlayFailed(text);
 }
 
 void LivePlayFlow::videoCurrentPlayTime(qint64 seconds)

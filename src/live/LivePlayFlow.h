@@ -3,9 +3,9 @@
 // quality, the play URL, the player's reports, the buffering timer, the next
 // programme and the resume after a network break.
 //
-// The screen owns it, hands it the views it fills (setPlayerViews,
-// setGuideViews) and drives it from its taps; the flow asks the screen for
-// the rest through LivePlayFlow::Screen.
+// The screen owns it, builds the views the flow fills and hands them to it
+// (setPlayerViews, setGuideViews), and drives it from its taps; the flow never
+// builds a view, and asks the screen for the rest through LivePlayFlow::Screen.
 #pragma once
 
 #include "live/BroadCastInfoView.h"
@@ -35,10 +35,6 @@ public:
     public:
         virtual ~Screen() = default;
         virtual NetRequestClient& client() const = 0;
-        // Build the player area, and the look-back and radio panels, once;
-        // the screen hands their views to the flow as it builds them.
-        virtual void addPlayerReloatedViews() = 0;
-        virtual void createLookBackViews() = 0;
         // The favourite button follows the channel that starts.
         virtual void updateNowCollectStatus() = 0;
         // Whether the screen is the one shown.
@@ -106,13 +102,14 @@ public:
     bool isStalledTimerActive() const;
 
     // ---- requests ----
-    // Builds the look-back and radio panels once, then asks for the current
-    // channel's seven-day guide.
+    // Drops the guide before (dropGuide), then asks for the current channel's
+    // seven-day guide; the guide panels handed in show it.
     void resetLookBackView();
-    // Drops the guide on its way and empties both guide panels (loading shown).
+    // Drops the guide on its way and empties the guide panels handed in (loading shown).
     void dropGuide();
     // Asks for the current channel's video information; its reply (or its
-    // failure) chooses the quality and asks for the play URL.
+    // failure) chooses the quality and asks for the play URL (once the
+    // player's views are handed in).
     void requestVideoInfo();
     // Asks for the play URL of the channel live, or of the chosen programme.
     void requestPlayString();
@@ -194,7 +191,17 @@ private:
     void videoInfoArrived(const QVariant& result);
     void playUrlArrived(const QVariant& result);
     void showStatus(int type, const QString& text);
+    // The player's states, one each (showPlayerState).
+    void playerReady();
+    void playerPlaying();
+    void playerPaused();
+    void bufferStarted();
+    void bufferEnded();
+    // Failed or error: the retry status with text, on the radio panel too.
+    void playerFailed(const QString& text);
     bool isRadioPanelShown() const;
+    // The radio panel's play button while that panel shows, else null.
+    Button* shownRadioButton() const;
     void setRadioBusy(bool busy);
     void rememberNetworkBreak(double seconds);
     void radioPlayFailed(const QString& text);

@@ -6,7 +6,6 @@
 #include "live/LiveCategoryBar.h"
 #include "live/OverlayDeviceList.h"
 #include "model/UserObect.h"
-#include "multiscreen/InteractiveViewController.h"
 #include "net/CollectListParameters.h"
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
@@ -598,14 +597,13 @@ void LiveViewController::chooseChannel(const ItemObjectPtr& channel)
     // The player area stands before anything plays, whichever channel comes first.
     addPlayerReloatedViews();
     markChosenChannelInPanel();
-    switch (channelMode(channel)) {
-    case 0:
+    const std::optional<ChannelMode> mode = channelMode(channel);
+    if (mode == ChannelMode::Tv) {
         resetLookBackView();
         showRadioViews(false);
         idleTimer().setIdleTimerDisabled(false);
-        requestVideoInfo();
-        break;
-    case 2:
+    } else if (mode == ChannelMode::Radio) {
+        createLookBackViews(); // the radio panel stands in the look-back panel's place
         // Radio has no guide: a TV guide still on its way is dropped.
         m_flow->dropGuide();
         if (PlayerTimeShifftView* programmes = m_playerControlView->timeShifftTable())
@@ -614,12 +612,8 @@ void LiveViewController::chooseChannel(const ItemObjectPtr& channel)
         m_broadCastInfoView->loadingWithBroadCastName(channel->name());
         m_broadCastInfoView->playPauseBtn()->setEnabled(false);
         idleTimer().setIdleTimerDisabled(true);
-        requestVideoInfo();
-        break;
-    default:
-        requestVideoInfo();
-        break;
     }
+    requestVideoInfo();
 }
 
 void LiveViewController::showRadioViews(bool radio)
@@ -850,9 +844,8 @@ void LiveViewController::clickRightButton()
     NavigationController* nav = navigationController();
     if (!nav)
         return;
-    auto* multi = new InteractiveViewController;
-    multi->setHidesBottomBarWhenPushed(true);
-    nav->pushViewController(multi, true);
+    if (ViewController* remote = AppLinks::current().makeRemoteControlScreen())
+        nav->pushViewController(remote, true);
 }
 
 void LiveViewController::viewWillAppear(bool animated)
@@ -901,11 +894,13 @@ void LiveViewController::viewWillDisappear(bool animated)
 
 void LiveViewController::resetLookBackView()
 {
+    createLookBackViews();
     m_flow->resetLookBackView();
 }
 
 void LiveViewController::requestVideoInfo()
 {
+    addPlayerReloatedViews();
     m_flow->requestVideoInfo();
 }
 

@@ -14,8 +14,11 @@
 //   live->setPassProgromObj(programme);     // optional: a past programme of it
 //   live->setHidesBottomBarWhenPushed(true);
 //   navigationController()->pushViewController(live, true);
+//
+// (Other screens get it so from the program's links: AppLinks::makeLiveScreen.)
 #pragma once
 
+#include "Common/AppLinks.h"
 #include "Common/BaseViewController.h"
 #include "Common/CustomCollectionView.h"
 #include "live/BroadCastInfoView.h"
@@ -129,12 +132,13 @@ public:
     void channelListArrived(CustomCollectionView* grid, const QVariant& result);
     // Groups channels by letter into a grid (sections and data).
     static void changeToRealDataBy(const ItemList& channels, CustomCollectionView* grid);
-    // Builds the player area, once.
-    void addPlayerReloatedViews() override;
+    // Builds the player area, once, and hands its views to the play flow.
+    void addPlayerReloatedViews();
     bool hasPlayerArea() const { return m_playerView != nullptr; }
     // Builds the look-back panel and, in its place, the radio panel (hidden)
-    // under the player, once; the favourite and share buttons show with them.
-    void createLookBackViews() override;
+    // under the player, once, and hands them to the play flow; the favourite
+    // and share buttons show with them.
+    void createLookBackViews();
     // The favourites footer's edit button.
     void editCollectsView();
     // On "ReloadCollectDataNotification".
@@ -144,7 +148,9 @@ public:
 
     // ---- the screen's calls into the play flow ----
     // Virtual so that tests of the grids can record them.
+    // The guide panels, then the guide of the channel chosen.
     virtual void resetLookBackView();
+    // The player area, then the video information of the channel chosen.
     virtual void requestVideoInfo();
     virtual void requestPlayString();
     // A playable programme of the look-back panel was tapped.
@@ -189,7 +195,7 @@ public:
     // The login sheet (overlay, radio panel and favourite button).
     void gotoLogin() override;
     void dismissPresentLoginVC();
-    ViewController* loginSheet() const { return m_loginSheet; }
+    ViewController* loginSheet() const { return m_login.sheet(); }
     BoxCommands* boxCommands();
     // The share client (the application's when not set).
     void setShareClient(ShareClient* client) { m_shareClient = client; }
@@ -286,7 +292,7 @@ protected:
     QPointer<ActivityIndicatorView> m_broadCastIndicatorView;
 
     // ==== actions' state (LiveActions.cpp) ====
-    QPointer<ViewController> m_loginSheet;
+    LoginSheetHandle m_login;
     QPointer<BoxCommands> m_boxCommands;
     ShareClient* m_shareClient = nullptr;
     std::function<void()> m_requestCollectData;

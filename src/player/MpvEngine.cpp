@@ -216,48 +216,14 @@ void MpvEngine::drainEvents()
 void MpvEngine::handleEvent(const mpv_event& event)
 {
     switch (event.event_id) {
-    case MPV_EVENT_START_FILE: {
-        const auto* start = static_cast<const mpv_event_start_file*>(event.data);
-        if (start && start->playlist_entry_id == m_currentEntry) {
-            m_active = true;
-            m_logEvents = 1;
-            m_bytes = 0;
-            m_rate = 0;
-            m_rateSinceMs = m_elapsed.elapsed();
-        }
+    case MPV_EVENT_START_FILE:
+        fileStarted(static_cast<const mpv_event_start_file*>(event.data));
         break;
-    }
-    case MPV_EVENT_FILE_LOADED: {
-        if (!m_active || m_loaded)
-            break;
-        m_loaded = true;
-        watchFileOpens(false);
-        // A live stream cannot be sought by its demuxer and has no duration
-        // of its own; libmpv may still estimate one from what it has read
-        // so far, which is not the item's.
-        double d = 0;
-        int seekable = 0;
-        const bool hasDuration = m_api->get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 && d > 0;
-        const bool canSeek = m_api->get_property(m_mpv, "seekable", MPV_FORMAT_FLAG, &seekable) >= 0 && seekable;
-        m_live = !(hasDuration && canSeek);
-        m_duration = m_live ? nan() : d;
-        if (!m_live) {
-            // For this item only: the next one starts with the short read-ahead.
-            double ahead = ProgrammeReadAheadSeconds;
-            m_api->set_property_async(m_mpv, 0, "file-local-options/cache-secs", MPV_FORMAT_DOUBLE, &ahead);
-        }
-        // libmpv takes seeks only from here on; one asked for earlier goes now.
-        if (m_queuedSeek) {
-            const double target = *std::exchange(m_queuedSeek, std::nullopt);
-            sendSeek(target, std::exchange(m_queuedSeekCalls, 0));
-        }
-        emit statusChanged(ItemStatus::ReadyToPlay);
+    case MPV_EVENT_FILE_LOADED:
+        fileLoaded();
         break;
-    }
     case MPV_EVENT_VIDEO_RECONFIG:
-        // The item's video is set up: the pictures from here on are its own.
-        if (m_loaded && m_renderThread)
-            m_renderThread->showPictures();
+        videoReconfigured();
         break;
     case MPV_EVENT_LOG_MESSAGE:
         logMessage(event);
@@ -266,54 +232,12 @@ void MpvEngine::handleEvent(const mpv_event& event)
         if (event.reply_userdata == kLoadHook && event.data)
             itemLoading(static_cast<const mpv_event_hook*>(event.data)->id);
         break;
-    case MPV_EVENT_END_FILE: {
-        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-        if (!end || end->playlist_entry_id != m_currentEntry)
-            break;
-        const bool wasLoaded = m_loaded;
-        const bool alreadyEnded = m_ended;
-        deactivate();
-        m_currentEntry = 0;
-        if (end->reason == MPV_END_FILE_REASON_REDIRECT && !wasLoaded) {
-            // The URL was a playlist that libmpv expanded: the item is its
-            // first entry, which libmpv plays next.
-            if (end->playlist_insert_num_entries > 0) {
-                m_currentEntry = end->playlist_insert_id;
-                break;
-            }
-            watchFileOpens(false);
-            finishPendingSeeks(false);
-            emit statusChanged(ItemStatus::Failed);
-            break;
-        }
-        watchFileOpens(false);
-        finishPendingSeeks(false);
-        if (end->reason == MPV_END_FILE_REASON_EOF) {
-            if (!alreadyEnded)
-                emit playedToEnd();
-        } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
-            if (wasLoaded)
-                emit failedToPlayToEnd();
-            else
-                emit statusChanged(ItemStatus::Failed);
-        }
+    case MPV_EVENT_END_FILE:
+        fileEnded(static_cast<const mpv_event_end_file*>(event.data));
         break;
-    }
-    case MPV_EVENT_PLAYBACK_RESTART: {
-        // Playback restarts after every seek libmpv accepted so far (and
-        // after the start of the item, before any seek was accepted).
-        int calls = 0;
-        for (qsizetype i = 0; i < m_seekCommands.size();) {
-            if (m_seekCommands[i].accepted) {
-                calls += m_seekCommands[i].calls;
-                m_seekCommands.removeAt(i);
-            } else {
-                ++i;
-            }
-        }
-        completeSeeks(calls, true);
+    case MPV_EVENT_PLAYBACK_RESTART:
+        playbackRestarted();
         break;
-    }
     case MPV_EVENT_COMMAND_REPLY:
         if (event.reply_userdata >= kSeekReplyBase)
             seekReplied(event.reply_userdata, event.error >= 0);
@@ -327,6 +251,101 @@ void MpvEngine::handleEvent(const mpv_event& event)
     default:
         break;
     }
+}
+
+void MpvEngine::fileStarted(const mpv_event_start_file* start)
+{
+    if (!start || start->playlist_entry_id != m_currentEntry)
+        return;
+    m_active = true;
+    m_logEvents = 1;
+    m_bytes = 0;
+    m_rate = 0;
+    m_rateSinceMs = m_elapsed.elapsed();
+}
+
+void MpvEngine::fileLoaded()
+{
+    if (!m_active || m_loaded)
+        return;
+    m_loaded = true;
+    watchFileOpens(false);
+    // A live stream cannot be sought by its demuxer and has no duration
+    // of its own; libmpv may still estimate one from what it has read
+    // so far, which is not the item's.
+    double d = 0;
+    int seekable = 0;
+    const bool hasDuration = m_api->get_property(m_mpv, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 && d > 0;
+    const bool canSeek = m_api->get_property(m_mpv, "seekable", MPV_FORMAT_FLAG, &seekable) >= 0 && seekable;
+    m_live = !(hasDuration && canSeek);
+    m_duration = m_live ? nan() : d;
+    if (!m_live) {
+        // For this item only: the next one starts with the short read-ahead.
+        double ahead = ProgrammeReadAheadSeconds;
+        m_api->set_property_async(m_mpv, 0, "file-local-options/cache-secs", MPV_FORMAT_DOUBLE, &ahead);
+    }
+    // libmpv takes seeks only from here on; one asked for earlier goes now.
+    if (m_queuedSeek) {
+        const double target = *std::exchange(m_queuedSeek, std::nullopt);
+        sendSeek(target, std::exchange(m_queuedSeekCalls, 0));
+    }
+    emit statusChanged(ItemStatus::ReadyToPlay);
+}
+
+void MpvEngine::videoReconfigured()
+{
+    // The item's video is set up: the pictures from here on are its own.
+    if (m_loaded && m_renderThread)
+        m_renderThread->showPictures();
+}
+
+void MpvEngine::fileEnded(const mpv_event_end_file* end)
+{
+    if (!end || end->playlist_entry_id != m_currentEntry)
+        return;
+    const bool wasLoaded = m_loaded;
+    const bool alreadyEnded = m_ended;
+    deactivate();
+    m_currentEntry = 0;
+    if (end->reason == MPV_END_FILE_REASON_REDIRECT && !wasLoaded) {
+        // The URL was a playlist that libmpv expanded: the item is its
+        // first entry, which libmpv plays next.
+        if (end->playlist_insert_num_entries > 0) {
+            m_currentEntry = end->playlist_insert_id;
+            return;
+        }
+        watchFileOpens(false);
+        finishPendingSeeks(false);
+        emit statusChanged(ItemStatus::Failed);
+        return;
+    }
+    watchFileOpens(false);
+    finishPendingSeeks(false);
+    if (end->reason == MPV_END_FILE_REASON_EOF) {
+        if (!alreadyEnded)
+            emit playedToEnd();
+    } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
+        if (wasLoaded)
+            emit failedToPlayToEnd();
+        else
+            emit statusChanged(ItemStatus::Failed);
+    }
+}
+
+void MpvEngine::playbackRestarted()
+{
+    // Playback restarts after every seek libmpv accepted so far (and
+    // after the start of the item, before any seek was accepted).
+    int calls = 0;
+    for (qsizetype i = 0; i < m_seekCommands.size();) {
+        if (m_seekCommands[i].accepted) {
+            calls += m_seekCommands[i].calls;
+            m_seekCommands.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    completeSeeks(calls, true);
 }
 
 void MpvEngine::handlePropertyChange(const mpv_event& event)

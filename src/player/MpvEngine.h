@@ -28,6 +28,8 @@
 struct mpv_handle;
 struct mpv_render_context;
 struct mpv_event;
+struct mpv_event_end_file;
+struct mpv_event_start_file;
 struct MpvApi;
 class MpvLibrary;
 class MpvRenderThread;
@@ -115,7 +117,13 @@ private:
     static void onWakeup(void* context);
 
     void drainEvents();
+    // One libmpv event, to its handler.
     void handleEvent(const mpv_event& event);
+    void fileStarted(const mpv_event_start_file* start);
+    void fileLoaded();
+    void videoReconfigured();
+    void fileEnded(const mpv_event_end_file* end);
+    void playbackRestarted();
     void handlePropertyChange(const mpv_event& event);
     void sendSeek(double seconds, int calls);
     void seekReplied(quint64 id, bool accepted);

@@ -1,7 +1,6 @@
 #include "screenkit/LiveLogic.h"
 
 #include "Common/CustomCollectionView.h"
-#include "platform/Safe.h"
 #include "uikit/NavigationController.h"
 #include "uikit/TabBarController.h"
 
@@ -133,26 +132,24 @@ int indexOfChannel(const ItemList& channels, const QString& videoId)
     return -1;
 }
 
-qint64 channelMode(const ItemObjectPtr& channel)
+std::optional<ChannelMode> channelMode(const ItemObjectPtr& channel)
 {
-    return channel ? Safe::integerValue(channel->channel_mode_value) : -1;
+    return channel ? channelModeOf(*channel) : std::nullopt;
 }
 
 bool isRadio(const ItemObjectPtr& channel)
 {
-    return channelMode(channel) == 2;
+    return channelMode(channel) == ChannelMode::Radio;
 }
 
 QString currentChannelToast(const ItemObjectPtr& channel)
 {
-    switch (channelMode(channel)) {
-    case 0:
+    const std::optional<ChannelMode> mode = channelMode(channel);
+    if (mode == ChannelMode::Tv)
         return QStringLiteral("您正在观看该直播频道");
-    case 2:
+    if (mode == ChannelMode::Radio)
         return QStringLiteral("您正在收听该广播频道");
-    default:
-        return QString();
-    }
+    return QString();
 }
 
 } // namespace LiveLogic

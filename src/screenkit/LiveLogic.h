@@ -5,6 +5,7 @@
 // tap on the channel that already plays.
 #pragma once
 
+#include "model/ChannelMode.h"
 #include "model/ItemObject.h"
 #include "player/GuideDays.h"
 
@@ -71,8 +72,8 @@ QMargins sectionInset(int gridWidth, int itemWidth);
 
 // Index of the first channel with the video id; -1 when none has it.
 int indexOfChannel(const ItemList& channels, const QString& videoId);
-// channel_mode_value read as an integer: 0 TV, 2 radio.
-qint64 channelMode(const ItemObjectPtr& channel);
+// The channel's mode (channelModeOf); none without a channel.
+std::optional<ChannelMode> channelMode(const ItemObjectPtr& channel);
 bool isRadio(const ItemObjectPtr& channel);
 // What a tap on the channel that already plays live says: TV and radio have a
 // text, any other mode none.

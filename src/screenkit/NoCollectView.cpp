@@ -2,7 +2,6 @@
 
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
-#include "screenkit/ScreenNavigator.h"
 #include "uikit/Control.h"
 #include "uikit/Font.h"
 #include "uikit/Geometry.h"
@@ -85,18 +84,11 @@ ViewController* NoCollectView::presenter() const
 void NoCollectView::presentLoginController()
 {
     m_isPresentLoginVC = true;
-    m_sheet = ScreenNavigator::presentLoginSheet(
-        m_fromVC, m_client, presenter(), [self = QPointer<NoCollectView>(this)](ViewController* sheet) {
-            if (self)
-                self->dismissPresentLoginVC();
-            else
-                ScreenNavigator::closeLoginSheet(sheet);
-        });
+    m_login.present(m_fromVC, m_client, presenter(), this, [this] { m_isPresentLoginVC = false; });
 }
 
 void NoCollectView::dismissPresentLoginVC()
 {
     m_isPresentLoginVC = false;
-    if (m_sheet)
-        ScreenNavigator::closeLoginSheet(m_sheet);
+    m_login.close();
 }

@@ -5,6 +5,7 @@
 // grid below it; the login prompt takes them.
 #pragma once
 
+#include "Common/AppLinks.h"
 #include "uikit/Control.h"
 #include "uikit/View.h"
 #include "uikit/ViewController.h"
@@ -34,14 +35,14 @@ public:
     QWidget* noDataView() const { return m_noDataView; }
     QWidget* noLoginView() const { return m_noLoginView; }
     Button* loginButton() const { return m_loginButton; }
-    ViewController* loginSheet() const { return m_sheet; }
+    ViewController* loginSheet() const { return m_login.sheet(); }
 
 private:
     ViewController* presenter() const;
 
     NetRequestClient* m_client = nullptr;
     QPointer<ViewController> m_fromVC;
-    QPointer<ViewController> m_sheet;
+    LoginSheetHandle m_login;
     bool m_isPresentLoginVC = false;
     QWidget* m_noDataView = nullptr;
     QWidget* m_noLoginView = nullptr;

@@ -25,19 +25,4 @@ bool pushSearchResults(NavigationController* nav, NetRequestClient* client, cons
     return nav && push(nav, AppLinks::current().makeSearchResults(client, videoId, searchKey));
 }
 
-ViewController* presentLoginSheet(ViewController* fromVC, NetRequestClient* client, ViewController* presenter,
-                                  std::function<void(ViewController* sheet)> back)
-{
-    return AppLinks::current().presentLoginSheet(fromVC, client, presenter, std::move(back));
-}
-
-void closeLoginSheet(ViewController* sheet)
-{
-    if (sheet)
-        AppLinks::current().closeLoginSheet(sheet);
-}
-
-QString shareAppKey() { return AppLinks::current().shareSettings().appKey; }
-QString shareUrl() { return AppLinks::current().shareSettings().url; }
-
 } // namespace ScreenNavigator

@@ -2,8 +2,6 @@
 // implements; the program's links hand it out (AppLinks::shareClient).
 #pragma once
 
-#include "Common/AppLinks.h"
-
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -41,7 +39,4 @@ public:
     }
     // Whether the QQ program is installed (never, on this desktop).
     virtual bool isQQInstalled() const { return false; }
-
-    // The share client of the program's links (null before they are installed).
-    static ShareClient* shared() { return AppLinks::current().shareClient(); }
 };

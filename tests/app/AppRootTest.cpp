@@ -40,9 +40,9 @@ TEST(AppRoot, TheDelegatesRootIsTheProgramsLinksWhileItLives)
         AppDelegate app(options);
         ASSERT_NE(app.root(), nullptr);
         EXPECT_EQ(&AppLinks::current(), app.root()) << "installed when the delegate is made";
-        EXPECT_EQ(ShareClient::shared(), app.serviceClients().share.get());
-        EXPECT_EQ(ScreenNavigator::shareAppKey(), "0123456789abcdef01234567");
-        EXPECT_EQ(ScreenNavigator::shareUrl(), "https://share.example/dl");
+        EXPECT_EQ(AppLinks::current().shareClient(), app.serviceClients().share.get());
+        EXPECT_EQ(AppLinks::current().shareSettings().appKey, "0123456789abcdef01234567");
+        EXPECT_EQ(AppLinks::current().shareSettings().url, "https://share.example/dl");
         EXPECT_TRUE(AppLinks::current().qrCodeVisible());
         app.setQrCodeByAppstoreVersionVisible(false);
         EXPECT_FALSE(AppLinks::current().qrCodeVisible()) << "the store's answer as it stands";
@@ -118,8 +118,8 @@ TEST(AppRoot, ALinkNotInstalledWarnsAndOpensNothing)
     NavigationController nav(home);
     EXPECT_FALSE(ScreenNavigator::pushLiveScreen(&nav, nullptr, LiveScreenRequest()));
     EXPECT_FALSE(ScreenNavigator::pushSearchResults(&nav, nullptr, "v1", "key"));
-    EXPECT_EQ(ScreenNavigator::presentLoginSheet(home, nullptr, home, {}), nullptr);
-    EXPECT_EQ(ShareClient::shared(), nullptr);
+    EXPECT_EQ(AppLinks::current().presentLoginSheet(home, nullptr, home, {}), nullptr);
+    EXPECT_EQ(AppLinks::current().shareClient(), nullptr);
     EXPECT_EQ(nav.viewControllers().size(), 1);
     EXPECT_EQ(home->presentedViewController(), nullptr);
     const QStringList lines = log.lines();
@@ -128,6 +128,52 @@ TEST(AppRoot, ALinkNotInstalledWarnsAndOpensNothing)
     EXPECT_TRUE(lines[1].contains("makeSearchResults"));
     EXPECT_TRUE(lines[2].contains("presentLoginSheet"));
     EXPECT_TRUE(lines[3].contains("shareClient"));
+}
+
+// A screen's login sheet goes through the links: its back button closes that
+// sheet, and tells its owner while the owner lives.
+struct SheetLinks : AppLinks {
+    QList<QPointer<ViewController>> presented;
+    std::function<void(ViewController*)> back;
+    QList<ViewController*> closed;
+    ViewController* presentLoginSheet(ViewController*, NetRequestClient*, ViewController*,
+                                      std::function<void(ViewController*)> onBack) override
+    {
+        back = std::move(onBack);
+        presented << new ViewController;
+        return presented.last();
+    }
+    void closeLoginSheet(ViewController* sheet) override { closed << sheet; }
+};
+
+TEST(AppRoot, ALoginSheetHandleClosesItsSheetAndTellsALivingOwner)
+{
+    InstalledLinks<SheetLinks> links;
+    LoginSheetHandle handle;
+    handle.close();
+    EXPECT_TRUE(links.closed.isEmpty()) << "no sheet, nothing to close";
+    EXPECT_FALSE(handle.isPresented());
+
+    for (const bool ownerLives : {true, false}) {
+        SCOPED_TRACE(ownerLives ? "owner lives" : "owner gone");
+        links.closed.clear();
+        auto owner = std::make_unique<QObject>();
+        int backs = 0;
+        handle.present(nullptr, nullptr, nullptr, owner.get(), [&backs] { ++backs; });
+        ViewController* sheet = links.presented.last();
+        EXPECT_EQ(handle.sheet(), sheet);
+        if (!ownerLives)
+            owner.reset();
+        ASSERT_TRUE(links.back);
+        links.back(sheet);
+        EXPECT_EQ(backs, ownerLives ? 1 : 0);
+        EXPECT_EQ(links.closed, QList<ViewController*>{sheet});
+        handle.close();
+        EXPECT_EQ(links.closed, (QList<ViewController*>{sheet, sheet})) << "close asks for the sheet it holds";
+    }
+    for (const QPointer<ViewController>& sheet : std::as_const(links.presented))
+        delete sheet.data();
+    EXPECT_EQ(handle.sheet(), nullptr) << "a sheet gone is no longer held";
 }
 
 } // namespace

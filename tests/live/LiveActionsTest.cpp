@@ -12,6 +12,7 @@
 #include "Common/AppConfig.h"
 #include "Common/LoadingView.h"
 #include "account/LoginSheet.h"
+#include "app/AppRoot.h"
 #include "app/LocalShareSheet.h"
 #include "app/ServiceClients.h"
 #include "live/LiveActions.h"
@@ -601,6 +602,39 @@ TEST(LiveActionsPush, ReplyTable)
             EXPECT_EQ(s.overlayToasts(), QStringList{"推送失败，请重试"}) << c.name;
         }
     }
+}
+
+// The remote-control screen comes from the program's links: after a push (on
+// the box pushed to) and from the header's multi-screen button (no box).
+struct RemoteControlLinks : AppRoot {
+    QList<DeviceObjectPtr> asked;
+    QList<QPointer<ViewController>> made;
+    ViewController* makeRemoteControlScreen(const DeviceObjectPtr& pushedTo) override
+    {
+        asked << pushedTo;
+        made << new ViewController;
+        return made.last();
+    }
+};
+
+TEST(LiveActionsPush, TheRemoteControlScreenIsTheLinksOne)
+{
+    PushStage s;
+    RemoteControlLinks links;
+    auto ok = TestHttpServer::Response::xml(R"(<qv_tv_ac><result reason="OK"/></qv_tv_ac>)");
+    ok.contentType = "text/xml";
+    s.box.route("/api/n32_m/play_video", ok);
+    s.live->play(channel("tv1"));
+    const DeviceObjectPtr box = s.loopbackBox();
+    ASSERT_TRUE(s.push(box));
+    ASSERT_EQ(links.asked, QList<DeviceObjectPtr>{box});
+    EXPECT_EQ(s.nav->topViewController(), links.made.value(0).data());
+
+    s.nav->popViewControllerAnimated(false);
+    s.live->clickRightButton();
+    ASSERT_EQ(links.asked.size(), 2);
+    EXPECT_EQ(links.asked[1], nullptr);
+    EXPECT_EQ(s.nav->topViewController(), links.made.value(1).data());
 }
 
 TEST(LiveActionsPush, QueryForLiveAndForAProgramme)
