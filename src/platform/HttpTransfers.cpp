@@ -119,6 +119,7 @@ struct Job {
     QByteArray contentType;
     QByteArray location;
     qint64 redirectBodyBytes = 0;
+    qint64 drainedBytes = -1; // >= 0 while the body of a refused status is dropped
     QByteArray body;
     std::optional<NetError> refused; // set by a callback that ended the transfer
 
@@ -177,6 +178,12 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
         return n; // followed (or refused) when it has ended
     if (job.status < 200 || job.status > 299) {
         job.refused = makeError(NetError::BadStatus, QStringLiteral("HTTP status %1").arg(job.status), job.status);
+        curl_off_t announced = -1;
+        if (job.easy && curl_easy_getinfo(job.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK
+            && announced >= 0 && announced <= MaxDrainedBytes) {
+            job.drainedBytes = 0;
+            return n;
+        }
         return 0;
     }
     if (!job.t.accepted.isEmpty() && !job.contentType.isEmpty()
@@ -200,6 +207,10 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
 {
     Job& job = *static_cast<Job*>(user);
     const size_t n = size * count;
+    if (job.drainedBytes >= 0) {
+        job.drainedBytes += qint64(n);
+        return job.drainedBytes <= MaxDrainedBytes ? n : 0;
+    }
     if (!job.finalHead || (isRedirect(job.status) && !job.location.isEmpty())) {
         job.redirectBodyBytes += qint64(n);
         if (job.redirectBodyBytes <= job.t.maxBodyBytes)

@@ -11,7 +11,9 @@
 // A transfer ends at its deadline whatever its peer does (its connection is
 // closed then), or as soon as its reply shows to be refused: a head over
 // MaxHeadBytes or MaxHeadLines (interim 1xx heads counted in), a refused
-// status or content type, a body over its bound counted after decoding.
+// status or content type, a body over its bound counted after decoding. The
+// body of a refused status is read and dropped when it announces at most
+// MaxDrainedBytes, so that its connection is kept for the next request.
 // Redirects are followed by hand: at most MaxRedirects, http and https only,
 // never from https to http.
 #pragma once
@@ -30,6 +32,7 @@ inline constexpr int MaxRedirects = 10;
 inline constexpr qint64 MaxHeadBytes = 64 * 1024;
 inline constexpr int MaxHeadLines = 100;
 inline constexpr int MaxPerOrigin = 2;
+inline constexpr qint64 MaxDrainedBytes = 64 * 1024;
 
 struct Transfer {
     QByteArray url;           // http or https, with a host; exactly as it goes out

@@ -765,6 +765,27 @@ TEST(HttpClientConnections, RequestsToOneHostShareOneConnection)
     EXPECT_EQ(peer.closedByClient(), 0);
 }
 
+// A refused status with a short body keeps its connection; one without an
+// announced end is closed at once.
+TEST(HttpClientConnections, ARefusedStatusWithAShortBodyKeepsItsConnection)
+{
+    const QByteArray notFound = "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 9\r\n\r\nnot found";
+    HostilePeer peer({notFound, {}, 0, -1, true});
+    ASSERT_TRUE(peer.listen());
+    HttpClient client;
+    for (int i = 0; i < 3; ++i) {
+        Outcome out;
+        send(client, peer.baseUrl() + "/lookup", {{"i", i}}, out, 5);
+        ASSERT_TRUE(finish(out)) << i;
+        EXPECT_EQ(out.failures, 1) << i;
+        EXPECT_EQ(out.error.code, NetError::BadStatus) << i;
+        EXPECT_EQ(out.error.httpStatus, 404) << i;
+    }
+    EXPECT_EQ(peer.requestHeads().size(), 3);
+    EXPECT_EQ(peer.connections(), 1);
+    EXPECT_EQ(peer.closedByClient(), 0);
+}
+
 // Keeps its connections and holds every request until the test answers it;
 // runs on the test's thread. Records the paths in the order they arrived.
 class HoldingServer : public QTcpServer {
