@@ -24,17 +24,31 @@ QImage solid(QSize size, QColor colour)
 
 QImage grab(VideoSurface& surface) { return surface.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
+// A shown 200 x 100 surface, and a picture of its size: red on the left, blue on the right.
+struct ShownSurface {
+    QWidget window;
+    VideoSurface surface{&window};
+    ShownSurface()
+    {
+        window.resize(200, 100);
+        surface.setGeometry(0, 0, 200, 100);
+        window.show();
+    }
+    static QImage halves()
+    {
+        QImage picture = solid(QSize(200, 100), Qt::red);
+        QPainter(&picture).fillRect(100, 0, 100, 100, Qt::blue);
+        return picture;
+    }
+};
+
 TEST(VideoSurface, PaintsThePictureAndIsBlackOnceCleared)
 {
-    QWidget window;
-    window.resize(200, 100);
-    VideoSurface surface(&window);
-    surface.setGeometry(0, 0, 200, 100);
-    window.show();
+    ShownSurface fixture;
+    VideoSurface& surface = fixture.surface;
 
     // A picture of the surface's size is copied; one of another size is stretched.
-    QImage halves = solid(QSize(200, 100), Qt::red);
-    QPainter(&halves).fillRect(100, 0, 100, 100, Qt::blue);
+    const QImage halves = ShownSurface::halves();
     struct Case {
         const char* name;
         QImage picture;
@@ -60,13 +74,9 @@ TEST(VideoSurface, PaintsThePictureAndIsBlackOnceCleared)
 // A paint of part of the surface draws that part of the picture where it belongs.
 TEST(VideoSurface, PartialPaintDrawsThatPartInPlace)
 {
-    QWidget window;
-    window.resize(200, 100);
-    VideoSurface surface(&window);
-    surface.setGeometry(0, 0, 200, 100);
-    window.show();
-    QImage halves = solid(QSize(200, 100), Qt::red);
-    QPainter(&halves).fillRect(100, 0, 100, 100, Qt::blue);
+    ShownSurface fixture;
+    VideoSurface& surface = fixture.surface;
+    const QImage halves = ShownSurface::halves();
     surface.setFrame(halves);
 
     QImage target = solid(QSize(200, 100), Qt::green);
