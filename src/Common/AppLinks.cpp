@@ -6,7 +6,7 @@
 #include <QLoggingCategory>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcLinks, "vexo.links")
+Q_LOGGING_CATEGORY(lcLinks, "vexo.links", QtWarningMsg)
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <QDesktopServices>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcApp, "vexo.app")
+Q_LOGGING_CATEGORY(lcApp, "vexo.app", QtWarningMsg)
 
 AppDelegate::AppDelegate(QObject* parent) : AppDelegate(Options(), parent) {}
 

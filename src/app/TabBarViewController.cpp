@@ -18,7 +18,7 @@
 
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcTabBar, "vexo.tabbar")
+Q_LOGGING_CATEGORY(lcTabBar, "vexo.tabbar", QtWarningMsg)
 
 TabBarViewController::TabBarViewController(NetRequestClient* client, QObject* parent)
     : TabBarController(parent), m_client(client)

@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <functional>
 
-Q_LOGGING_CATEGORY(lcDiscover, "vexo.web")
+Q_LOGGING_CATEGORY(lcDiscover, "vexo.web", QtWarningMsg)
 
 namespace {
 // Status bar, navigation bar and tab bar.

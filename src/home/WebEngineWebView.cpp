@@ -17,7 +17,7 @@
 #include <functional>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcWeb, "vexo.web")
+Q_LOGGING_CATEGORY(lcWeb, "vexo.web", QtWarningMsg)
 
 namespace {
 
@@ -166,19 +166,28 @@ bool WebEngineWebView::isSoftwareRenderer(const QByteArray& renderer)
 
 bool WebEngineWebView::prepareSandbox(bool runningAsRoot)
 {
+    // Qt WebEngine prints a line of its own when its environment switch turns
+    // the sandbox off: the switch goes, and Chromium's own flag says it.
     static const char* const Switch = "QTWEBENGINE_DISABLE_SANDBOX";
+    static const char* const Flags = "QTWEBENGINE_CHROMIUM_FLAGS";
+    static const QByteArray NoSandbox("--no-sandbox");
+    const bool switchSet = qEnvironmentVariableIsSet(Switch);
+    qunsetenv(Switch);
+    QList<QByteArray> flags = qgetenv(Flags).simplified().split(' ');
+    flags.removeAll(QByteArray());
+    const bool flagSet = flags.removeAll(NoSandbox) > 0;
     if (runningAsRoot) {
-        if (qgetenv(Switch) != "1") {
-            qputenv(Switch, "1");
-            qCWarning(lcWeb) << "running as root, where Chromium cannot sandbox: web pages run without its sandbox";
-        }
-        return false;
+        flags.append(NoSandbox);
+        qCWarning(lcWeb) << "running as root, where Chromium cannot sandbox: web pages run without its sandbox";
+    } else if (switchSet || flagSet) {
+        qCWarning(lcWeb) << (switchSet ? Switch : "--no-sandbox")
+                         << "is ignored: web pages run in Chromium's sandbox";
     }
-    if (qEnvironmentVariableIsSet(Switch)) {
-        qunsetenv(Switch);
-        qCWarning(lcWeb) << Switch << "is ignored: web pages run in Chromium's sandbox";
-    }
-    return true;
+    if (flags.isEmpty())
+        qunsetenv(Flags);
+    else
+        qputenv(Flags, flags.join(' '));
+    return !runningAsRoot;
 }
 
 WebEngineWebView::WebEngineWebView(QWidget* parent)

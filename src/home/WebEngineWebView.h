@@ -34,9 +34,10 @@ public:
 
     QWebEngineView* engineView() const { return m_view; }
 
-    // Sets Chromium's sandbox switch for this process before its first page:
-    // off (with a line on the console) when runningAsRoot, else on, whatever
-    // the environment said. Returns whether the sandbox is on.
+    // Sets Chromium's sandbox for this process before its first page: off
+    // (with a warning) when runningAsRoot, else on, whatever the environment
+    // said (QTWEBENGINE_DISABLE_SANDBOX, --no-sandbox in the Chromium flags).
+    // Returns whether the sandbox is on.
     static bool prepareSandbox(bool runningAsRoot);
 
     // Whether an OpenGL renderer's name is a software rasteriser; an empty

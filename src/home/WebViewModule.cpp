@@ -8,7 +8,7 @@
 #include <QLibrary>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcWebModule, "vexo.web")
+Q_LOGGING_CATEGORY(lcWebModule, "vexo.web", QtWarningMsg)
 
 namespace {
 

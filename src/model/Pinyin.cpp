@@ -16,6 +16,11 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcModel, "vexo.model", QtWarningMsg)
+}
 
 namespace {
 
@@ -176,7 +181,7 @@ Tables* buildTables()
     t->translit.reset(icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
     if (U_FAILURE(status) || !t->translit) {
         t->translit.reset();
-        qWarning("Pinyin: ICU has no Han-Latin transliterator; index letters come from Latin text only");
+        qCWarning(lcModel, "Pinyin: ICU has no Han-Latin transliterator; index letters come from Latin text only");
         return t;
     }
     if (t->translit->countElements() == 2) {
@@ -186,7 +191,7 @@ Tables* buildTables()
             readRules(*t, han, latin);
     }
     if (t->syllables.size() < 2)
-        qWarning("Pinyin: could not read the Han-Latin rules; transliterating character by character");
+        qCWarning(lcModel, "Pinyin: could not read the Han-Latin rules; transliterating character by character");
     return t;
 }
 

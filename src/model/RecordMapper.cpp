@@ -5,6 +5,11 @@
 
 #include <QDebug>
 #include <cstring>
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcModel, "vexo.model", QtWarningMsg)
+}
 
 RecordList RecordMapper::map(const RecordMeta& meta, const QVariant& list)
 {
@@ -224,7 +229,7 @@ void RecordMapper::fillEachObject(const JsonValue& list, const std::function<Bas
 {
     simdjson::dom::array elements;
     if (list.get_array().get(elements) != simdjson::SUCCESS) {
-        qInfo("RecordMapper: expected a list of dictionaries");
+        qCInfo(lcModel, "RecordMapper: expected a list of dictionaries");
         return;
     }
     std::vector<PositionHint> hints;
@@ -232,7 +237,7 @@ void RecordMapper::fillEachObject(const JsonValue& list, const std::function<Bas
         if (Json::isObject(element))
             fillFromObject(newRecord(), element, &hints);
         else
-            qInfo("RecordMapper: skipped a list element that is not a dictionary");
+            qCInfo(lcModel, "RecordMapper: skipped a list element that is not a dictionary");
     }
 }
 
@@ -240,11 +245,11 @@ void RecordMapper::skipNonList(const QVariant& value)
 {
     // Nothing (an absent list) quietly gives no records.
     if (value.isValid())
-        qInfo("RecordMapper: expected a list of dictionaries, got %s", value.typeName());
+        qCInfo(lcModel, "RecordMapper: expected a list of dictionaries, got %s", value.typeName());
 }
 
 void RecordMapper::skipElement(const QVariant& element)
 {
-    qInfo("RecordMapper: skipped a list element that is not a dictionary (%s)",
+    qCInfo(lcModel, "RecordMapper: skipped a list element that is not a dictionary (%s)",
           element.isValid() ? element.typeName() : "nil");
 }

@@ -10,7 +10,7 @@
 
 #include <sys/socket.h>
 
-Q_LOGGING_CATEGORY(lcDiscovery, "vexo.multiscreen.discovery")
+Q_LOGGING_CATEGORY(lcDiscovery, "vexo.multiscreen.discovery", QtWarningMsg)
 
 API::API(QList<MultiObjectPtr>& devices, DiscoveryConfig config, QObject* parent)
     : QObject(parent),

@@ -17,6 +17,11 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcNet, "vexo.net", QtWarningMsg)
+}
 
 struct NetRequestComData::Private {
     UserDefaults& defaults;
@@ -192,7 +197,7 @@ void NetRequestComData::setPadAppStartAdString(const QString& adPosId)
     if (adPosId.isEmpty())
         return;
     if (NetRequestUrlRequestAPITypeMap::urlForRequestAPIType(RequestAPITypeAdInfo, *this).isEmpty()) {
-        qInfo("start-up advertisement: no advertisement URL is known; not requested");
+        qCInfo(lcNet, "start-up advertisement: no advertisement URL is known; not requested");
         return;
     }
     NetRequestClient* client = requestClient();

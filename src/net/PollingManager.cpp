@@ -5,6 +5,11 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcNet, "vexo.net", QtWarningMsg)
+}
 
 namespace {
 
@@ -46,7 +51,7 @@ HttpOperationPtr PollingManager::polling(std::function<void()> block)
         Settings::CMSInNetworkEntranceUrl(), {},
         [block](const HttpOperationPtr&, const QVariant& decoded) {
             // Nothing of the body: it is the server's text.
-            qInfo().noquote() << "entry probe: in-network entry answers," << decoded.toByteArray().size() << "bytes";
+            qCInfo(lcNet).noquote() << "entry probe: in-network entry answers," << decoded.toByteArray().size() << "bytes";
             setCMSEntranceUrl(Settings::CMSInNetworkEntranceUrl());
             if (block)
                 block();
@@ -54,7 +59,7 @@ HttpOperationPtr PollingManager::polling(std::function<void()> block)
         [block](const HttpOperationPtr&, const NetError& error) {
             if (error.isCancelled())
                 return; // nobody waits: the entry stays as it is
-            qInfo().noquote() << "entry probe: out-of-network entry:" << error.description;
+            qCInfo(lcNet).noquote() << "entry probe: out-of-network entry:" << error.description;
             setCMSEntranceUrl(Settings::CMSOutOfNetworkEntranceUrl());
             if (block)
                 block();

@@ -6,6 +6,11 @@
 
 #include <QDebug>
 #include <exception>
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcNet, "vexo.net", QtWarningMsg)
+}
 
 namespace {
 
@@ -145,7 +150,7 @@ QVariant parseHomePage(const JsonValue& reply, ReplySession& session)
             }
         }
     } catch (const std::exception& e) {
-        qWarning().noquote() << "=====" << e.what();
+        qCWarning(lcNet).noquote() << "=====" << e.what();
         throw;
     }
     return result;

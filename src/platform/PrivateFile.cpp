@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcStorage, "vexo.storage")
+Q_LOGGING_CATEGORY(lcStorage, "vexo.storage", QtWarningMsg)
 
 namespace {
 

@@ -12,6 +12,11 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcSecrets, "vexo.securestore", QtWarningMsg)
+}
 
 namespace {
 
@@ -70,7 +75,7 @@ public:
         gchar* secret = secret_password_lookup_sync(tokenSchema(), nullptr, &error, "account",
                                                     account.toUtf8().constData(), nullptr);
         if (error) {
-            qWarning("secure store: lookup failed: %s", qPrintable(takeMessage(error)));
+            qCWarning(lcSecrets, "secure store: lookup failed: %s", qPrintable(takeMessage(error)));
             return std::nullopt;
         }
         if (!secret)
@@ -89,7 +94,7 @@ public:
                                                        nullptr, &error, "account",
                                                        account.toUtf8().constData(), nullptr);
         if (!ok || error) {
-            qWarning("secure store: store failed, kept in memory: %s", qPrintable(takeMessage(error)));
+            qCWarning(lcSecrets, "secure store: store failed, kept in memory: %s", qPrintable(takeMessage(error)));
             m_unsaved.setSecret(secret, account);
             return false;
         }
@@ -104,7 +109,7 @@ public:
         secret_password_clear_sync(tokenSchema(), nullptr, &error, "account",
                                    account.toUtf8().constData(), nullptr);
         if (error)
-            qWarning("secure store: remove failed: %s", qPrintable(takeMessage(error)));
+            qCWarning(lcSecrets, "secure store: remove failed: %s", qPrintable(takeMessage(error)));
     }
 
     bool isPersistent() const override { return m_unsaved.isEmpty(); }
@@ -123,7 +128,7 @@ SecureStore& SecureStore::shared()
 {
     static SecureStore* store = [] {
         const bool useLibsecret = SecureStoreSelection::chooseForEnvironment() == SecureStoreSelection::Backend::Libsecret;
-        qDebug("secure store: %s", useLibsecret ? "Secret Service" : "memory only");
+        qCDebug(lcSecrets, "secure store: %s", useLibsecret ? "Secret Service" : "memory only");
         return useLibsecret ? makeLibsecretSecureStore().release() : makeMemorySecureStore().release();
     }();
     return *store;
@@ -182,7 +187,7 @@ bool probeSecretService(int timeoutMs)
         if (found)
             secret_password_free(found);
         if (error) {
-            qDebug("secure store: no Secret Service: %s", qPrintable(takeMessage(error)));
+            qCDebug(lcSecrets, "secure store: no Secret Service: %s", qPrintable(takeMessage(error)));
             return false;
         }
         return true;

@@ -13,6 +13,11 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcStorage, "vexo.storage", QtWarningMsg)
+}
 
 // File layout: magic, format version, the map as one QDataStream block, and the
 // SHA-256 of that block. Anything that does not check out reads as empty.
@@ -266,7 +271,7 @@ void UserDefaults::setObject(const QVariant& value, const QString& key)
     if (!value.isValid()) {
         d->values.remove(key);
     } else if (!isPlainValue(value)) {
-        qWarning("UserDefaults: a %s value is not stored", value.typeName());
+        qCWarning(lcStorage, "UserDefaults: a %s value is not stored", value.typeName());
     } else {
         d->values.insert(key, value);
     }

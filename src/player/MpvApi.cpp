@@ -18,6 +18,10 @@
 #include <utility>
 
 namespace {
+Q_LOGGING_CATEGORY(lcPlayer, "vexo.player", QtWarningMsg)
+}
+
+namespace {
 
 std::atomic<int> aliveCount{0};
 
@@ -263,7 +267,7 @@ void MpvLibrary::load(MpvOptions spareOptions, QByteArray warmUpClip)
 void MpvLibrary::finish(const MpvApi* api, QByteArray error)
 {
     if (!api)
-        qWarning("player: libmpv could not be loaded: %s", error.constData());
+        qCWarning(lcPlayer, "player: libmpv could not be loaded: %s", error.constData());
     {
         std::lock_guard lock(m_mutex);
         if (api)
@@ -327,7 +331,7 @@ mpv_handle* MpvLibrary::initialisedCore(const MpvApi& api, const MpvOptions& opt
 {
     mpv_handle* mpv = api.create();
     if (!mpv) {
-        qWarning("player: libmpv could not be created");
+        qCWarning(lcPlayer, "player: libmpv could not be created");
         return nullptr;
     }
     if (counted)
@@ -335,10 +339,10 @@ mpv_handle* MpvLibrary::initialisedCore(const MpvApi& api, const MpvOptions& opt
     ++aliveCount;
     for (const auto& [name, value] : options) {
         if (api.set_option_string(mpv, name.constData(), value.constData()) < 0)
-            qWarning("player: libmpv refused option %s", name.constData());
+            qCWarning(lcPlayer, "player: libmpv refused option %s", name.constData());
     }
     if (api.initialize(mpv) < 0) {
-        qWarning("player: libmpv could not be initialised");
+        qCWarning(lcPlayer, "player: libmpv could not be initialised");
         api.terminate_destroy(mpv);
         --aliveCount;
         return nullptr;
@@ -357,7 +361,7 @@ MpvCore MpvLibrary::createCore(const MpvApi& api, const MpvOptions& options)
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     if (api.render_context_create(&core.render, core.mpv, params) < 0) {
-        qWarning("player: libmpv software renderer unavailable");
+        qCWarning(lcPlayer, "player: libmpv software renderer unavailable");
         core.render = nullptr;
     }
     return core;

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcPlayer, "vexo.player")
+Q_LOGGING_CATEGORY(lcPlayer, "vexo.player", QtWarningMsg)
 
 namespace {
 

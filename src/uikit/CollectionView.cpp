@@ -6,6 +6,11 @@
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcUi, "vexo.ui", QtWarningMsg)
+}
 
 CollectionReusableView::CollectionReusableView(QWidget* parent)
     : View(parent)
@@ -59,7 +64,7 @@ CollectionViewCell* CollectionView::dequeueReusableCell(const QString& reuseIden
     } else {
         auto it = m_cellFactories.constFind(reuseIdentifier);
         if (it == m_cellFactories.constEnd()) {
-            qWarning("no cell registered for \"%s\"", qPrintable(reuseIdentifier));
+            qCWarning(lcUi, "no cell registered for \"%s\"", qPrintable(reuseIdentifier));
             cell = new CollectionViewCell;
         } else {
             cell = (*it)();

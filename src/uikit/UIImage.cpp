@@ -15,6 +15,11 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcUi, "vexo.ui", QtWarningMsg)
+}
 
 static void initUikitResources()
 {
@@ -119,7 +124,7 @@ QPixmap imageNamed(const QString& name)
     if (pm.isNull()) {
         if (!missing.contains(name)) {
             missing.insert(name);
-            qWarning("image \"%s\" is not in the resources", qPrintable(name));
+            qCWarning(lcUi, "image \"%s\" is not in the resources", qPrintable(name));
         }
         return {};
     }
@@ -313,7 +318,7 @@ void ImagePreload::State::run()
         try {
             image = decode(name);
         } catch (const std::exception& e) {
-            qWarning("image \"%s\": not decoded ahead: %s", qPrintable(name), e.what());
+            qCWarning(lcUi, "image \"%s\": not decoded ahead: %s", qPrintable(name), e.what());
         }
         lock.lock();
         // Taking a name under way waits for it, so its entry still stands.
@@ -340,7 +345,7 @@ ImagePreload::ImagePreload(const QStringList& names, Decode decode, int threads)
             d->threads.emplace_back([state = d.get()] { state->run(); });
         } catch (const std::system_error& e) {
             // Fewer threads, or none: the names left are decoded where asked for.
-            qWarning("image preload: no thread: %s", e.what());
+            qCWarning(lcUi, "image preload: no thread: %s", e.what());
             break;
         }
     }

@@ -9,6 +9,11 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcUi, "vexo.ui", QtWarningMsg)
+}
 
 namespace {
 // The dimmed backdrop of a form sheet: swallows touches, keeps the sheet's box
@@ -196,7 +201,7 @@ void ViewController::presentViewController(ViewController* controller, bool anim
     if (!controller || controller == this)
         return;
     if (m_presented) {
-        qWarning("a controller is already presented here; the new presentation is ignored");
+        qCWarning(lcUi, "a controller is already presented here; the new presentation is ignored");
         return;
     }
     QWidget* host = view()->window();

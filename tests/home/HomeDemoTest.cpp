@@ -19,6 +19,7 @@
 #include "PageScript.h"
 #include "support/DemoApp.h"
 #include "support/DemoStreams.h"
+#include "support/StderrCapture.h"
 #include "support/Wait.h"
 #include "support/WebViewLinks.h"
 #include "support/ui/UIClockScope.h"
@@ -30,6 +31,7 @@
 #include "uikit/ViewHelpers.h"
 #include "uikit/Window.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -224,6 +226,8 @@ TEST(HomeDemo, HomeCardsOpenTheirProgrammeOrChannelOnTheLiveScreen)
 TEST(HomeDemo, WebTabInChromiumFollowsALinkShowsTheBackButtonAndGoesBack)
 {
     keepChromiumOnLoopback();
+    // Up to the first page, the console shows only the client's own lines.
+    std::optional<StderrCapture> console(std::in_place);
     ModuleWebViews views;
     DemoTabs demo;
     ASSERT_NO_FATAL_FAILURE(demo.logIn());
@@ -255,6 +259,13 @@ TEST(HomeDemo, WebTabInChromiumFollowsALinkShowsTheBackButtonAndGoesBack)
     };
 
     ASSERT_TRUE(shown("发现", "logo"));
+    // Qt WebEngine finds no GL platform under the offscreen platform (a
+    // desktop session has GLX or EGL) and says so there.
+    const bool offscreen = QGuiApplication::platformName() == "offscreen";
+    for (const QByteArray& line : console->lines())
+        EXPECT_TRUE(line.startsWith("vexo.") || (offscreen && line == "No suitable graphics backend found"))
+            << line.constData();
+    console.reset();
     EXPECT_EQ(web->requestWebView()->geometry(), QRect(0, 0, 1024, 654));
     EXPECT_TRUE(script("document.querySelector('.hello').textContent").toString().startsWith("您好，观众"))
         << "the page knows the user from the appended id and token";
@@ -308,26 +319,43 @@ TEST(WebEngine, TheModulesViewsAreWebViewsOfThisProgram)
 
 TEST(WebEngine, ChromiumSandboxIsOffOnlyForRoot)
 {
-    const QByteArray saved = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
-    const bool wasSet = qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
+    static const char* const Switch = "QTWEBENGINE_DISABLE_SANDBOX";
+    static const char* const Flags = "QTWEBENGINE_CHROMIUM_FLAGS";
+    const QByteArray savedSwitch = qgetenv(Switch), savedFlags = qgetenv(Flags);
+    const bool switchWasSet = qEnvironmentVariableIsSet(Switch), flagsWereSet = qEnvironmentVariableIsSet(Flags);
+    auto put = [](const char* name, const char* value) {
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    };
     struct Case {
         bool root;
-        const char* before; // null: unset
+        const char* switchBefore; // null: unset
+        const char* flagsBefore;  // null: unset
         bool sandboxed;
-    } const cases[] = {{true, nullptr, false}, {true, "0", false}, {false, "1", true}, {false, nullptr, true}};
+        const char* flagsAfter;   // null: unset
+    } const cases[] = {
+        {true, nullptr, nullptr, false, "--no-sandbox"},
+        {true, "1", "--log-level=3", false, "--log-level=3 --no-sandbox"},
+        {true, "0", "--no-sandbox --no-sandbox", false, "--no-sandbox"},
+        {false, "1", nullptr, true, nullptr},
+        {false, nullptr, "--no-sandbox", true, nullptr},
+        {false, nullptr, " --proxy-server=x  --no-sandbox --log-level=3 ", true, "--proxy-server=x --log-level=3"},
+        {false, nullptr, "--log-level=3", true, "--log-level=3"},
+    };
     for (const Case& c : cases) {
-        if (c.before)
-            qputenv("QTWEBENGINE_DISABLE_SANDBOX", c.before);
-        else
-            qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        SCOPED_TRACE(c.flagsBefore ? c.flagsBefore : "(no flags)");
+        put(Switch, c.switchBefore);
+        put(Flags, c.flagsBefore);
         EXPECT_EQ(WebEngineWebView::prepareSandbox(c.root), c.sandboxed);
-        EXPECT_EQ(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), c.root ? QByteArray("1") : QByteArray());
-        EXPECT_EQ(qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"), c.root);
+        // Qt WebEngine's own switch is never left set: it prints a line of its own.
+        EXPECT_FALSE(qEnvironmentVariableIsSet(Switch));
+        EXPECT_EQ(qEnvironmentVariableIsSet(Flags), c.flagsAfter != nullptr);
+        EXPECT_EQ(qgetenv(Flags), QByteArray(c.flagsAfter ? c.flagsAfter : ""));
     }
-    if (wasSet)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", saved);
-    else
-        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    put(Switch, switchWasSet ? savedSwitch.constData() : nullptr);
+    put(Flags, flagsWereSet ? savedFlags.constData() : nullptr);
 }
 
 TEST(WebEngine, PagesAreComposedInSoftwareOnlyOnASoftwareRasteriser)

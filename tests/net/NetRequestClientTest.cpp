@@ -182,6 +182,7 @@ TEST_F(NetRequestClientTest, ProbeLogsNothingOfTheReplyBody)
     });
     QStringList lines;
     {
+        LogRules rules(QStringLiteral("vexo.net.info=true"));
         LogCapture capture;
         request(RequestAPITypeHomePage);
         lines = capture.lines();

@@ -13,6 +13,7 @@
 #include "player/ReAVPlayer.h"
 #include "player/VideoSurface.h"
 #include "support/LogCapture.h"
+#include "support/StderrCapture.h"
 #include "support/TestHttpServer.h"
 #include "support/Wait.h"
 
@@ -605,6 +606,7 @@ TEST_F(MpvPlayback, DecodingIsLoggedOncePerProcess)
     other->setDelegate(&otherRecorder);
     QStringList lines;
     {
+        LogRules rules(QStringLiteral("vexo.player.info=true"));
         LogCapture log(LogCapture::category("vexo.player"));
         play("/vod/index.m3u8");
         other->setPlayUrl(server.baseUrl() + "/vod6/index.m3u8");
@@ -628,12 +630,7 @@ TEST_F(MpvPlayback, DecodingIsLoggedOncePerProcess)
 // the system's default sound output, on a machine with sound or without.
 TEST_F(MpvPlayback, OpeningAStreamPrintsNoDriverOrSoundLibraryLines)
 {
-    QTemporaryFile errors;
-    ASSERT_TRUE(errors.open());
-    fflush(stderr);
-    const int savedStderr = dup(STDERR_FILENO);
-    ASSERT_GE(savedStderr, 0);
-    ASSERT_GE(dup2(errors.handle(), STDERR_FILENO), 0);
+    StderrCapture console;
     const bool hadAudio = qEnvironmentVariableIsSet("VEXO_AUDIO");
     const QByteArray audio = qgetenv("VEXO_AUDIO");
     qunsetenv("VEXO_AUDIO");
@@ -658,15 +655,11 @@ TEST_F(MpvPlayback, OpeningAStreamPrintsNoDriverOrSoundLibraryLines)
         lines = log.lines();
         EXPECT_TRUE(played);
     }
-    fflush(stderr);
-    dup2(savedStderr, STDERR_FILENO);
-    ::close(savedStderr);
+    const QString written = QString::fromLocal8Bit(console.lines().join('\n'));
     if (hadAudio)
         qputenv("VEXO_AUDIO", audio);
 
     EXPECT_EQ(hwdec, "no");
-    errors.seek(0);
-    const QString written = QString::fromLocal8Bit(errors.readAll());
     for (const char* word : {"cuda", "vdpau", "va-api", "vaapi", "alsa", "pipewire", "pulse"}) {
         EXPECT_FALSE(written.contains(QLatin1String(word), Qt::CaseInsensitive)) << word << ": " << written.toStdString();
         for (const QString& line : lines)
@@ -968,15 +961,10 @@ TEST_F(MpvPlayback, LibavLogsToItsCategoryWithoutQueries)
     list.replace(".ts\n", ".ts?token=s3cret\n");
     server.route("/token/index.m3u8", playlistResponse(list));
 
-    QTemporaryFile errors;
-    ASSERT_TRUE(errors.open());
-    fflush(stderr);
-    const int savedStderr = dup(STDERR_FILENO);
-    ASSERT_GE(savedStderr, 0);
-    ASSERT_GE(dup2(errors.handle(), STDERR_FILENO), 0);
-    QLoggingCategory::setFilterRules(QStringLiteral("vexo.player.libav.debug=true"));
+    StderrCapture console;
     QStringList lines;
     {
+        LogRules rules(QStringLiteral("vexo.player.libav.debug=true"));
         LogCapture log(LogCapture::category("vexo.player.libav"));
         auto first = std::make_unique<MpvEngine>(MpvEngine::Options{QStringLiteral("null")});
         player->prepareToPlay();
@@ -986,13 +974,7 @@ TEST_F(MpvPlayback, LibavLogsToItsCategoryWithoutQueries)
         player->close();
         lines = log.lines();
     }
-    QLoggingCategory::setFilterRules(QString());
-    fflush(stderr);
-    dup2(savedStderr, STDERR_FILENO);
-    ::close(savedStderr);
-
-    errors.seek(0);
-    const QByteArray written = errors.readAll();
+    const QByteArray written = console.lines().join('\n');
     EXPECT_FALSE(written.contains("Opening")) << written.constData();
     EXPECT_FALSE(written.contains("s3cret")) << written.constData();
     const QString segment = "Opening '" + server.baseUrl() + "/media/seg001.ts' for reading";

@@ -3,6 +3,7 @@
 // put back when it goes.
 #pragma once
 
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringList>
@@ -74,4 +75,14 @@ private:
     Filter m_filter;
     QStringList m_lines;
     QtMessageHandler m_previous = nullptr;
+};
+
+// Logging rules in force while it lives, such as "vexo.net.info=true" for the
+// client's lines below warnings, which show only when asked.
+class LogRules {
+public:
+    explicit LogRules(const QString& rules) { QLoggingCategory::setFilterRules(rules); }
+    ~LogRules() { QLoggingCategory::setFilterRules(QString()); }
+    LogRules(const LogRules&) = delete;
+    LogRules& operator=(const LogRules&) = delete;
 };
