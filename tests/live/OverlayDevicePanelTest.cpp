@@ -66,14 +66,10 @@ protected:
         live->addPlayerReloatedViews();
         overlay = live->playerControlView();
         ASSERT_NE(overlay, nullptr);
-        // Full screen over the screens, as the play flow puts it (the panel
-        // buttons show only there), with the player ready.
-        overlay->setParent(nav->view());
-        overlay->setGeometry(0, 0, LandscapeScreenWidth, LandscapeScreenHeight);
-        overlay->setIsFullScreen(true);
+        // Full screen, as the full-screen button puts it (the panel buttons
+        // show only there), with the player ready.
+        live->fullScreen(true);
         overlay->layoutSubviews();
-        overlay->show();
-        overlay->raise();
         overlay->statuView()->setStatusBy(PlayerStatusTypeNone, QString());
         overlay->topBar()->titleLabel()->setText(QStringLiteral("CCTV-1 综合"));
     }
