@@ -134,6 +134,16 @@ LivePlayFlow::LivePlayFlow(Screen& screen, QObject* parent)
     : QObject(parent)
     , m_screen(screen)
 {
+    m_heldGuideTimer.setSingleShot(true);
+    connect(&m_heldGuideTimer, &QTimer::timeout, this, [this] {
+        if (m_heldGuide)
+            guideArrived(*std::exchange(m_heldGuide, std::nullopt));
+    });
+    m_programmeListTimer.setSingleShot(true);
+    connect(&m_programmeListTimer, &QTimer::timeout, this, [this] {
+        if (PlayerTimeShifftView* list = programmeList())
+            fillProgrammeList(list, std::exchange(m_programmeListDays, {}));
+    });
 }
 
 LivePlayFlow::~LivePlayFlow() = default;
@@ -224,8 +234,10 @@ void LivePlayFlow::dropGuide()
 {
     if (m_getPlayBillsReqeust)
         m_getPlayBillsReqeust->cancel();
-    ++m_playBillsGeneration;
+    m_heldGuideTimer.stop();
     m_heldGuide.reset();
+    m_programmeListTimer.stop();
+    m_programmeListDays.clear();
     // The look-back panel's old days take a few milliseconds to go: they go
     // once the play request is on its way, or when the new guide answers.
     if (m_lookbackView && m_lookbackView->lookbackObjsArray().isEmpty())
@@ -286,26 +298,17 @@ void LivePlayFlow::resetLookBackView()
 void LivePlayFlow::holdGuide(const QVariant& result)
 {
     m_heldGuide = result;
-    const quint64 generation = m_playBillsGeneration;
     // A play request that waits for the guide is not a channel starting.
     const bool starting = m_playerControlView && !m_playAwaitsGuide
                           && m_playerControlView->statuView()->playerStatusType() == PlayerStatusTypeLoading;
-    QTimer::singleShot(starting ? GuideHoldMs : 0, this, [this, generation] { fillHeldGuide(generation); });
+    m_heldGuideTimer.start(starting ? GuideHoldMs : 0);
 }
 
 // A turn later: the picture's paint, or the flow that failed, ends first.
 void LivePlayFlow::releaseHeldGuide()
 {
-    if (!m_heldGuide)
-        return;
-    const quint64 generation = m_playBillsGeneration;
-    QTimer::singleShot(0, this, [this, generation] { fillHeldGuide(generation); });
-}
-
-void LivePlayFlow::fillHeldGuide(quint64 generation)
-{
-    if (generation == m_playBillsGeneration && m_heldGuide)
-        guideArrived(*std::exchange(m_heldGuide, std::nullopt));
+    if (m_heldGuide)
+        m_heldGuideTimer.start(0);
 }
 
 void LivePlayFlow::guideArrived(const QVariant& result)
@@ -326,13 +329,8 @@ void LivePlayFlow::guideArrived(const QVariant& result)
     } else if (programmes) {
         // The overlay's programme list, hidden until asked for, is filled a
         // turn later, so that a play URL reply waiting meanwhile goes first.
-        QPointer<LivePlayFlow> self(this);
-        QPointer<PlayerTimeShifftView> list(programmes);
-        const quint64 generation = m_playBillsGeneration;
-        QTimer::singleShot(0, this, [self, list, generation, days] {
-            if (self && list && generation == self->m_playBillsGeneration)
-                self->fillProgrammeList(list, days);
-        });
+        m_programmeListDays = days;
+        m_programmeListTimer.start(0);
     }
     if (m_choice.passed)
         matchPassedProgramme();
@@ -750,11 +748,7 @@ void LivePlayFlow::firstPictureShown()
 void LivePlayFlow::startStalledTimer()
 {
     destroyStalledTimer();
-    QPointer<LivePlayFlow> self(this);
-    m_stalledTimer = UITimer::scheduledTimer(StalledInterval, true, this, [self] {
-        if (self)
-            self->changeBufferLabel();
-    });
+    m_stalledTimer = UITimer::scheduledTimer(StalledInterval, true, this, [this] { changeBufferLabel(); });
     changeBufferLabel();
 }
 

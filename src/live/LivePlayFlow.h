@@ -4,8 +4,10 @@
 // programme and the resume after a network break.
 //
 // The screen owns it, builds the views the flow fills and hands them to it
-// (setPlayerViews, setGuideViews), and drives it from its taps; the flow never
-// builds a view, and asks the screen for the rest through LivePlayFlow::Screen.
+// (setPlayerViews, setGuideViews), and drives it from its taps that choose
+// what plays; the overlay's play, pause, seek and retry come to the flow
+// directly (PlaybackControlDelegate). The flow never builds a view, and asks
+// the screen for the rest through LivePlayFlow::Screen.
 #pragma once
 
 #include "live/BroadCastInfoView.h"
@@ -21,13 +23,14 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <optional>
 
 class BasePlayer;
 class NetRequestClient;
 class UITimer;
 
-class LivePlayFlow : public QObject, public PlayerDelegate {
+class LivePlayFlow : public QObject, public PlayerDelegate, public PlaybackControlDelegate {
     Q_OBJECT
 public:
     // What the flow asks of the screen that owns it.
@@ -125,9 +128,12 @@ public:
     void markPlayingInPanels();
 
     // ---- the overlay's and the radio panel's requests ----
-    void clickBtnToPlayOrPauseVideoBy(bool play);
-    void startSeek();
-    void endSeekTo(double fraction);
+    // PlaybackControlDelegate
+    void clickBtnToPlayOrPauseVideoBy(bool play) override;
+    void startSeek() override;
+    void endSeekTo(double fraction) override;
+    void replay() override { requestPlayString(); }
+    void requestToPlay() override { requestPlayString(); }
     void playPauseBtnClicked(Button* button);
 
     // PlayerDelegate
@@ -177,7 +183,6 @@ private:
     void guideArrived(const QVariant& result);
     void holdGuide(const QVariant& result);
     void releaseHeldGuide();
-    void fillHeldGuide(quint64 generation);
     void fillProgrammeList(PlayerTimeShifftView* list, const QList<DayProgramsObjectPtr>& days);
     void guideFailed();
     void matchPassedProgramme();
@@ -231,7 +236,11 @@ private:
     RequestHandlePtr m_getVideoInfoRequest;
     RequestHandlePtr m_getVideoUrlRequest;
     RequestHandlePtr m_getPlayBillsReqeust;
-    quint64 m_playBillsGeneration = 0; // counts guide requests, for the held guide's timers
-    std::optional<QVariant> m_heldGuide; // of m_playBillsGeneration, while the channel starts
+    // The guide's reply while the channel starts, and its timer; a dropped guide stops it.
+    std::optional<QVariant> m_heldGuide;
+    QTimer m_heldGuideTimer;
+    // The overlay's programme list is filled a turn after the look-back panel.
+    QList<DayProgramsObjectPtr> m_programmeListDays;
+    QTimer m_programmeListTimer;
     QPointer<UITimer> m_stalledTimer;
 };

@@ -710,6 +710,7 @@ void LiveViewController::addPlayerReloatedViews()
     m_playerControlView = new PlayerControlView(PlayerFrame, view());
     m_playerControlView->setObjectName(QStringLiteral("playerControlView"));
     m_playerControlView->setDelegate(this);
+    m_playerControlView->setPlaybackDelegate(m_flow.get());
     m_playerControlView->show();
     m_playerControlView->statuView()->setStatusBy(PlayerStatusTypeLoading, QString());
     m_playerControlView->createLookBackButton();
@@ -949,31 +950,6 @@ void LiveViewController::definitionClickedAt(const QString& key)
 {
     m_flow->setMediaType(key);
     requestPlayString();
-}
-
-void LiveViewController::replay()
-{
-    requestPlayString();
-}
-
-void LiveViewController::requestToPlay()
-{
-    requestPlayString();
-}
-
-void LiveViewController::clickBtnToPlayOrPauseVideoBy(bool play)
-{
-    m_flow->clickBtnToPlayOrPauseVideoBy(play);
-}
-
-void LiveViewController::startSeek()
-{
-    m_flow->startSeek();
-}
-
-void LiveViewController::endSeekTo(double fraction)
-{
-    m_flow->endSeekTo(fraction);
 }
 
 void LiveViewController::playPauseBtnClicked(Button* button)

@@ -161,13 +161,8 @@ public:
     bool isMultiConnected() const { return m_isMultiConnected; }
     void setIsMultiConnected(bool on) { m_isMultiConnected = on; }
 
-    // PlayerControlViewDelegate
-    void clickBtnToPlayOrPauseVideoBy(bool play) override;
-    void startSeek() override;
-    void endSeekTo(double fraction) override;
+    // PlayerControlViewDelegate (playing, pausing, seeking and retrying go to the play flow)
     void fullScreen(bool full) override;
-    void replay() override;
-    void requestToPlay() override;
     void channelClickedAt(int row) override;
     void definitionClickedAt(const QString& key) override;
     void programClicked(const ProgramObjectPtr& program, const DayProgramsObjectPtr& day) override;

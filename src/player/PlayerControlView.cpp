@@ -114,6 +114,7 @@ PlayerControlView::~PlayerControlView()
 {
     m_hiddenTimer->stop();
     m_delegate.reset();
+    m_playbackDelegate.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -305,8 +306,8 @@ void PlayerControlView::gestureStarSeek(double sliderValue)
 {
     m_preVideoSliderValue = sliderValue;
     UI::setAlpha(m_forwardOrRewindTipView, 1);
-    if (m_delegate)
-        m_delegate->startSeek();
+    if (m_playbackDelegate)
+        m_playbackDelegate->startSeek();
 }
 
 void PlayerControlView::gestureSeekingCurrent(const QString& current, const QString& total, double sliderValue)
@@ -322,8 +323,8 @@ void PlayerControlView::gestureSeekingCurrent(const QString& current, const QStr
 void PlayerControlView::gestureEndSeekTo(double fraction)
 {
     UI::setAlpha(m_forwardOrRewindTipView, 0);
-    if (m_delegate)
-        m_delegate->endSeekTo(fraction);
+    if (m_playbackDelegate)
+        m_playbackDelegate->endSeekTo(fraction);
 }
 
 // ---------------------------------------------------------------------------
@@ -612,21 +613,21 @@ std::function<void(const DeviceObjectPtr&)> PlayerControlView::deviceTapCompleti
 
 void PlayerControlView::clickBtnToPlayOrPauseVideoBy(bool play)
 {
-    if (m_delegate)
-        m_delegate->clickBtnToPlayOrPauseVideoBy(play);
+    if (m_playbackDelegate)
+        m_playbackDelegate->clickBtnToPlayOrPauseVideoBy(play);
 }
 
 void PlayerControlView::startSeek(double sliderValue)
 {
     Q_UNUSED(sliderValue);
-    if (m_delegate)
-        m_delegate->startSeek();
+    if (m_playbackDelegate)
+        m_playbackDelegate->startSeek();
 }
 
 void PlayerControlView::endSeekTo(double fraction)
 {
-    if (m_delegate)
-        m_delegate->endSeekTo(fraction);
+    if (m_playbackDelegate)
+        m_playbackDelegate->endSeekTo(fraction);
 }
 
 void PlayerControlView::fullScreen(bool full)
@@ -639,14 +640,14 @@ void PlayerControlView::fullScreen(bool full)
 
 void PlayerControlView::replay()
 {
-    if (m_delegate)
-        m_delegate->replay();
+    if (m_playbackDelegate)
+        m_playbackDelegate->replay();
 }
 
 void PlayerControlView::requestToPlay()
 {
-    if (m_delegate)
-        m_delegate->requestToPlay();
+    if (m_playbackDelegate)
+        m_playbackDelegate->requestToPlay();
 }
 
 void PlayerControlView::gotoLogin()

@@ -2,7 +2,8 @@
 // holds every control of the player. It hides its bars 5 s after the last
 // use, shows them again on a tap, turns horizontal pans into seeks and
 // vertical pans into volume changes, slides in one side panel at a time, and
-// passes everything the user asks for to its owner through
+// passes what the user asks for on: playing, pausing, seeking and retrying
+// through PlaybackControlDelegate, everything else to its owner through
 // PlayerControlViewDelegate. It never talks to the player: the owner drives
 // the player and feeds the overlay's parts (times, titles, states, lists).
 //
@@ -45,16 +46,8 @@ class UITimer;
 // owner overrides it.
 class PlayerControlViewDelegate : public DelegateBase {
 public:
-    // The play/pause button was tapped; play: it now shows the pause image.
-    virtual void clickBtnToPlayOrPauseVideoBy(bool play) { Q_UNUSED(play); }
-    // The seek slider was touched, or a pan locked into seeking.
-    virtual void startSeek() {}
-    // The seek ended at fraction (0..1) of the duration.
-    virtual void endSeekTo(double fraction) { Q_UNUSED(fraction); }
     // To full screen (true) or back; leaving it closes every panel first.
     virtual void fullScreen(bool full) { Q_UNUSED(full); }
-    virtual void replay() {}
-    virtual void requestToPlay() {}
     // A row of the channel panel; the panel is closed first.
     virtual void channelClickedAt(int row) { Q_UNUSED(row); }
     // A quality key of the picker; the picker is closed first.
@@ -70,6 +63,21 @@ public:
     // A box of the device list; the list is closed first.
     virtual void pushVideoToBoxBy(const DeviceObjectPtr& device) { Q_UNUSED(device); }
     virtual void gotoLogin() {}
+};
+
+// What the overlay asks of whoever plays: every method does nothing unless
+// overridden.
+class PlaybackControlDelegate : public DelegateBase {
+public:
+    // The play/pause button was tapped; play: it now shows the pause image.
+    virtual void clickBtnToPlayOrPauseVideoBy(bool play) { Q_UNUSED(play); }
+    // The seek slider was touched, or a pan locked into seeking.
+    virtual void startSeek() {}
+    // The seek ended at fraction (0..1) of the duration.
+    virtual void endSeekTo(double fraction) { Q_UNUSED(fraction); }
+    // The retry button after a failure, and the play button before anything played.
+    virtual void replay() {}
+    virtual void requestToPlay() {}
 };
 
 // The side panels' places, with their buttons: "节目单", "频道", "清晰度" and
@@ -101,6 +109,8 @@ public:
     // Not owned; cleared when the owner goes away.
     PlayerControlViewDelegate* delegate() const { return m_delegate.get(); }
     void setDelegate(PlayerControlViewDelegate* delegate) { m_delegate = delegate; }
+    PlaybackControlDelegate* playbackDelegate() const { return m_playbackDelegate.get(); }
+    void setPlaybackDelegate(PlaybackControlDelegate* delegate) { m_playbackDelegate = delegate; }
 
     // Set by the owner before it changes the overlay's frame; the layout
     // pass reads it. The setters only store.
@@ -228,6 +238,7 @@ private:
     void updatePanelVisibility(PlayerPanel which);
 
     DelegatePtr<PlayerControlViewDelegate> m_delegate;
+    DelegatePtr<PlaybackControlDelegate> m_playbackDelegate;
     bool m_isFullScreen = false;
     bool m_isLive = false;
     double m_videoDuration = 0;

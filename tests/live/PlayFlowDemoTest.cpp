@@ -110,8 +110,8 @@ TEST(PlayFlowDemo, TabPlaysTheFirstChannelAndPastProgrammesWithSeekAndNext)
     ASSERT_GT(duration, 60);
 
     // Seek to the middle.
-    live->startSeek();
-    live->endSeekTo(0.5);
+    live->playFlow()->startSeek();
+    live->playFlow()->endSeekTo(0.5);
     ASSERT_TRUE(waitUntil(
         [&] {
             const double t = live->player()->currentTime();
@@ -136,8 +136,8 @@ TEST(PlayFlowDemo, TabPlaysTheFirstChannelAndPastProgrammesWithSeekAndNext)
 
     // The end of it goes on to the next programme of that day.
     const ProgramObjectPtr next = dayBefore->item().at(2);
-    live->startSeek();
-    live->endSeekTo(1.0); // the player stops ten seconds short of the end
+    live->playFlow()->startSeek();
+    live->playFlow()->endSeekTo(1.0); // the player stops ten seconds short of the end
     ASSERT_TRUE(waitUntil([&] { return live->playingProgramObj() == next; }, 30000)) << "no next programme";
     before = demo.frames();
     ASSERT_TRUE(demo.picture(before)) << "no picture of the next programme";

@@ -987,8 +987,8 @@ TEST(PlayFlowNetwork, BreakWhileBufferingResumesOnceAtTheSavedSecondOfTheSamePro
         s.network = NotReachable;
         const int stops = s.engine->stopCalls;
         if (c.seekInstead) {
-            s.live->startSeek();
-            s.live->endSeekTo(0.5);
+            s.live->playFlow()->startSeek();
+            s.live->playFlow()->endSeekTo(0.5);
             EXPECT_TRUE(s.engine->seeks.isEmpty()) << "the cancelled player is not asked to seek";
         } else {
             s.live->playFlow()->showPlayerState(PlayerStateBufferStart);
@@ -1007,14 +1007,14 @@ TEST(PlayFlowNetwork, BreakWhileBufferingResumesOnceAtTheSavedSecondOfTheSamePro
             s.engine->becomeReady(std::nan(""));
         }
         if (c.changeChannel)
-            s.live->requestToPlay(); // the other channel plays: no retry button
+            s.live->playFlow()->requestToPlay(); // the other channel plays: no retry button
         else
             UITest::tap(s.status()->replayButton()); // the retry
         ASSERT_TRUE(s.waitForUrls(urls));
         s.engine->becomeReady(1800);
         EXPECT_EQ(s.engine->seeks, c.changeChannel ? QList<double>{} : QList<double>{saved});
         EXPECT_EQ(s.live->playFlow()->beforeNetworkBreakTime(), 0);
-        s.live->requestToPlay();
+        s.live->playFlow()->requestToPlay();
         ASSERT_TRUE(s.waitForUrls(urls + 1));
         s.engine->becomeReady(1800);
         EXPECT_EQ(s.engine->seeks.size(), c.changeChannel ? 0 : 1) << "once";
@@ -1026,9 +1026,9 @@ TEST(PlayFlowNetwork, SeekWithNetworkGoesToTheFractionOfTheDuration)
     PlayStage s;
     ASSERT_TRUE(s.openPastProgramme(0, 1));
     s.engine->becomeReady(1800);
-    s.live->startSeek();
+    s.live->playFlow()->startSeek();
     EXPECT_TRUE(s.engine->paused);
-    s.live->endSeekTo(0.25);
+    s.live->playFlow()->endSeekTo(0.25);
     EXPECT_EQ(s.engine->seeks, QList<double>{450});
 }
 
@@ -1122,9 +1122,9 @@ TEST(PlayFlowRequests, ChannelQualityAndPlayPause)
     ASSERT_TRUE(s.waitForUrls(2));
     EXPECT_EQ(s.lastUrl(), s.url("a1", "live", "hd"));
 
-    s.live->clickBtnToPlayOrPauseVideoBy(false);
+    s.live->playFlow()->clickBtnToPlayOrPauseVideoBy(false);
     EXPECT_TRUE(s.engine->paused);
-    s.live->clickBtnToPlayOrPauseVideoBy(true);
+    s.live->playFlow()->clickBtnToPlayOrPauseVideoBy(true);
     EXPECT_FALSE(s.engine->paused);
 
     s.live->channelClickedAt(1);

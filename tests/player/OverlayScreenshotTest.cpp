@@ -76,7 +76,7 @@ protected:
         playerView->setBackgroundColor(Qt::black);
         playerView->setGeometry(SmallFrame);
         overlay = new PlayerControlView(SmallFrame, screen, &volume);
-        overlay->setDelegate(&owner);
+        owner.own(overlay);
         PlayerOptions options;
         options.clockIntervalMs = 100;
         player = std::make_unique<ReAVPlayer>(playerView, options);

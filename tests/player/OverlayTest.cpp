@@ -45,7 +45,7 @@ protected:
     {
         window.resize(LandscapeScreenWidth, LandscapeScreenHeight);
         overlay = new PlayerControlView(SmallFrame, &window, &volume);
-        overlay->setDelegate(&owner);
+        owner.own(overlay);
         UITest::ensureWindow(&window);
         overlay->statuView()->setStatusBy(PlayerStatusTypeNone, QString());
     }
@@ -774,15 +774,16 @@ TEST_F(Overlay, NothingCallsIntoWhatIsGone)
     // An owner that goes away hears nothing more.
     {
         RecordingOwner shortLived;
-        overlay->setDelegate(&shortLived);
+        shortLived.own(overlay);
     }
     EXPECT_EQ(overlay->delegate(), nullptr);
+    EXPECT_EQ(overlay->playbackDelegate(), nullptr);
     UITest::tap(overlay->bottomBar()->playOrPauseBtn());
     overlay->statuView()->setStatusBy(PlayerStatusTypeRetry, "x");
     UITest::tap(overlay->statuView()->replayButton());
 
     // An owner that frees the overlay while it is being told something.
-    overlay->setDelegate(&owner);
+    owner.own(overlay);
     overlay->statuView()->setStatusBy(PlayerStatusTypeNone, QString());
     overlay->showTopAndBottomBar();
     owner.onCall = [this](const QString&) { delete overlay.data(); };

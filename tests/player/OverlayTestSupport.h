@@ -23,22 +23,6 @@ inline void serveProgramme(TestHttpServer& server, const QString& segmentsDir)
     server.route("/vod/index.m3u8", playlist);
 }
 
-// A full-screen overlay over parent with nothing on its curtain, and the live
-// screen's look-back, channel and device buttons.
-inline PlayerControlView* fullScreenOverlay(QWidget* parent, SystemVolume* volume, PlayerControlViewDelegate* delegate)
-{
-    auto* overlay =
-        new PlayerControlView(QRect(0, 0, LandscapeScreenWidth, LandscapeScreenHeight), parent, volume);
-    overlay->setDelegate(delegate);
-    overlay->setIsFullScreen(true);
-    overlay->layoutSubviews();
-    overlay->statuView()->setStatusBy(PlayerStatusTypeNone, QString());
-    overlay->createLookBackButton();
-    overlay->createChannelButton();
-    overlay->createMultiScreenBtn();
-    return overlay;
-}
-
 class FakeSystemVolume : public SystemVolume {
 public:
     explicit FakeSystemVolume(double value = 0.6)
@@ -68,7 +52,7 @@ private:
 };
 
 // Records each request as one line, such as "endSeekTo 0.5".
-struct RecordingOwner : PlayerControlViewDelegate {
+struct RecordingOwner : PlayerControlViewDelegate, PlaybackControlDelegate {
     QStringList calls;
     std::function<void(const QString&)> onCall;
 
@@ -96,4 +80,27 @@ struct RecordingOwner : PlayerControlViewDelegate {
         record(QStringLiteral("push %1").arg(device ? device->name : QString()));
     }
     void gotoLogin() override { record(QStringLiteral("gotoLogin")); }
+
+    // Hears both what the overlay asks of its owner and of whoever plays.
+    void own(PlayerControlView* overlay)
+    {
+        overlay->setDelegate(this);
+        overlay->setPlaybackDelegate(this);
+    }
 };
+
+// A full-screen overlay over parent with nothing on its curtain, and the live
+// screen's look-back, channel and device buttons.
+inline PlayerControlView* fullScreenOverlay(QWidget* parent, SystemVolume* volume, RecordingOwner* owner)
+{
+    auto* overlay =
+        new PlayerControlView(QRect(0, 0, LandscapeScreenWidth, LandscapeScreenHeight), parent, volume);
+    owner->own(overlay);
+    overlay->setIsFullScreen(true);
+    overlay->layoutSubviews();
+    overlay->statuView()->setStatusBy(PlayerStatusTypeNone, QString());
+    overlay->createLookBackButton();
+    overlay->createChannelButton();
+    overlay->createMultiScreenBtn();
+    return overlay;
+}
