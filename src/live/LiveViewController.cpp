@@ -154,18 +154,12 @@ void LiveViewController::viewDidLoad()
                                share.height());
     m_shareButton->hide();
 
-    QPointer<LiveViewController> self(this);
-    connect(m_collectBtn, &Control::touchUpInside, this, [self] {
-        if (self)
-            self->addOrRemoveCollect();
-    });
-    connect(m_shareButton, &Control::touchUpInside, this, [self] {
-        if (self)
-            self->shareToSNS();
-    });
+    connect(m_collectBtn, &Control::touchUpInside, this, [this] { addOrRemoveCollect(); });
+    connect(m_shareButton, &Control::touchUpInside, this, [this] { shareToSNS(); });
 
     m_allChannelObjsArray.clear();
     m_flow->setMediaType(QStringLiteral("std"));
+    QPointer<LiveViewController> self(this);
     RemindPage::setRemindPageClickBlock(view(), [self] {
         if (self)
             self->startAction();
@@ -258,11 +252,8 @@ void LiveViewController::buildCategories(const LiveCategoryList& categories)
     UI::setFrame(m_live_titleScroll, left, 0, PanelWidth, CategoryBarHeight);
     m_live_titleScroll->show();
     m_live_titleScroll->setDelegate(this);
-    QPointer<LiveViewController> self(this);
-    connect(m_live_titleScroll, &LiveCategoryBar::categoryButtonTapped, this, [self](Button* button) {
-        if (self)
-            self->chooseLiveCategory(button);
-    });
+    connect(m_live_titleScroll, &LiveCategoryBar::categoryButtonTapped, this,
+            [this](Button* button) { chooseLiveCategory(button); });
 
     m_live_contentScroll = new ScrollView;
     m_live_contentScroll->setObjectName(QStringLiteral("live_contentScroll"));
@@ -337,11 +328,7 @@ void LiveViewController::buildCollectFooter(int count)
     m_collectEditButton->setTitleColor(Qt::white);
     m_collectEditButton->setBackgroundColor(ThemeColor);
     m_collectEditButton->setGeometry(5, 10, m_collectFooterView->width() - 10, 40);
-    QPointer<LiveViewController> self(this);
-    connect(m_collectEditButton, &Control::touchUpInside, this, [self] {
-        if (self)
-            self->editCollectsView();
-    });
+    connect(m_collectEditButton, &Control::touchUpInside, this, [this] { editCollectsView(); });
 }
 
 // ---- categories ----
@@ -656,13 +643,10 @@ void LiveViewController::createLookBackViews()
     m_lookbackView = new LookBackView(frame, view());
     m_lookbackView->setObjectName(QStringLiteral("lookbackView"));
     m_lookbackView->show();
-    QPointer<LiveViewController> self(this);
     m_lookbackView->setLookbackClickedBlock(
-        [self](const DayProgramsObjectPtr& day, const ProgramObjectPtr& program) {
-            if (self)
-                self->lookbackClicked(day, program);
-        },
+        [this](const DayProgramsObjectPtr& day, const ProgramObjectPtr& program) { lookbackClicked(day, program); },
         this);
+    QPointer<LiveViewController> self(this);
     RemindPage::setRemindPageClickBlock(m_lookbackView, [self] {
         if (self)
             self->resetLookBackView();
@@ -870,11 +854,7 @@ void LiveViewController::viewDidAppear(bool animated)
     if (m_isMultiConnected) {
         // Back from the remote control after a push: full screen again.
         m_isMultiConnected = false;
-        QPointer<LiveViewController> self(this);
-        UITimer::singleShot(0, this, [self] {
-            if (self)
-                self->delayToShowFullScreen();
-        });
+        UITimer::singleShot(0, this, [this] { delayToShowFullScreen(); });
     }
 }
 
