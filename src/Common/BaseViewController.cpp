@@ -60,22 +60,15 @@ void BaseViewController::addBaseElements()
     UI::setUserInteractionEnabled(logo, false);
     navigationItem()->setLeftBarButtonItems({BarButtonItem::withCustomView(logo)});
 
-    QPointer<BaseViewController> self(this);
     Button* search = imageButton(QStringLiteral("search_btn"));
-    connect(search, &Control::touchUpInside, this, [self] {
-        if (self)
-            self->showSearch();
-    });
+    connect(search, &Control::touchUpInside, this, [this] { showSearch(); });
     const QPixmap multiImage = UIImage::imageNamed(QStringLiteral("multi_screen_btn"));
     auto* gap = new View;
     gap->setObjectName(QStringLiteral("multiScreenGap"));
     gap->resize(MultiScreenGap, multiImage.height());
     UI::setUserInteractionEnabled(gap, false);
     Button* multi = imageButton(QStringLiteral("multi_screen_btn"));
-    connect(multi, &Control::touchUpInside, this, [self] {
-        if (self)
-            self->goToMultiVC();
-    });
+    connect(multi, &Control::touchUpInside, this, [this] { goToMultiVC(); });
     navigationItem()->setRightBarButtonItems({BarButtonItem::withCustomView(search), BarButtonItem::withCustomView(gap),
                                               BarButtonItem::withCustomView(multi)});
 }
@@ -105,11 +98,7 @@ void BaseViewController::goToMultiVC()
 void BaseViewController::needBackBtn()
 {
     Button* back = imageButton(QStringLiteral("back"));
-    QPointer<BaseViewController> self(this);
-    connect(back, &Control::touchUpInside, this, [self] {
-        if (self)
-            self->clickLeftButton();
-    });
+    connect(back, &Control::touchUpInside, this, [this] { clickLeftButton(); });
     navigationItem()->setLeftBarButtonItems({BarButtonItem::fixedSpace(-30), BarButtonItem::withCustomView(back)});
 }
 

@@ -168,19 +168,13 @@ void AccountViewController::buildCollectPage()
     m_clearAllButton = makeBarButton(QStringLiteral("全部清空"), QStringLiteral("del_all_btn"),
                                      QRect(bw - clearSize.width() - 270, 50 - clearSize.height() / 2,
                                            clearSize.width() + 160, clearSize.height()));
-    connect(m_clearAllButton, &Control::touchUpInside, this, [self] {
-        if (self)
-            self->clearAllCollects();
-    });
+    connect(m_clearAllButton, &Control::touchUpInside, this, [this] { clearAllCollects(); });
     const QSize editSize = UIImage::imageNamed(QStringLiteral("edit_btn")).size();
     m_editButton = makeBarButton(QStringLiteral("编辑"), QStringLiteral("edit_btn"),
                                  QRect(bw - editSize.width() - 100, 50 - editSize.height() / 2,
                                        editSize.width() + 100, editSize.height()));
-    QPointer<Button> edit(m_editButton);
-    connect(m_editButton, &Control::touchUpInside, this, [self, edit] {
-        if (self)
-            self->editCollects(edit);
-    });
+    Button* edit = m_editButton;
+    connect(edit, &Control::touchUpInside, this, [this, edit] { editCollects(edit); });
 }
 
 Button* AccountViewController::makeBarButton(const QString& title, const QString& image, const QRect& frame)

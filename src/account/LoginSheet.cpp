@@ -27,14 +27,11 @@ void LoginSheet::viewDidLoad()
     m_back->setTitle(QStringLiteral("返回"));
     m_back->setTitleColor(ThemeColor);
     m_back->setTitleFont(Font::boldSystem(20));
-    QPointer<LoginSheet> self(this);
-    connect(m_back, &Control::touchUpInside, this, [self] {
-        if (!self)
-            return;
-        if (self->onBack)
-            self->onBack();
+    connect(m_back, &Control::touchUpInside, this, [this] {
+        if (onBack)
+            onBack();
         else
-            self->close();
+            close();
     });
 
     m_form = new PersonalInfoView(QRect(0, BarHeight, SheetSize, SheetSize), nullptr, root, m_client);

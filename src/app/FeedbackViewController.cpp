@@ -42,11 +42,7 @@ void FeedbackViewController::viewDidLoad()
     m_close->setTitleColor(Qt::white);
     m_close->setTitleFont(Font::system(16));
     m_close->setGeometry(10, 10, 60, 30);
-    QPointer<FeedbackViewController> self(this);
-    connect(m_close, &Control::touchUpInside, this, [self] {
-        if (self)
-            self->dismissViewControllerAnimated(true);
-    });
+    connect(m_close, &Control::touchUpInside, this, [this] { dismissViewControllerAnimated(true); });
 
     m_text = new QPlainTextEdit(root);
     m_text->setGeometry(20, 70, w - 40, h - 150);
@@ -60,10 +56,7 @@ void FeedbackViewController::viewDidLoad()
     m_send->setBackgroundColor(ThemeColor);
     m_send->setCornerRadius(5);
     m_send->setGeometry((w - 160) / 2, h - 60, 160, 40);
-    connect(m_send, &Control::touchUpInside, this, [self] {
-        if (self)
-            self->send();
-    });
+    connect(m_send, &Control::touchUpInside, this, [this] { send(); });
 }
 
 void FeedbackViewController::send()

@@ -120,11 +120,10 @@ void TabBarViewController::buildTabs(const QVariant& result)
         NavigationController* nav = inNavigation(screen, item->name, QPixmap());
         tabs.append(nav);
         // The icon arrives later; the tab shows without one until then, or for good on failure.
-        QPointer<NavigationController> target(nav);
         const PictureFit iconFit{QSize(TabIconSize, TabIconSize), Qt::IgnoreAspectRatio};
-        ImageLoader::shared().load(item->default_img, iconFit, nav, [target](const QPixmap& image) {
-            if (target && !image.isNull())
-                target->tabBarItem()->setImage(tabbarIconSizeChangedBy(image));
+        ImageLoader::shared().load(item->default_img, iconFit, nav, [nav](const QPixmap& image) {
+            if (!image.isNull())
+                nav->tabBarItem()->setImage(tabbarIconSizeChangedBy(image));
         });
     }
 
@@ -143,14 +142,7 @@ void TabBarViewController::buildTabs(const QVariant& result)
     qCInfo(lcTabBar).noquote() << "tabs:" << titles.join(QStringLiteral(", "));
     emit tabsReady();
 
-    QPointer<TabBarViewController> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (self)
-                self->requestCollectData();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { requestCollectData(); }, Qt::QueuedConnection);
 }
 
 void TabBarViewController::requestCollectData()

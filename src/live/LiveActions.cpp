@@ -187,29 +187,26 @@ void LiveViewController::deleteCollect(const ItemObjectPtr& favourite, bool from
 {
     const QString id = favourite ? favourite->id : QString();
     const QString userId = comData().loggedInUserId();
-    QPointer<LiveViewController> self(this);
-    const auto done = [self, favourite, id, userId, fromButton](bool accepted) {
-        if (!self)
-            return;
-        if (fromButton && self->m_collectBtn)
-            UI::setUserInteractionEnabled(self->m_collectBtn, true);
-        if (!fromButton && self->m_collectViewDelObj == favourite)
-            self->m_collectViewDelObj = nullptr;
-        if (self->comData().loggedInUserId() != userId) {
+    const auto done = [this, favourite, id, userId, fromButton](bool accepted) {
+        if (fromButton && m_collectBtn)
+            UI::setUserInteractionEnabled(m_collectBtn, true);
+        if (!fromButton && m_collectViewDelObj == favourite)
+            m_collectViewDelObj = nullptr;
+        if (comData().loggedInUserId() != userId) {
             // Logged out (or another user) meanwhile: the stored list is not the one asked about.
-            self->updateNowCollectStatus();
+            updateNowCollectStatus();
             return;
         }
         if (!accepted) {
             if (fromButton)
-                self->updateNowCollectStatus();
-            self->showToast(CollectEditing::DeleteOneFailed);
+                updateNowCollectStatus();
+            showToast(CollectEditing::DeleteOneFailed);
             return;
         }
-        self->showToast(CollectEditing::DeleteOneDone);
-        ItemList stored = self->comData().collectsArray();
+        showToast(CollectEditing::DeleteOneDone);
+        ItemList stored = comData().collectsArray();
         CollectEditing::removeFirstCollect(stored, id);
-        self->comData().setCollectsArray(&stored);
+        comData().setCollectsArray(&stored);
         NotificationCenter::defaultCenter().postNotificationName(ReloadCollectDataNotification);
     };
     CollectEditing::deleteCollects(client(), id, this, done);
@@ -256,21 +253,18 @@ void LiveViewController::pushVideoToBoxBy(const DeviceObjectPtr& device)
     }
 
     AppConfig::shareConfig().showLoadingViewIntoSuperView(overlay, PushingWord);
-    QPointer<LiveViewController> self(this);
     QPointer<QWidget> weakOverlay(overlay);
     const DeviceObjectPtr box = device;
-    boxCommands()->playVideo(ctrlIps, order, [self, weakOverlay, box](bool ok) {
+    boxCommands()->playVideo(ctrlIps, order, [this, weakOverlay, box](bool ok) {
         if (weakOverlay)
             AppConfig::shareConfig().hiddenLoadingViewBySuperView(weakOverlay);
-        if (!self)
-            return;
         if (!ok) {
             ShareMethods::showToastBy(PushFailedToast, weakOverlay);
             return;
         }
-        self->m_isMultiConnected = true;
-        self->fullScreen(false);
-        NavigationController* nav = self->navigationController();
+        m_isMultiConnected = true;
+        fullScreen(false);
+        NavigationController* nav = navigationController();
         if (!nav)
             return;
         if (ViewController* remote = AppLinks::current().makeRemoteControlScreen(box))

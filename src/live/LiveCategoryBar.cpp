@@ -90,12 +90,7 @@ Button* LiveCategoryBar::makeButton(int i)
     UI::setFrame(button, LiveLogic::CategoryButtonWidth * i, 0, LiveLogic::CategoryButtonWidth,
                  LiveLogic::CategoryBarHeight);
     button->show();
-    QPointer<LiveCategoryBar> self(this);
-    QPointer<Button> tapped(button);
-    connect(button, &Control::touchUpInside, this, [self, tapped] {
-        if (self && tapped)
-            emit self->categoryButtonTapped(tapped);
-    });
+    connect(button, &Control::touchUpInside, this, [this, button] { emit categoryButtonTapped(button); });
     m_buttons.insert(i, button);
     return button;
 }

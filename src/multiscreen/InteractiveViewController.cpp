@@ -363,16 +363,15 @@ void InteractiveViewController::requestVideoInfo()
     if (!m_selectedDeviceObj || m_pollOpen)
         return;
     m_pollOpen = true;
-    const QPointer<InteractiveViewController> self(this);
     const quint64 generation = m_pollGeneration;
     m_openPoll = m_commands->requestPlayState(
-        m_selectedDeviceObj->ctrl_ips(), [self, generation](const PlayStateReply& reply) {
-            if (!self || generation != self->m_pollGeneration)
+        m_selectedDeviceObj->ctrl_ips(), [this, generation](const PlayStateReply& reply) {
+            if (generation != m_pollGeneration)
                 return;
-            self->m_pollOpen = false;
-            self->m_openPoll.reset();
-            self->applyPlayState(reply);
-            emit self->playStateReplied();
+            m_pollOpen = false;
+            m_openPoll.reset();
+            applyPlayState(reply);
+            emit playStateReplied();
         });
 }
 
@@ -405,10 +404,9 @@ void InteractiveViewController::requestControlBoxBy(const QString& key)
         ShareMethods::showToastBy(QStringLiteral("请选择设备"), view());
         return;
     }
-    const QPointer<InteractiveViewController> self(this);
-    m_commands->requestControlBoxBy(m_selectedDeviceObj->ctrl_ips(), key, [self](bool ok) {
-        if (self && !ok)
-            ShareMethods::showToastBy(QStringLiteral("请求失败，请重试！"), self->view());
+    m_commands->requestControlBoxBy(m_selectedDeviceObj->ctrl_ips(), key, [this](bool ok) {
+        if (!ok)
+            ShareMethods::showToastBy(QStringLiteral("请求失败，请重试！"), view());
     });
 }
 

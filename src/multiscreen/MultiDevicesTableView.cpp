@@ -135,11 +135,7 @@ void MultiDevicesTableView::setDatas(const QList<MultiObjectPtr>& datas)
 
 void MultiDevicesTableView::reloadFromDiscovery()
 {
-    const QPointer<MultiDevicesTableView> self(this);
-    m_api->setMultiCompletion(this, [self](const QList<MultiObjectPtr>& devices) {
-        if (self)
-            self->setDatas(devices);
-    });
+    m_api->setMultiCompletion(this, [this](const QList<MultiObjectPtr>& devices) { setDatas(devices); });
     setDatas(m_api->devices());
 }
 

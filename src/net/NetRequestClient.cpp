@@ -187,20 +187,19 @@ HttpOperationPtr NetRequestClient::send(RequestAPIType type, QString url, const 
                                         RequestSuccessBlock success, RequestFailureBlock failure)
 {
     url.remove(u' ');
-    QPointer<NetRequestClient> self(this);
     return m_http.GET(
         url, arguments,
-        [self, type, success](const HttpOperationPtr& operation, const QVariant& decoded) {
-            if (!decoded.isValid() || !self) {
+        [this, type, success](const HttpOperationPtr& operation, const QVariant& decoded) {
+            if (!decoded.isValid()) {
                 success(operation, QVariant());
                 return;
             }
             if (decoded.metaType() == QMetaType::fromType<JsonDocumentPtr>()) {
                 const JsonDocumentPtr document = decoded.value<JsonDocumentPtr>();
-                success(operation, self->getObjectsResultByRequestAPIType(type, *document));
+                success(operation, getObjectsResultByRequestAPIType(type, *document));
                 return;
             }
-            success(operation, self->getObjectsResultByRequestAPIType(type, decoded));
+            success(operation, getObjectsResultByRequestAPIType(type, decoded));
         },
         [failure](const HttpOperationPtr& operation, const NetError& error) { failure(operation, error); });
 }

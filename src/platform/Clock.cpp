@@ -150,10 +150,8 @@ UITimer* UITimer::scheduledTimer(double seconds, bool repeats, QObject* owner, s
 void UITimer::singleShot(double seconds, QObject* context, std::function<void()> fn)
 {
     auto* t = new UITimer(context);
-    QPointer<UITimer> guard(t);
-    t->action = [guard, fn = std::move(fn)] {
-        if (guard)
-            guard->deleteLater();
+    t->action = [t, fn = std::move(fn)] {
+        t->deleteLater();
         if (fn)
             fn();
     };

@@ -21,11 +21,7 @@ public:
     template <class T>
     void addObserver(T* owner, const QString& name, void (T::*method)())
     {
-        QPointer<T> guard(owner);
-        addObserver(owner, name, [guard, method](const QVariant&) {
-            if (guard)
-                (guard.data()->*method)();
-        });
+        addObserver(owner, name, [owner, method](const QVariant&) { (owner->*method)(); });
     }
     void removeObserver(QObject* owner, const QString& name = QString());
     // Calls every observer of name, in the order they were added, synchronously.

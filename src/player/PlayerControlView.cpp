@@ -348,11 +348,7 @@ ALButton* PlayerControlView::makePanelButton(PlayerPanel which, const QString& t
     }
     button->resize(UIImage::imageNamed(image).size());
     button->show();
-    QPointer<PlayerControlView> self(this);
-    connect(button, &Control::touchUpInside, this, [self, which] {
-        if (self)
-            self->pressPanelButton(which);
-    });
+    connect(button, &Control::touchUpInside, this, [this, which] { pressPanelButton(which); });
     slotOf(which).button = button;
     return button;
 }

@@ -41,11 +41,7 @@ void LiveCell::setIsEdit(bool isEdit)
         m_delBtn->setGeometry(0, 0, badge.width(), badge.height());
         UI::setAlpha(m_delBtn, 0);
         m_delBtn->show();
-        QPointer<LiveCell> self(this);
-        connect(m_delBtn, &Control::touchUpInside, this, [self] {
-            if (self)
-                self->delSelf();
-        });
+        connect(m_delBtn, &Control::touchUpInside, this, [this] { delSelf(); });
     }
     m_isEdit = isEdit;
     m_delBtn->raise();

@@ -70,11 +70,7 @@ void SearchViewController::viewDidLoad()
     m_searchButton->setTitle(QStringLiteral("搜索"));
     m_searchButton->setTitleColor(Qt::white);
     m_searchButton->setTitleColor(Qt::gray, Control::Highlighted);
-    QPointer<SearchViewController> self(this);
-    connect(m_searchButton, &Control::touchUpInside, this, [self] {
-        if (self)
-            self->search();
-    });
+    connect(m_searchButton, &Control::touchUpInside, this, [this] { search(); });
 
     navigationItem()->setRightBarButtonItems({BarButtonItem::flexibleSpace(),
                                               BarButtonItem::withCustomView(m_searchButton),
@@ -206,11 +202,7 @@ void SearchViewController::addItems(const QStringList& items, int loadType)
         clear->setObjectName(QStringLiteral("clearButton"));
         clear->setImage(emptyImage);
         clear->setGeometry(AreaWidth - emptyImage.width(), 0, emptyImage.width(), emptyImage.height());
-        QPointer<SearchViewController> self(this);
-        connect(clear, &Control::touchUpInside, this, [self] {
-            if (self)
-                self->clearHistoryView();
-        });
+        connect(clear, &Control::touchUpInside, this, [this] { clearHistoryView(); });
 
         auto* rule = new View(area);
         rule->setObjectName(QStringLiteral("rule"));
@@ -251,12 +243,7 @@ void SearchViewController::addWord(View* area, int index, const QString& text, c
     label->setTextColor(color);
     UI::setTag(label, WordLabelTag);
     UI::setUserInteractionEnabled(label, false);
-    QPointer<SearchViewController> self(this);
-    QPointer<Control> weakWord(word);
-    connect(word, &Control::touchDown, this, [self, weakWord] {
-        if (self && weakWord)
-            self->searchHotWord(weakWord);
-    });
+    connect(word, &Control::touchDown, this, [this, word] { searchHotWord(word); });
 }
 
 QStringList SearchViewController::wordsIn(const QWidget* area)

@@ -106,11 +106,7 @@ void AlertView::build()
         b->setTitleColor(QColor(0, 122, 255, 120), Control::Highlighted);
         b->setTitleFont(index == m_cancelIndex ? Font::boldSystem(17) : Font::system(17));
         b->setGeometry(r);
-        QPointer<AlertView> self(this);
-        connect(b, &Control::touchUpInside, this, [self, index] {
-            if (self)
-                self->tapButton(index);
-        });
+        connect(b, &Control::touchUpInside, this, [this, index] { tapButton(index); });
         // A hairline above (and between) the buttons.
         auto* line = new QWidget(box);
         UI::setBackgroundColor(line, QColor(200, 200, 204));

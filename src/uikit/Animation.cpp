@@ -224,11 +224,7 @@ void Group::start(std::function<void(bool)> completion)
         return;
     }
     if (delay > 0) {
-        QPointer<Runner> guard(r);
-        UITimer::singleShot(delay, r, [guard] {
-            if (guard)
-                guard->begin();
-        });
+        UITimer::singleShot(delay, r, [r] { r->begin(); });
     } else {
         r->begin();
     }

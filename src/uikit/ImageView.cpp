@@ -80,12 +80,11 @@ void ImageView::setImageWithURL(const QString& url, const QPixmap& placeholder)
         return;
     // Started once the caller has laid the view out: a new cell, for one, is
     // filled before it is sized.
-    QPointer<ImageView> self(this);
     QMetaObject::invokeMethod(
         this,
-        [self, token] {
-            if (self && self->m_loadToken == token && !self->showCachedImage())
-                self->startLoad();
+        [this, token] {
+            if (m_loadToken == token && !showCachedImage())
+                startLoad();
         },
         Qt::QueuedConnection);
 }
@@ -105,12 +104,11 @@ void ImageView::startLoad()
 {
     const quint64 token = m_loadToken;
     m_askedFit = pictureFit();
-    QPointer<ImageView> self(this);
-    ImageLoader::shared().load(m_url, m_askedFit, this, [self, token](const QPixmap& pm) {
-        if (!self || self->m_loadToken != token || pm.isNull())
+    ImageLoader::shared().load(m_url, m_askedFit, this, [this, token](const QPixmap& pm) {
+        if (m_loadToken != token || pm.isNull())
             return;
-        self->setImage(pm);
-        emit self->imageLoaded();
+        setImage(pm);
+        emit imageLoaded();
     });
 }
 

@@ -179,11 +179,10 @@ void ProgressHUD::hide(bool animated)
 
 void ProgressHUD::hide(bool animated, double afterDelaySeconds)
 {
-    QPointer<ProgressHUD> self(this);
     const quint64 token = ++m_hideToken;
-    UITimer::singleShot(afterDelaySeconds, this, [self, animated, token] {
-        if (self && self->m_hideToken == token)
-            self->hide(animated);
+    UITimer::singleShot(afterDelaySeconds, this, [this, animated, token] {
+        if (m_hideToken == token)
+            hide(animated);
     });
 }
 

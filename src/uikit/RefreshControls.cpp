@@ -128,13 +128,13 @@ void RefreshHeader::beginRefreshing()
     inset.setTop(inset.top() + Height);
     m_scroll->setContentInset(inset);
     // Reveal the header while the action runs.
-    QPointer<ScrollView> scroll(m_scroll);
+    ScrollView* scroll = m_scroll;
     const QPointF start = scroll->contentOffset();
     const QPointF target(start.x(), -inset.top());
     Animation::Group(0.25)
         .step(this, "reveal",
               [scroll, start, target](double p) {
-                  if (scroll && !scroll->isDragging())
+                  if (!scroll->isDragging())
                       scroll->setContentOffset(start + (target - start) * p);
               })
         .start();
@@ -158,11 +158,11 @@ void RefreshHeader::endRefreshing()
     const QPointF target(start.x(), std::max(start.y(), double(-inset.top())));
     if (target == start || m_scroll->isDragging())
         return;
-    QPointer<ScrollView> scroll(m_scroll);
+    ScrollView* scroll = m_scroll;
     Animation::Group(0.25)
         .step(this, "reveal",
               [scroll, start, target](double p) {
-                  if (scroll && !scroll->isDragging())
+                  if (!scroll->isDragging())
                       scroll->setContentOffset(start + (target - start) * p);
               })
         .start();

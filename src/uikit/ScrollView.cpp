@@ -207,10 +207,7 @@ void ScrollView::animateTo(const QPointF& target, double seconds, bool decelerat
     QPointer<ScrollView> self(this);
     Animation::Group(seconds, deceleration ? QEasingCurve::OutCubic : QEasingCurve::InOutQuad)
         .step(m_motionKey, "contentOffset",
-              [self, start, target](double p) {
-                  if (self)
-                      self->applyOffset(start + (target - start) * p);
-              })
+              [this, start, target](double p) { applyOffset(start + (target - start) * p); })
         .start([self, token, deceleration](bool finished) {
             if (!self || self->m_motionToken != token || !finished)
                 return;

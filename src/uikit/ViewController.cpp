@@ -254,10 +254,9 @@ void ViewController::presentViewController(ViewController* controller, bool anim
             covered->beginAppearanceTransition(false, animated);
         controller->beginAppearanceTransition(true, animated);
     }
-    QPointer<ViewController> self(this);
     QPointer<ViewController> presented(controller);
     QPointer<ViewController> coveredGuard(covered);
-    auto finish = [self, presented, coveredGuard, onScreen, fullScreen, completion](bool) {
+    auto finish = [presented, coveredGuard, onScreen, fullScreen, completion](bool) {
         if (onScreen) {
             if (fullScreen && coveredGuard) {
                 coveredGuard->endAppearanceTransition();
