@@ -328,7 +328,10 @@ HttpOperationPtr HttpClient::GET(const QString& url, const QVariantMap& paramete
 
     const std::optional<QUrl> target = sendableUrl(op->url);
     if (!target) {
+        // Kept with the running ones, so that a client gone before the failure runs drops it too.
         op->queueFailure(makeError(NetError::NoUrl, op->displayUrl(), QStringLiteral("not a valid URL")));
+        d->prune();
+        d->running.push_back(op);
         return op;
     }
 

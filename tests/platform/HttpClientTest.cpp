@@ -474,6 +474,15 @@ TEST_F(HttpClientServerTest, DestroyingTheClientAbandonsRunningRequests)
     op->cancel(); // harmless once the client is gone
     QTest::qWait(20);
     EXPECT_FALSE(out.done());
+
+    // Nor does the failure of a URL that could not be sent, queued before the client went.
+    client = new HttpClient;
+    Outcome noUrl;
+    auto refused = send(*client, "not a url", {}, noUrl);
+    delete client;
+    QTest::qWait(20);
+    EXPECT_FALSE(noUrl.done());
+    EXPECT_TRUE(refused->isCancelled());
 }
 
 TEST_F(HttpClientServerTest, RawDecoderFetchesServedFiles)
