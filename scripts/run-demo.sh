@@ -48,6 +48,12 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
+# Outside a desktop session (Xvfb, a console login) there is no runtime folder:
+# the programs get a private one of the run's, as a session would give them.
+if [[ -z ${XDG_RUNTIME_DIR:-} ]]; then
+  mkdir -m 700 "$logs/runtime"
+  export XDG_RUNTIME_DIR="$logs/runtime"
+fi
 
 "$build/tools/demo-cms/vexo-demo-cms" --port 0 --quiet >"$logs/cms.log" 2>&1 &
 pids+=($!)
