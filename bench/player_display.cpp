@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -90,6 +91,32 @@ void report(benchmark::State& state, double rendered, double painted, double fra
         state.counters["ui_busy_pct"] = 100.0 * busy;
 }
 
+// The measured window of a bare player: poll(untilMs) plays until that many ms
+// after its start; the frames count from the position it plays at; atStart
+// runs as the window opens.
+struct Measured {
+    double seconds = 0;
+    double cpu = 0;
+    double frames = 0;
+};
+Measured measureBare(const std::function<void(qint64)>& poll, const std::function<double()>& position,
+                     const std::function<void()>& atStart = {})
+{
+    poll(kWarmUpMs);
+    if (atStart)
+        atStart();
+    const double startTime = position();
+    const double startCpu = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    poll(kWarmUpMs + kMeasureMs);
+    Measured m;
+    m.seconds = wall.nsecsElapsed() / 1e9;
+    m.cpu = processCpuSeconds() - startCpu;
+    m.frames = std::round((position() - startTime) * framesPerSecond);
+    return m;
+}
+
 void playerDisplay(benchmark::State& state)
 {
     const QSize size(int(state.range(0)), int(state.range(1)));
@@ -149,18 +176,10 @@ void bareLibmpv(benchmark::State& state)
             while (clock.elapsed() < untilMs)
                 rendered += bare.renderNext(width, height) ? 1 : 0;
         };
-        poll(kWarmUpMs);
-        const double startTime = bare.position();
-        const int startRendered = rendered;
-        const double startCpu = processCpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        poll(kWarmUpMs + kMeasureMs);
-        const double seconds = wall.nsecsElapsed() / 1e9;
-        const double cpu = processCpuSeconds() - startCpu;
-        const double frames = std::round((bare.position() - startTime) * framesPerSecond);
-        state.SetIterationTime(seconds);
-        report(state, rendered - startRendered, -1, frames, cpu, -1);
+        int startRendered = 0;
+        const Measured m = measureBare(poll, [&] { return bare.position(); }, [&] { startRendered = rendered; });
+        state.SetIterationTime(m.seconds);
+        report(state, rendered - startRendered, -1, m.frames, m.cpu, -1);
     }
 }
 
@@ -196,18 +215,10 @@ void mpvX11Output(benchmark::State& state)
             while (clock.elapsed() < untilMs)
                 mpv_wait_event(mpv, 0.05);
         };
-        poll(kWarmUpMs);
-        const double startTime = position();
-        const double startCpu = processCpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        poll(kWarmUpMs + kMeasureMs);
-        const double seconds = wall.nsecsElapsed() / 1e9;
-        const double cpu = processCpuSeconds() - startCpu;
-        const double frames = std::round((position() - startTime) * framesPerSecond);
+        const Measured m = measureBare(poll, position);
         mpv_terminate_destroy(mpv);
-        state.SetIterationTime(seconds);
-        report(state, -1, -1, frames, cpu, -1);
+        state.SetIterationTime(m.seconds);
+        report(state, -1, -1, m.frames, m.cpu, -1);
     }
 }
 

@@ -1,12 +1,10 @@
 #include "Common/AppLinks.h"
 
+#include "platform/LogCategories.h"
 #include "uikit/ViewController.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <utility>
-
-Q_LOGGING_CATEGORY(lcLinks, "vexo.links", QtWarningMsg)
 
 namespace {
 

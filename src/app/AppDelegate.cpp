@@ -8,9 +8,10 @@
 #include "multiscreen/API.h"
 #include "net/NetRequestComData.h"
 #include "platform/ApplicationState.h"
+#include "platform/Clock.h"
+#include "platform/LogCategories.h"
 #include "platform/UserDefaults.h"
 #include "uikit/Animation.h"
-#include "platform/Clock.h"
 #include "uikit/Font.h"
 #include "uikit/Geometry.h"
 #include "uikit/ImageView.h"
@@ -22,9 +23,6 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcApp, "vexo.app", QtWarningMsg)
 
 AppDelegate::AppDelegate(QObject* parent) : AppDelegate(Options(), parent) {}
 

@@ -1,24 +1,21 @@
 #include "app/TabBarViewController.h"
 
+#include "account/AccountViewController.h"
 #include "Common/AppConfig.h"
 #include "Common/AppLinks.h"
 #include "Common/RemindPage.h"
-#include "platform/Safe.h"
 #include "Common/ShareMethods.h"
-#include "account/AccountViewController.h"
 #include "home/HomeViewController.h"
 #include "model/FancyItemObject.h"
 #include "net/CollectListParameters.h"
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
+#include "platform/LogCategories.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Safe.h"
 #include "uikit/ImageView.h"
 #include "uikit/NavigationController.h"
 #include "uikit/UIImage.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcTabBar, "vexo.tabbar", QtWarningMsg)
 
 TabBarViewController::TabBarViewController(NetRequestClient* client, QObject* parent)
     : TabBarController(parent), m_client(client)

@@ -8,6 +8,7 @@
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
 #include "platform/HttpClient.h"
+#include "platform/LogCategories.h"
 #include "uikit/Control.h"
 #include "uikit/Font.h"
 #include "uikit/Geometry.h"
@@ -17,11 +18,8 @@
 #include "uikit/TabBarController.h"
 #include "uikit/ViewHelpers.h"
 
-#include <QLoggingCategory>
 #include <algorithm>
 #include <functional>
-
-Q_LOGGING_CATEGORY(lcDiscover, "vexo.web", QtWarningMsg)
 
 namespace {
 // Status bar, navigation bar and tab bar.
@@ -138,7 +136,7 @@ void DiscoverViewController::loadWebView()
     if (!WebView::isWebAddress(QUrl(url))) {
         if (!m_refusalLogged) {
             m_refusalLogged = true;
-            qCWarning(lcDiscover).noquote() << "the menu item's page is not a web address (scheme"
+            qCWarning(lcWeb).noquote() << "the menu item's page is not a web address (scheme"
                                             << QUrl(url).scheme().left(32) + QLatin1String("): not loaded");
         }
         RemindPage::requestFailed(view());
@@ -243,7 +241,7 @@ void DiscoverViewController::webViewDidOpenDialog(WebView* webView, const QStrin
     }
     if (1 + m_waitingDialogs.size() >= DialogsInARow) {
         m_dialogsDropped = true;
-        qCInfo(lcDiscover) << "a page opened more than" << DialogsInARow << "dialogs in a row: the rest are dropped";
+        qCInfo(lcWeb) << "a page opened more than" << DialogsInARow << "dialogs in a row: the rest are dropped";
         return;
     }
     m_waitingDialogs << text;

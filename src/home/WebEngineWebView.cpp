@@ -1,8 +1,9 @@
 #include "home/WebEngineWebView.h"
 
+#include "platform/LogCategories.h"
+
 #include <QAction>
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -16,8 +17,6 @@
 #include <QWebEngineView>
 #include <functional>
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(lcWeb, "vexo.web", QtWarningMsg)
 
 namespace {
 

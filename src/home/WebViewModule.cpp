@@ -1,14 +1,12 @@
 #include "home/WebViewModule.h"
 
 #include "home/WebView.h"
+#include "platform/LogCategories.h"
 #include "uikit/View.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLibrary>
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcWebModule, "vexo.web", QtWarningMsg)
 
 namespace {
 
@@ -88,9 +86,9 @@ bool WebViewModule::load()
             m_error = QStringLiteral("%1: no symbol %2").arg(m_path, QLatin1String(FactorySymbol));
     }
     if (!m_factory) {
-        qCWarning(lcWebModule).noquote() << "web pages cannot be shown:" << m_error;
+        qCWarning(lcWeb).noquote() << "web pages cannot be shown:" << m_error;
         return false;
     }
-    qCInfo(lcWebModule).noquote() << "web page engine loaded from" << m_path << "in" << timer.elapsed() << "ms";
+    qCInfo(lcWeb).noquote() << "web page engine loaded from" << m_path << "in" << timer.elapsed() << "ms";
     return true;
 }

@@ -1,5 +1,7 @@
 #include "model/Pinyin.h"
 
+#include "platform/LogCategories.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QDebug>
@@ -16,11 +18,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcModel, "vexo.model", QtWarningMsg)
-}
 
 namespace {
 

@@ -2,14 +2,10 @@
 
 #include "model/RecordFields.h"
 #include "platform/JsonValue.h"
+#include "platform/LogCategories.h"
 
 #include <QDebug>
 #include <cstring>
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcModel, "vexo.model", QtWarningMsg)
-}
 
 RecordList RecordMapper::map(const RecordMeta& meta, const QVariant& list)
 {

@@ -2,15 +2,13 @@
 
 #include "multiscreen/AliveAnnouncement.h"
 #include "net/XMLParser.h"
+#include "platform/LogCategories.h"
 
-#include <QLoggingCategory>
 #include <QNetworkDatagram>
 #include <QTimer>
 #include <QUdpSocket>
 
 #include <sys/socket.h>
-
-Q_LOGGING_CATEGORY(lcDiscovery, "vexo.multiscreen.discovery", QtWarningMsg)
 
 API::API(QList<MultiObjectPtr>& devices, DiscoveryConfig config, QObject* parent)
     : QObject(parent),

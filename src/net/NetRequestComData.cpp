@@ -5,6 +5,7 @@
 #include "net/NetRequestUrlRequestAPITypeMap.h"
 #include "net/RequestAPIType.h"
 #include "platform/Geometry.h"
+#include "platform/LogCategories.h"
 #include "platform/PeerPicture.h"
 #include "platform/Safe.h"
 #include "platform/SecureStore.h"
@@ -17,11 +18,6 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcNet, "vexo.net", QtWarningMsg)
-}
 
 struct NetRequestComData::Private {
     UserDefaults& defaults;

@@ -1,15 +1,11 @@
 #include "net/PollingManager.h"
 
 #include "platform/HttpClient.h"
+#include "platform/LogCategories.h"
 #include "platform/Settings.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcNet, "vexo.net", QtWarningMsg)
-}
 
 namespace {
 

@@ -2,15 +2,11 @@
 
 #include "model/Records.h"
 #include "platform/JsonValue.h"
+#include "platform/LogCategories.h"
 #include "platform/Safe.h"
 
 #include <QDebug>
 #include <exception>
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcNet, "vexo.net", QtWarningMsg)
-}
 
 namespace {
 

@@ -1,10 +1,11 @@
 #include "platform/PrivateFile.h"
 
+#include "platform/LogCategories.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QLoggingCategory>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QSet>
@@ -20,8 +21,6 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-Q_LOGGING_CATEGORY(lcStorage, "vexo.storage", QtWarningMsg)
 
 namespace {
 

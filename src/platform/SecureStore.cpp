@@ -2,6 +2,7 @@
 // before any Qt header.
 #include <libsecret/secret.h>
 
+#include "platform/LogCategories.h"
 #include "platform/SecureStore.h"
 
 #include "platform/Settings.h"
@@ -12,11 +13,6 @@
 #include <chrono>
 #include <future>
 #include <thread>
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcSecrets, "vexo.securestore", QtWarningMsg)
-}
 
 namespace {
 

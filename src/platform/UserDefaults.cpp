@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/LogCategories.h"
 #include "platform/PrivateFile.h"
 
 #include <QCryptographicHash>
@@ -13,11 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcStorage, "vexo.storage", QtWarningMsg)
-}
 
 // File layout: magic, format version, the map as one QDataStream block, and the
 // SHA-256 of that block. Anything that does not check out reads as empty.

@@ -1,9 +1,9 @@
 #include "player/MpvApi.h"
 
+#include "platform/LogCategories.h"
 #include "platform/PoolThreads.h"
 #include "player/SoundLibraryLog.h"
 
-#include <QLoggingCategory>
 #include <QThreadPool>
 #include <atomic>
 #include <cctype>
@@ -16,10 +16,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
-
-namespace {
-Q_LOGGING_CATEGORY(lcPlayer, "vexo.player", QtWarningMsg)
-}
 
 namespace {
 

@@ -1,18 +1,16 @@
 #include "player/MpvEngine.h"
 
+#include "platform/LogCategories.h"
+#include "platform/Settings.h"
 #include "player/MpvApi.h"
 #include "player/MpvRenderThread.h"
 #include "player/VideoSurface.h"
-#include "platform/Settings.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <utility>
-
-Q_LOGGING_CATEGORY(lcPlayer, "vexo.player", QtWarningMsg)
 
 namespace {
 

@@ -1,16 +1,12 @@
 #include "uikit/CollectionView.h"
 
+#include "platform/LogCategories.h"
 #include "uikit/CellRecycling.h"
 #include "uikit/Geometry.h"
 
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcUi, "vexo.ui", QtWarningMsg)
-}
 
 CollectionReusableView::CollectionReusableView(QWidget* parent)
     : View(parent)

@@ -1,4 +1,5 @@
 #include "uikit/UIImage.h"
+#include "platform/LogCategories.h"
 #include "uikit/UIImageSvg.h"
 
 #include <QDir>
@@ -15,11 +16,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcUi, "vexo.ui", QtWarningMsg)
-}
 
 static void initUikitResources()
 {

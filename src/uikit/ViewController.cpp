@@ -1,5 +1,6 @@
 #include "uikit/ViewController.h"
 
+#include "platform/LogCategories.h"
 #include "uikit/Animation.h"
 #include "uikit/Geometry.h"
 #include "uikit/NavigationController.h"
@@ -9,11 +10,6 @@
 
 #include <QEvent>
 #include <QMouseEvent>
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcUi, "vexo.ui", QtWarningMsg)
-}
 
 namespace {
 // The dimmed backdrop of a form sheet: swallows touches, keeps the sheet's box
