@@ -5,6 +5,7 @@
 #include "net/NetRequestComData.h"
 #include "net/NetRequestUrlRequestAPITypeMap.h"
 #include "net/PollingManager.h"
+#include "platform/MainQueue.h"
 #include "platform/Settings.h"
 
 #include <QCoreApplication>
@@ -13,17 +14,17 @@
 
 namespace {
 
-void queueOnMain(std::function<void()> fn)
-{
-    QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
-}
-
 NetError noUrlError(RequestAPIType type)
 {
-    NetError e;
-    e.code = NetError::NoUrl;
-    e.description = QStringLiteral("No URL is known for request type %1").arg(type);
-    return e;
+    return NetError::of(NetError::NoUrl, QStringLiteral("No URL is known for request type %1").arg(type));
+}
+
+// Channel lists need the index-letter table: making the shared client starts
+// building it off the main thread, so that it is there before the first list.
+NetRequestClient* makeSharedClientAndWarmUpLetterTable()
+{
+    QThreadPool::globalInstance()->tryStart([] { Pinyin::warmUp(); });
+    return new NetRequestClient(NetRequestComData::shareComData(), ResponseDecoder::Json, qApp);
 }
 
 } // namespace
@@ -39,11 +40,7 @@ QVariantMap ClientVersionParameters()
 
 NetRequestClient& NetRequestClient::sharedClient()
 {
-    // Channel lists need the index-letter table: build it off the main thread
-    // before the first list arrives.
-    static const bool warming = QThreadPool::globalInstance()->tryStart([] { Pinyin::warmUp(); });
-    Q_UNUSED(warming);
-    static NetRequestClient* client = new NetRequestClient(NetRequestComData::shareComData(), ResponseDecoder::Json, qApp);
+    static NetRequestClient* client = makeSharedClientAndWarmUpLetterTable();
     return *client;
 }
 
@@ -95,11 +92,9 @@ HttpOperationPtr RequestHandle::operation() const
     return m_step ? m_step->operation() : m_operation;
 }
 
-bool RequestHandle::deliverable()
+bool RequestHandle::deliverable() const
 {
-    if (!m_context)
-        cancel();
-    return !m_cancelled && !m_finished;
+    return m_context && !m_cancelled && !m_finished;
 }
 
 void RequestHandle::finish()

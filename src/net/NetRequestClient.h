@@ -31,7 +31,7 @@ class RequestHandle {
 public:
     void cancel();
     bool isCancelled() const { return m_cancelled; }
-    // A callback ran (or was due and its context had gone).
+    // A callback ran. A cancelled request, or one whose context went, never finishes.
     bool isFinished() const { return m_finished; }
     // The HTTP operation of the step that runs (or ran last); null before the first is sent.
     HttpOperationPtr operation() const;
@@ -39,7 +39,9 @@ public:
 private:
     friend class NetRequestClient;
     void bind(QObject* context);
-    bool deliverable();
+    // Not cancelled, not finished, and its context is there (a context's end
+    // cancels the request).
+    bool deliverable() const;
     void finish();
 
     bool m_cancelled = false;
@@ -57,6 +59,8 @@ QVariantMap ClientVersionParameters();
 class NetRequestClient : public QObject {
     Q_OBJECT
 public:
+    // Made on first use; making it also starts building the index-letter table
+    // (model/Pinyin.h) off the main thread, so that no channel list waits for it.
     static NetRequestClient& sharedClient();
 
     explicit NetRequestClient(NetRequestComData& comData, ResponseDecoder decoder = ResponseDecoder::Json,

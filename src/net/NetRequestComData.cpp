@@ -6,6 +6,7 @@
 #include "net/RequestAPIType.h"
 #include "platform/Geometry.h"
 #include "platform/LogCategories.h"
+#include "platform/MainQueue.h"
 #include "platform/PeerPicture.h"
 #include "platform/Safe.h"
 #include "platform/SecureStore.h"
@@ -252,6 +253,7 @@ void NetRequestComData::downloadAdImage(const QString& urlText)
     if (!d->imageClient) {
         d->imageClient = std::make_unique<HttpClient>(ResponseDecoder::Raw);
         d->imageClient->setMaximumReplyBytes(ReplyLimit::Image);
+        d->imageClient->setRequestKind(RequestKind::Picture);
     }
     d->adDownloadInFlight = urlText;
     std::weak_ptr<char> alive = d->alive;
@@ -269,14 +271,14 @@ void NetRequestComData::downloadAdImage(const QString& urlText)
                 const std::optional<QByteArray> stored = adImageForStore(bytes);
                 if (!stored)
                     return;
-                QMetaObject::invokeMethod(qApp, [this, alive, urlText, jpeg = *stored] {
+                queueOnMain([this, alive, urlText, jpeg = *stored] {
                     if (alive.expired())
                         return;
                     d->defaults.setObject(urlText, AdImageFileKey);
                     d->defaults.setObject(jpeg, AdImageDataKey);
                     // The picture makes the file large: it is written off the main thread.
                     d->defaults.synchronizeInBackground();
-                }, Qt::QueuedConnection);
+                });
             });
         },
         [this, alive](const HttpOperationPtr&, const NetError&) {

@@ -2,6 +2,7 @@
 
 #include "platform/HttpTransfers.h"
 #include "platform/JsonReader.h"
+#include "platform/MainQueue.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,12 +19,6 @@ namespace {
 
 // Bodies above this size are decoded on a pool thread.
 constexpr qsizetype OffThreadDecodeBytes = 32 * 1024;
-
-// Runs fn later on the main thread, never inside the caller.
-void queueOnMain(std::function<void()> fn)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
-}
 
 QString numberText(const QVariant& value)
 {
@@ -71,19 +66,12 @@ QString valueText(const QVariant& value)
     }
 }
 
-QString mediaType(const QByteArray& contentType)
+// The error with the URL it concerns (without its query) ahead of its description.
+NetError located(const QString& where, NetError error)
 {
-    const qsizetype semi = contentType.indexOf(';');
-    return QString::fromLatin1(semi < 0 ? contentType : contentType.left(semi)).trimmed().toLower();
-}
-
-NetError makeError(NetError::Code code, const QString& where, const QString& what, int status = 0)
-{
-    NetError e;
-    e.code = code;
-    e.httpStatus = status;
-    e.description = where.isEmpty() ? what : where + QStringLiteral(": ") + what;
-    return e;
+    if (!where.isEmpty())
+        error.description = where + QStringLiteral(": ") + error.description;
+    return error;
 }
 
 struct Decoded {
@@ -100,7 +88,7 @@ Decoded decodeJson(const QByteArray& body, ResponseDecoder decoder, const QStrin
     case JsonReader::Outcome::Blank:
         return {true, QVariant(), {}};
     case JsonReader::Outcome::Invalid:
-        return {false, {}, makeError(NetError::BadBody, where, QStringLiteral("reply is not JSON"))};
+        return {false, {}, located(where, NetError::of(NetError::BadBody, QStringLiteral("reply is not JSON")))};
     case JsonReader::Outcome::Document:
         break;
     }
@@ -132,9 +120,12 @@ public:
         cancelled = true;
         stopReply();
         auto me = self.lock();
-        queueOnMain([me] { me->deliverFailure(makeError(NetError::Cancelled, me->displayUrl(), QStringLiteral("cancelled"))); });
+        queueOnMain([me] {
+            me->deliverFailure(located(me->displayUrl(), NetError::of(NetError::Cancelled, QStringLiteral("cancelled"))));
+        });
     }
     bool isCancelled() const override { return cancelled; }
+    // A callback ran, or none will (the client went away).
     bool isFinished() const override { return delivered; }
     int statusCode() const override { return status; }
     QString displayUrl() const override { return HttpClient::displayUrl(url); }
@@ -182,6 +173,13 @@ public:
         if (fn)
             fn(me, error);
     }
+    void deliverDecoded(const Decoded& decoded)
+    {
+        if (decoded.ok)
+            deliverSuccess(decoded.value);
+        else
+            deliverFailure(decoded.error);
+    }
     void queueFailure(const NetError& error)
     {
         auto me = self.lock();
@@ -194,6 +192,47 @@ public:
     }
 };
 
+namespace {
+
+bool decodesJson(ResponseDecoder decoder)
+{
+    return decoder == ResponseDecoder::Json || decoder == ResponseDecoder::JsonDocument;
+}
+
+// Small bodies are decoded at once, large ones on a pool thread.
+void decodeAndDeliver(const std::shared_ptr<HttpOperationImpl>& op, const QByteArray& body, ResponseDecoder decoder)
+{
+    const QString where = op->displayUrl();
+    if (body.size() < OffThreadDecodeBytes) {
+        op->deliverDecoded(decodeJson(body, decoder, where));
+        return;
+    }
+    QThreadPool::globalInstance()->start([op, body, decoder, where] {
+        const Decoded decoded = decodeJson(body, decoder, where);
+        queueOnMain([op, decoded] { op->deliverDecoded(decoded); });
+    });
+}
+
+// What a transfer's result becomes: its failure, or its body as the decoder makes it.
+http::TransferDone deliverTo(const std::shared_ptr<HttpOperationImpl>& op, ResponseDecoder decoder)
+{
+    return [weak = std::weak_ptr(op), decoder](const http::TransferResult& r) {
+        const auto o = weak.lock();
+        if (!o || o->delivered || o->cancelled)
+            return;
+        o->transfer = 0;
+        o->status = r.status;
+        if (r.error)
+            o->deliverFailure(located(o->displayUrl(), *r.error));
+        else if (decodesJson(decoder))
+            decodeAndDeliver(o, r.body, decoder);
+        else
+            o->deliverSuccess(QVariant(r.body));
+    };
+}
+
+} // namespace
+
 struct HttpClient::Private {
     ResponseDecoder decoder = ResponseDecoder::Json;
     std::optional<QStringList> acceptedTypes; // replaces the decoder's list when set
@@ -202,9 +241,26 @@ struct HttpClient::Private {
     // Running requests live here until they are delivered.
     std::vector<std::shared_ptr<HttpOperationImpl>> running;
 
-    void prune()
+    RequestKind kind = RequestKind::Request;
+
+    // Kept until delivered, so that the client's end drops what is still due.
+    void keep(const std::shared_ptr<HttpOperationImpl>& op)
     {
-        std::erase_if(running, [](const std::shared_ptr<HttpOperationImpl>& op) { return op->delivered; });
+        std::erase_if(running, [](const std::shared_ptr<HttpOperationImpl>& o) { return o->delivered; });
+        running.push_back(op);
+    }
+
+    http::Transfer transferFor(const QUrl& target, double timeoutSeconds, const QStringList& accepted) const
+    {
+        const double seconds = timeoutSeconds > 0 ? timeoutSeconds : timeout;
+        http::Transfer transfer;
+        transfer.url = target.adjusted(QUrl::RemoveFragment).toEncoded();
+        transfer.deadline = QDeadlineTimer(qint64(std::min(seconds * 1000.0, 9.0e15)));
+        transfer.maxBodyBytes = maxReplyBytes;
+        transfer.accepted = accepted;
+        transfer.typeRequired = decoder == ResponseDecoder::Xml;
+        transfer.urgent = kind == RequestKind::Request;
+        return transfer;
     }
 };
 
@@ -221,6 +277,8 @@ HttpClient::~HttpClient()
 }
 
 ResponseDecoder HttpClient::decoder() const { return d->decoder; }
+RequestKind HttpClient::requestKind() const { return d->kind; }
+void HttpClient::setRequestKind(RequestKind kind) { d->kind = kind; }
 void HttpClient::setDecoder(ResponseDecoder decoder) { d->decoder = decoder; }
 
 QStringList HttpClient::acceptableContentTypes() const
@@ -325,71 +383,13 @@ HttpOperationPtr HttpClient::GET(const QString& url, const QVariantMap& paramete
     op->success = std::move(success);
     op->failure = std::move(failure);
     op->url = urlWithQuery(url, parameters);
-
-    const std::optional<QUrl> target = sendableUrl(op->url);
-    if (!target) {
-        // Kept with the running ones, so that a client gone before the failure runs drops it too.
-        op->queueFailure(makeError(NetError::NoUrl, op->displayUrl(), QStringLiteral("not a valid URL")));
-        d->prune();
-        d->running.push_back(op);
-        return op;
+    if (const std::optional<QUrl> target = sendableUrl(op->url)) {
+        op->transfer = http::startTransfer(d->transferFor(*target, timeoutSeconds, acceptableContentTypes()),
+                                           deliverTo(op, d->decoder));
+    } else {
+        op->queueFailure(
+            located(op->displayUrl(), NetError::of(NetError::NoUrl, QStringLiteral("not a valid URL"))));
     }
-
-    const ResponseDecoder decoder = d->decoder;
-    const QStringList accepted = acceptableContentTypes();
-    const double seconds = timeoutSeconds > 0 ? timeoutSeconds : d->timeout;
-
-    http::Transfer transfer;
-    transfer.url = target->adjusted(QUrl::RemoveFragment).toEncoded();
-    transfer.deadline = QDeadlineTimer(qint64(std::min(seconds * 1000.0, 9.0e15)));
-    transfer.maxBodyBytes = d->maxReplyBytes;
-    transfer.accepted = accepted;
-    transfer.urgent = decoder != ResponseDecoder::Raw;
-
-    std::weak_ptr<HttpOperationImpl> weak = op;
-    op->transfer = http::startTransfer(std::move(transfer), [weak, decoder, accepted](const http::TransferResult& r) {
-        auto o = weak.lock();
-        if (!o || o->delivered || o->cancelled)
-            return;
-        o->transfer = 0;
-        o->status = r.status;
-        const QString where = o->displayUrl();
-        if (r.error) {
-            NetError e = *r.error;
-            e.description = where + QStringLiteral(": ") + e.description;
-            o->deliverFailure(e);
-            return;
-        }
-        // Without a content type only an empty body passes, and not the XML decoder.
-        const bool noTypeNoBody = r.contentType.isEmpty() && r.body.isEmpty();
-        const bool typeAccepted = accepted.isEmpty() || accepted.contains(mediaType(r.contentType))
-            || (noTypeNoBody && decoder != ResponseDecoder::Xml);
-        if (!typeAccepted) {
-            o->deliverFailure(makeError(NetError::BadContentType, where,
-                                        QStringLiteral("unexpected content type \"%1\"").arg(mediaType(r.contentType))));
-            return;
-        }
-        if (decoder != ResponseDecoder::Json && decoder != ResponseDecoder::JsonDocument) {
-            o->deliverSuccess(QVariant(r.body));
-            return;
-        }
-        auto finish = [o](const Decoded& decoded) {
-            if (decoded.ok)
-                o->deliverSuccess(decoded.value);
-            else
-                o->deliverFailure(decoded.error);
-        };
-        if (r.body.size() < OffThreadDecodeBytes) {
-            finish(decodeJson(r.body, decoder, where));
-            return;
-        }
-        QThreadPool::globalInstance()->start([finish, body = r.body, decoder, where] {
-            const Decoded decoded = decodeJson(body, decoder, where);
-            queueOnMain([finish, decoded] { finish(decoded); });
-        });
-    });
-
-    d->prune();
-    d->running.push_back(op);
+    d->keep(op);
     return op;
 }

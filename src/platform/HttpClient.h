@@ -20,9 +20,8 @@
 //
 // The transfers of every client run on one network thread over libcurl
 // (platform/HttpTransfers.h): connections are kept and reused per host, at
-// most two requests of an origin run at once and JSON and XML requests wait
-// ahead of raw ones, so the CMS's go ahead of pictures; an origin's requests
-// never wait for another origin's. A reply head over 64 KiB or 100 lines is
+// most two requests and two pictures of an origin run at once, and a bounded
+// number over all origins, requests admitted ahead of pictures. A reply head over 64 KiB or 100 lines is
 // refused with NetError::TooLarge as soon as it shows. No cookie is kept.
 // Main thread only.
 #pragma once
@@ -64,6 +63,10 @@ struct NetError {
     QString description;
 
     bool isCancelled() const { return code == Cancelled; }
+    static NetError of(Code code, QString description, int httpStatus = 0)
+    {
+        return NetError{code, httpStatus, std::move(description)};
+    }
 };
 
 // How a reply body is decoded before the success callback.
@@ -79,6 +82,11 @@ enum class ResponseDecoder {
 // The content type is compared without its parameters and case. A reply with
 // neither content type nor body passes the JSON and the raw decoder, not the
 // XML one, which always needs its content type.
+
+// Whose requests a client sends. Requests (the CMS's, the boxes', the entry
+// probe, the store lookup) never wait behind pictures: they have places of their
+// own at every origin and are admitted first under the bound of all transfers.
+enum class RequestKind { Request, Picture };
 
 // The handle of one running request. Keep it to cancel the request; a cancelled
 // request ends in its failure callback with NetError::Cancelled (queued, once),
@@ -112,6 +120,9 @@ public:
 
     ResponseDecoder decoder() const;
     void setDecoder(ResponseDecoder decoder);
+
+    RequestKind requestKind() const; // RequestKind::Request unless set
+    void setRequestKind(RequestKind kind);
 
     // The content types a reply may have (lower case, without parameters); empty accepts
     // any. Defaults to the decoder's list; a raw decoder may be given a list of its own.

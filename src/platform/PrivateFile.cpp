@@ -153,124 +153,165 @@ const char* notOwn(const struct stat& st, uid_t me)
 
 enum class Missing { Make, Stop };
 
-// The client's folder at path, open for reading, walked to from "/" without
-// following a link at the folder itself and narrowed to its owner. Invalid
-// when refused (logged) or, with Missing::Stop, when it is not there.
-Fd openOwnFolder(const QString& path, Missing missing)
-{
-    const QString target = QDir::cleanPath(QDir(path).absolutePath());
-    QStringList queue = target.split(u'/', Qt::SkipEmptyParts);
-    if (queue.isEmpty()) {
-        refuse(target, QStringLiteral("it is no folder of its own"));
-        return {};
+// The walk from "/" to the client's folder, one name at a time, through
+// descriptors: every folder on the way checked, links on the way followed as
+// their text says, the folder itself never a link.
+class FolderWalk {
+public:
+    FolderWalk(const QString& path, Missing missing)
+        : m_target(QDir::cleanPath(QDir(path).absolutePath())),
+          m_queue(m_target.split(u'/', Qt::SkipEmptyParts)), m_missing(missing)
+    {
     }
-    const uid_t me = ::geteuid();
-    QString walked;
-    auto refuseOnTheWay = [&](const char* why) {
-        refuse(target, QStringLiteral("%1 on the way: %2").arg(walked.isEmpty() ? QStringLiteral("/") : walked,
-                                                                QString::fromUtf8(why)));
-        return Fd();
-    };
-    auto openRoot = [&]() -> Fd {
-        walked.clear();
-        Fd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        struct stat st {};
-        if (!root.valid() || ::fstat(root.get(), &st) != 0)
-            return refuseOnTheWay("it cannot be opened");
-        if (const char* why = othersMayChange(st, me))
-            return refuseOnTheWay(why);
-        return root;
-    };
 
-    Fd at = openRoot();
-    if (!at.valid())
-        return {};
-    int links = 0;
-    while (!queue.isEmpty()) {
-        const QString part = queue.takeFirst();
-        const bool own = queue.isEmpty(); // the client's folder itself
-        const QByteArray name = QFile::encodeName(part);
-        if (name == ".")
-            continue; // only in a link's text
-        if (name == "..") {
-            walked = QFileInfo(walked.isEmpty() ? QStringLiteral("/") : walked).path();
-            if (walked == QLatin1String("/"))
-                walked.clear();
-            Fd up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-            struct stat st {};
-            if (!up.valid() || ::fstat(up.get(), &st) != 0)
-                return refuseOnTheWay("it cannot be opened");
-            if (const char* why = othersMayChange(st, me))
-                return refuseOnTheWay(why);
-            at = std::move(up);
-            continue;
-        }
-        walked += u'/' + part;
-        const int flags = (own ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-        Fd next(::openat(at.get(), name.constData(), flags));
-        if (!next.valid() && errno == ENOENT) {
-            if (missing == Missing::Stop)
-                return {};
-            // mkdir with a mode never grants more than the mode, whatever the umask.
-            if (::mkdirat(at.get(), name.constData(), OwnerOnlyFolder) != 0 && errno != EEXIST) {
-                refuse(target, QStringLiteral("%1 cannot be made: %2").arg(walked, qt_error_string(errno)));
-                return {};
-            }
-            next = Fd(::openat(at.get(), name.constData(), flags));
-        }
-        if (!next.valid()) {
-            const int error = errno;
-            struct stat link {};
-            if ((error == ELOOP || error == ENOTDIR)
-                && ::fstatat(at.get(), name.constData(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)) {
-                if (own) {
-                    refuse(target, QStringLiteral("it is a link"));
-                    return {};
-                }
-                if (link.st_uid != me && link.st_uid != 0)
-                    return refuseOnTheWay("a link of another user");
-                if (++links > MaxLinks)
-                    return refuseOnTheWay("too many links");
-                char text[PATH_MAX];
-                const ssize_t n = ::readlinkat(at.get(), name.constData(), text, sizeof text);
-                if (n <= 0 || size_t(n) >= sizeof text)
-                    return refuseOnTheWay("a link that cannot be read");
-                const QString to = QFile::decodeName(QByteArray(text, n));
-                queue = to.split(u'/', Qt::SkipEmptyParts) + queue;
-                walked = QFileInfo(walked).path();
-                if (walked == QLatin1String("/"))
-                    walked.clear();
-                if (to.startsWith(u'/')) {
-                    at = openRoot();
-                    if (!at.valid())
-                        return {};
-                }
-                continue;
-            }
-            if (own)
-                refuse(target, error == ENOTDIR ? QStringLiteral("it is no folder")
-                                                : QStringLiteral("it cannot be opened: %1").arg(qt_error_string(error)));
-            else
-                refuseOnTheWay(error == ENOTDIR ? "it is no folder" : "it cannot be opened");
+    // The folder open for reading and narrowed to its owner; invalid when
+    // refused (logged) or, with Missing::Stop, when it is not there.
+    Fd run()
+    {
+        if (m_queue.isEmpty()) {
+            refuse(m_target, QStringLiteral("it is no folder of its own"));
             return {};
         }
-        struct stat st {};
-        if (::fstat(next.get(), &st) != 0)
-            return refuseOnTheWay("it cannot be opened");
-        if (own) {
-            if (const char* why = notOwn(st, me)) {
-                refuse(target, QString::fromUtf8(why));
+        if (!enterRoot())
+            return {};
+        while (!m_queue.isEmpty()) {
+            const QString part = m_queue.takeFirst();
+            const bool own = m_queue.isEmpty(); // the client's folder itself
+            const bool walked = part == u"." ? true // only in a link's text
+                : part == u".."              ? enterParent()
+                                             : enter(part, own);
+            if (!walked)
                 return {};
-            }
-            if ((st.st_mode & 07777) != OwnerOnlyFolder)
-                ::fchmod(next.get(), OwnerOnlyFolder);
-        } else if (const char* why = othersMayChange(st, me)) {
-            return refuseOnTheWay(why);
         }
-        at = std::move(next);
+        return std::move(m_at);
     }
-    return at;
-}
+
+private:
+    bool refuseOnTheWay(const char* why)
+    {
+        return refuse(m_target, QStringLiteral("%1 on the way: %2")
+                                    .arg(m_walked.isEmpty() ? QStringLiteral("/") : m_walked, QString::fromUtf8(why)));
+    }
+
+    // Takes next as the folder reached when nobody but the user and root may change it.
+    bool passThrough(Fd next)
+    {
+        struct stat st {};
+        if (!next.valid() || ::fstat(next.get(), &st) != 0)
+            return refuseOnTheWay("it cannot be opened");
+        if (const char* why = othersMayChange(st, m_me))
+            return refuseOnTheWay(why);
+        m_at = std::move(next);
+        return true;
+    }
+
+    bool enterRoot()
+    {
+        m_walked.clear();
+        return passThrough(Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)));
+    }
+
+    void leaveLastName()
+    {
+        m_walked = QFileInfo(m_walked.isEmpty() ? QStringLiteral("/") : m_walked).path();
+        if (m_walked == QLatin1String("/"))
+            m_walked.clear();
+    }
+
+    bool enterParent()
+    {
+        leaveLastName();
+        return passThrough(Fd(::openat(m_at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC)));
+    }
+
+    Fd openName(const QByteArray& name, bool own) const
+    {
+        const int flags = (own ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        return Fd(::openat(m_at.get(), name.constData(), flags));
+    }
+
+    bool enter(const QString& part, bool own)
+    {
+        m_walked += u'/' + part;
+        const QByteArray name = QFile::encodeName(part);
+        Fd next = openName(name, own);
+        if (!next.valid() && errno == ENOENT) {
+            if (m_missing == Missing::Stop)
+                return false;
+            if (!make(name))
+                return false;
+            next = openName(name, own);
+        }
+        if (!next.valid())
+            return notOpened(name, own, errno);
+        return own ? takeOwn(std::move(next)) : passThrough(std::move(next));
+    }
+
+    // mkdir with a mode never grants more than the mode, whatever the umask.
+    bool make(const QByteArray& name)
+    {
+        if (::mkdirat(m_at.get(), name.constData(), OwnerOnlyFolder) == 0 || errno == EEXIST)
+            return true;
+        return refuse(m_target, QStringLiteral("%1 cannot be made: %2").arg(m_walked, qt_error_string(errno)));
+    }
+
+    // A name that did not open as a folder: a link to follow, or a refusal.
+    bool notOpened(const QByteArray& name, bool own, int error)
+    {
+        struct stat link {};
+        if ((error == ELOOP || error == ENOTDIR)
+            && ::fstatat(m_at.get(), name.constData(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)) {
+            if (own)
+                return refuse(m_target, QStringLiteral("it is a link"));
+            return followLink(name, link);
+        }
+        if (own)
+            return refuse(m_target, error == ENOTDIR ? QStringLiteral("it is no folder")
+                                                     : QStringLiteral("it cannot be opened: %1").arg(qt_error_string(error)));
+        return refuseOnTheWay(error == ENOTDIR ? "it is no folder" : "it cannot be opened");
+    }
+
+    // A link on the way, the user's or root's: its text takes the place of its name.
+    bool followLink(const QByteArray& name, const struct stat& link)
+    {
+        if (link.st_uid != m_me && link.st_uid != 0)
+            return refuseOnTheWay("a link of another user");
+        if (++m_links > MaxLinks)
+            return refuseOnTheWay("too many links");
+        char text[PATH_MAX];
+        const ssize_t n = ::readlinkat(m_at.get(), name.constData(), text, sizeof text);
+        if (n <= 0 || size_t(n) >= sizeof text)
+            return refuseOnTheWay("a link that cannot be read");
+        const QString to = QFile::decodeName(QByteArray(text, n));
+        m_queue = to.split(u'/', Qt::SkipEmptyParts) + m_queue;
+        leaveLastName();
+        return !to.startsWith(u'/') || enterRoot();
+    }
+
+    // The client's folder itself: the user's alone, narrowed to its owner.
+    bool takeOwn(Fd folder)
+    {
+        struct stat st {};
+        if (::fstat(folder.get(), &st) != 0)
+            return refuseOnTheWay("it cannot be opened");
+        if (const char* why = notOwn(st, m_me))
+            return refuse(m_target, QString::fromUtf8(why));
+        if ((st.st_mode & 07777) != OwnerOnlyFolder)
+            ::fchmod(folder.get(), OwnerOnlyFolder);
+        m_at = std::move(folder);
+        return true;
+    }
+
+    const QString m_target;
+    QStringList m_queue;
+    const Missing m_missing;
+    const uid_t m_me = ::geteuid();
+    QString m_walked;
+    Fd m_at;
+    int m_links = 0;
+};
+
+Fd openOwnFolder(const QString& path, Missing missing) { return FolderWalk(path, missing).run(); }
 
 bool writeAll(int fd, const QByteArray& bytes)
 {
@@ -304,9 +345,11 @@ void narrowBelow(int folder, int depth)
 {
     if (depth > MaxNarrowDepth)
         return;
-    DIR* dir = ::fdopendir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd self(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DIR* dir = self.valid() ? ::fdopendir(self.get()) : nullptr;
     if (!dir)
         return;
+    self.release(); // closed with dir
     const uid_t me = ::geteuid();
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)

@@ -260,6 +260,7 @@ ImageLoader::ImageLoader()
     // application goes.
     qAddPostRoutine([] { shared().stopDecoding(); });
     m_http->setMaximumReplyBytes(ReplyLimit::Image);
+    m_http->setRequestKind(RequestKind::Picture);
     // The owner's only. A cache folder refused holds no pictures.
     const QString cache = cacheDirectory();
     const QString images = cache + QStringLiteral("/images");

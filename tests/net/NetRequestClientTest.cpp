@@ -278,23 +278,44 @@ TEST_F(NetRequestClientTest, HandleComesAtOnceOnEveryRoad)
     }
 }
 
-TEST_F(NetRequestClientTest, CancelRunsNoCallbackAndCancelsTheOperation)
+// Cancelling the handle and destroying its context stop a running request
+// alike: its operation is cancelled and no callback runs.
+TEST_F(NetRequestClientTest, CancelOrAGoneContextRunsNoCallbackAndCancelsTheOperation)
 {
-    session->n3_a_d = server.baseUrl() + "/slow.php";
     Response silent;
     silent.silent = true;
     server.route("/slow.php", silent);
-    auto calls = std::make_shared<Calls>();
-    const RequestHandlePtr handle = ask(*client, RequestAPITypeMediaAssetsItemList, nullptr, calls);
-    ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
-    const HttpOperationPtr op = handle->operation();
-    ASSERT_NE(op, nullptr);
-    handle->cancel();
-    EXPECT_TRUE(handle->isCancelled());
-    EXPECT_TRUE(op->isCancelled());
-    ASSERT_TRUE(waitUntil([&] { return op->isFinished(); }));
-    settle(50);
-    EXPECT_EQ(calls->total(), 0);
+    server.route("/d.php", Response::json("{}"));
+    const struct {
+        const char* name;
+        bool destroyContext;
+    } cases[] = {{"cancelled", false}, {"context destroyed", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session->n3_a_d = server.baseUrl() + "/slow.php";
+        server.clearRequests();
+        auto context = std::make_unique<QObject>();
+        auto calls = std::make_shared<Calls>();
+        const RequestHandlePtr handle = ask(*client, RequestAPITypeMediaAssetsItemList, context.get(), calls);
+        ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
+        const HttpOperationPtr op = handle->operation();
+        ASSERT_NE(op, nullptr);
+        if (c.destroyContext)
+            context.reset();
+        else
+            handle->cancel();
+        EXPECT_TRUE(handle->isCancelled());
+        EXPECT_TRUE(op->isCancelled());
+        ASSERT_TRUE(waitUntil([&] { return op->isFinished(); }));
+
+        // A later request goes out and back; a callback of the stopped one would have run by then.
+        session->n3_a_d = server.baseUrl() + "/d.php";
+        auto later = std::make_shared<Calls>();
+        const RequestHandlePtr sentinel = ask(*client, RequestAPITypeMediaAssetsInfo, nullptr, later);
+        ASSERT_TRUE(waitUntil([&] { return later->total() == 1; }));
+        EXPECT_EQ(calls->total(), 0);
+        EXPECT_FALSE(handle->isFinished());
+    }
 }
 
 // A cancel while the URL is being learnt stops the request at that step: the step's
@@ -345,26 +366,6 @@ TEST_P(CancelWhileLearning, SendsNothingLaterAndRunsNoCallback)
 }
 
 INSTANTIATE_TEST_SUITE_P(Step, CancelWhileLearning, ::testing::Values(LearningStep::Probe, LearningStep::EntryList));
-
-TEST_F(NetRequestClientTest, DestroyedContextRunsNoCallbackAndCancelsTheOperation)
-{
-    session->n3_a_d = server.baseUrl() + "/slow.php";
-    Response silent;
-    silent.silent = true;
-    server.route("/slow.php", silent);
-    auto context = std::make_unique<QObject>();
-    auto calls = std::make_shared<Calls>();
-    const RequestHandlePtr handle = ask(*client, RequestAPITypeMediaAssetsItemList, context.get(), calls);
-    ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }));
-    const HttpOperationPtr op = handle->operation();
-    ASSERT_NE(op, nullptr);
-    context.reset();
-    EXPECT_TRUE(handle->isCancelled());
-    EXPECT_TRUE(op->isCancelled());
-    ASSERT_TRUE(waitUntil([&] { return op->isFinished(); }));
-    settle(50);
-    EXPECT_EQ(calls->total(), 0);
-}
 
 // The failure is already queued when the context goes: it is not handed on.
 TEST_F(NetRequestClientTest, ContextGoneWithTheFailureQueuedRunsNoCallback)

@@ -20,6 +20,11 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 using Response = TestHttpServer::Response;
@@ -507,79 +512,13 @@ TEST_F(HttpClientServerTest, RawDecoderFetchesServedFiles)
     EXPECT_EQ(missing.error.httpStatus, 404);
 }
 
-// ---- deadlines and size bounds against peers that misbehave ----
-
-namespace hostile {
-
-QByteArray filler(int size) { return QByteArray(size, 'x'); }
-
-struct Case {
-    const char* name;
-    HostilePeer::Script script;
-    double timeout;
-    qint64 maxBytes;
-    NetError::Code code;
-};
-
-} // namespace hostile
-
-TEST(HttpClientHostilePeer, DeadlineAndSizeBoundEndTheRequestAndCloseItsConnection)
-{
-    const QByteArray jsonHead = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
-    const QList<hostile::Case> cases = {
-        {"a byte of body at a time", {jsonHead + "Content-Length: 100000\r\n\r\n", " ", 20}, 0.4, 1 << 20,
-         NetError::TimedOut},
-        {"header lines that never end, slowly", {"HTTP/1.1 200 OK\r\n", "X-Filler: a\r\n", 20}, 0.4, 1 << 20,
-         NetError::TimedOut},
-        {"a length above the bound", {jsonHead + "Content-Length: 1000000000\r\n\r\n", hostile::filler(65536)}, 30,
-         1 << 20, NetError::TooLarge},
-        {"a body without end", {jsonHead + "\r\n", hostile::filler(65536)}, 30, 1 << 20, NetError::TooLarge},
-        {"a refused status with a body without end",
-         {"HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\n\r\n", hostile::filler(65536)}, 30, 1 << 20,
-         NetError::BadStatus},
-        {"chunks without end", {jsonHead + "Transfer-Encoding: chunked\r\n\r\n", "10000\r\n" + hostile::filler(65536) + "\r\n"},
-         30, 1 << 20, NetError::TooLarge},
-    };
-    for (const auto& c : cases) {
-        HostilePeer peer(c.script);
-        ASSERT_TRUE(peer.listen()) << c.name;
-        // Ending a reply early (a refused status above all) logs nothing.
-        const LogCapture warnings([](QtMsgType type, const char*, const QString&) { return type != QtDebugMsg && type != QtInfoMsg; });
-        HttpClient client;
-        client.setMaximumReplyBytes(c.maxBytes);
-        QElapsedTimer clock;
-        clock.start();
-        Outcome out;
-        send(client, peer.baseUrl() + "/n1_a.php", {{"qvs_token", "secret"}}, out, c.timeout);
-        if (!QTest::qWaitFor([&] { return out.done(); }, 10000)) {
-            ADD_FAILURE() << c.name << ": no outcome";
-            continue;
-        }
-        const qint64 elapsed = clock.elapsed();
-        EXPECT_EQ(out.successes, 0) << c.name;
-        EXPECT_EQ(out.error.code, c.code) << c.name << ": " << qPrintable(out.error.description);
-        EXPECT_FALSE(out.error.description.contains("secret")) << c.name;
-        if (c.code == NetError::TimedOut) {
-            EXPECT_GE(elapsed, qint64(c.timeout * 1000) - 50) << c.name;
-            EXPECT_LT(elapsed, qint64(c.timeout * 1000) + 1500) << c.name << ": arriving bytes put the deadline off";
-        } else {
-            EXPECT_LT(elapsed, 5000) << c.name;
-        }
-        // The connection goes with the request.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return peer.closedByClient() == 1; }, 3000)) << c.name;
-        const qint64 sentWhenClosed = peer.bytesSent();
-        QTest::qWait(100);
-        EXPECT_EQ(peer.bytesSent(), sentWhenClosed) << c.name;
-        EXPECT_LT(sentWhenClosed, 64 << 20) << c.name;
-        EXPECT_EQ(warnings.lines(), QStringList()) << c.name;
-    }
-}
+// ---- peers that misbehave (more in HttpHostilePeerTest) ----
 
 // A peer that sends header lines without end is refused at the head's bound,
 // and requests to other hosts go on meanwhile.
 TEST(HttpClientHostilePeer, EndlessHeaderLinesAreRefusedAndHoldNoOtherHost)
 {
-    HostilePeer peer({"HTTP/1.1 200 OK\r\n", "X-Filler: " + hostile::filler(1000) + "\r\n", 5});
+    HostilePeer peer({"HTTP/1.1 200 OK\r\n", "X-Filler: " + QByteArray(1000, 'x') + "\r\n", 5});
     ASSERT_TRUE(peer.listen());
     TestHttpServer other;
     ASSERT_TRUE(other.listen());
@@ -613,45 +552,6 @@ TEST(HttpClientHostilePeer, ChunkedReplyEndsAtItsLastChunkWithoutWaitingForTheCl
     ASSERT_EQ(out.successes, 1) << qPrintable(out.error.description);
     EXPECT_EQ(out.value.toMap().value("a").toInt(), 1);
     EXPECT_EQ(peer.closedByClient(), 0); // kept for the next request
-}
-
-TEST(HttpClientHostilePeer, RepliesAreFramedAsTheirPeerSentThem)
-{
-    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
-    struct Case {
-        const char* name;
-        QByteArray wire;
-        bool peerCloses;
-        bool ok;                // else a failure with code
-        NetError::Code code = NetError::Transport;
-    };
-    const QList<Case> cases = {
-        {"interim reply then the real one", "HTTP/1.1 100 Continue\r\n\r\n" + ok + "Content-Length: 7\r\n\r\n{\"a\":1}",
-         false, true},
-        {"bytes after the reply are not body", ok + "Content-Length: 7\r\n\r\n{\"a\":1}garbage", false, true},
-        {"LF line ends", "HTTP/1.0 200 OK\nContent-Type: application/json\nContent-Length: 7\n\n{\"a\":1}", false, true},
-        {"body up to the close", ok + "\r\n{\"a\":1}", true, true},
-        {"cut short", ok + "Content-Length: 100\r\n\r\n{\"a\":1}", true, false},
-        {"cut in the head", ok + "Content-Le", true, false},
-        {"not HTTP", "SSH-2.0-OpenSSH_9.2\r\n\r\n", true, false},
-    };
-    for (const auto& c : cases) {
-        HostilePeer::Script script{c.wire, {}};
-        script.closeAfterHead = c.peerCloses;
-        HostilePeer peer(script);
-        ASSERT_TRUE(peer.listen()) << c.name;
-        HttpClient client;
-        Outcome out;
-        send(client, peer.baseUrl() + "/x", {}, out, 5);
-        ASSERT_TRUE(finish(out, 8000)) << c.name;
-        EXPECT_EQ(out.successes + out.failures, 1) << c.name;
-        if (c.ok) {
-            EXPECT_EQ(out.value.toMap().value("a").toInt(), 1) << c.name << ": " << qPrintable(out.error.description);
-        } else {
-            EXPECT_EQ(out.successes, 0) << c.name;
-            EXPECT_EQ(out.error.code, c.code) << c.name << ": " << qPrintable(out.error.description);
-        }
-    }
 }
 
 TEST_F(HttpClientServerTest, RepliesWithinTheBoundPassAndTheBoundCountsTheBody)
@@ -847,48 +747,234 @@ bool answerAll(HoldingServer& server, const std::vector<Outcome>& outs)
         10000);
 }
 
-TEST(HttpClientConnections, AtMostTwoConnectionsToOneHost)
+int pathsLike(const HoldingServer& server, const QString& part)
 {
-    HoldingServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    HttpClient client(ResponseDecoder::Raw);
-    std::vector<Outcome> outs(10);
-    std::vector<HttpOperationPtr> ops;
-    for (int i = 0; i < 10; ++i)
-        ops.push_back(send(client, server.baseUrl() + QStringLiteral("/logo%1.png").arg(i), {}, outs[i], 10));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.paths.size() >= 2; }, 5000));
-    QTest::qWait(100); // room for more to arrive, were they sent
-    EXPECT_EQ(server.paths.size(), 2);
-    EXPECT_EQ(server.connections, 2);
-
-    ASSERT_TRUE(answerAll(server, outs));
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(outs[i].successes, 1) << i << ": " << qPrintable(outs[i].error.description);
-    EXPECT_EQ(server.paths.size(), 10);
-    EXPECT_EQ(server.connections, 2);
+    return int(server.paths.filter(part).size());
 }
 
-TEST(HttpClientConnections, ACmsRequestGoesAheadOfWaitingPictures)
+// The transfer limits of one test.
+class LimitsGuard {
+public:
+    explicit LimitsGuard(const http::Limits& limits) { http::setLimitsForTesting(limits); }
+    ~LimitsGuard() { http::setLimitsForTesting(http::Limits{}); }
+};
+
+// Two pictures and two requests of an origin run at once, on connections kept
+// for the next ones.
+TEST(HttpClientConnections, AnOriginRunsAtMostTwoPicturesAndTwoRequests)
 {
     HoldingServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     HttpClient pictures(ResponseDecoder::Raw);
+    pictures.setRequestKind(RequestKind::Picture);
+    HttpClient cms;
+    std::vector<Outcome> outs(14);
+    for (int i = 0; i < 10; ++i)
+        send(pictures, server.baseUrl() + QStringLiteral("/logo%1.png").arg(i), {}, outs[i], 10);
+    for (int i = 0; i < 4; ++i)
+        send(cms, server.baseUrl() + QStringLiteral("/n%1.php").arg(i), {}, outs[10 + i], 10);
+    // Both requests came after every picture was asked for: a third picture would be there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pathsLike(server, ".php") == 2; }, 5000))
+        << qPrintable(server.paths.join(' '));
+    EXPECT_EQ(pathsLike(server, ".png"), 2);
+    EXPECT_EQ(server.connections, 4);
+
+    ASSERT_TRUE(answerAll(server, outs));
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(outs[i].successes, 1) << i << ": " << qPrintable(outs[i].error.description);
+    EXPECT_EQ(server.paths.size(), 14);
+    EXPECT_EQ(server.connections, 4);
+}
+
+// Pictures that never answer hold their places, not the CMS's.
+TEST(HttpClientConnections, ACmsRequestNeverWaitsBehindPictures)
+{
+    HoldingServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    HttpClient pictures(ResponseDecoder::Raw);
+    pictures.setRequestKind(RequestKind::Picture);
     HttpClient cms;
     std::vector<Outcome> outs(6);
     for (int i = 0; i < 4; ++i)
         send(pictures, server.baseUrl() + QStringLiteral("/p%1.png").arg(i), {}, outs[i], 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.paths.size() == 2; }, 5000));
     send(cms, server.baseUrl() + "/n1_a.php", {}, outs[4], 10);
     send(pictures, server.baseUrl() + "/p4.png", {}, outs[5], 10);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.paths.size() >= 2; }, 5000));
-    QTest::qWait(50);
-    ASSERT_TRUE(server.answerOne());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.paths.size() >= 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.paths.size() == 3; }, 5000));
     EXPECT_EQ(server.paths.value(2), "/n1_a.php") << qPrintable(server.paths.join(' '));
 
     ASSERT_TRUE(answerAll(server, outs));
     for (const Outcome& out : outs)
         EXPECT_EQ(out.successes, 1) << qPrintable(out.error.description);
     EXPECT_EQ(server.paths, QStringList({"/p0.png", "/p1.png", "/n1_a.php", "/p2.png", "/p3.png", "/p4.png"}));
+}
+
+// Over all origins a bounded number of transfers run, pictures fewer: silent
+// picture origins leave room for the CMS, and a waiting request is admitted
+// before a waiting picture.
+TEST(HttpClientConnections, TransfersOfAllOriginsAreBoundedAndRequestsGoFirst)
+{
+    const LimitsGuard limits({2, 3, 2});
+    std::vector<std::unique_ptr<HoldingServer>> silent;
+    for (int i = 0; i < 4; ++i) {
+        silent.push_back(std::make_unique<HoldingServer>());
+        ASSERT_TRUE(silent.back()->listen(QHostAddress::LocalHost));
+    }
+    HoldingServer cmsServer;
+    ASSERT_TRUE(cmsServer.listen(QHostAddress::LocalHost));
+    auto picturesAsked = [&] {
+        int n = 0;
+        for (const auto& s : silent)
+            n += int(s->paths.size());
+        return n;
+    };
+    HttpClient pictures(ResponseDecoder::Raw);
+    pictures.setRequestKind(RequestKind::Picture);
+    HttpClient cms;
+    std::vector<Outcome> outs(6);
+    for (int i = 0; i < 4; ++i)
+        send(pictures, silent[i]->baseUrl() + "/logo.png", {}, outs[i], 10);
+    send(cms, cmsServer.baseUrl() + "/a.php", {}, outs[4], 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cmsServer.paths.size() == 1; }, 5000));
+    EXPECT_EQ(picturesAsked(), 2);
+
+    // All three places taken; the request asked after the waiting pictures goes first.
+    send(cms, cmsServer.baseUrl() + "/b.php", {}, outs[5], 10);
+    int answered = -1;
+    for (int i = 0; i < 4 && answered < 0; ++i)
+        if (silent[i]->answerOne())
+            answered = i;
+    ASSERT_GE(answered, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outs[answered].done(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cmsServer.paths.size() == 2; }, 5000));
+    EXPECT_EQ(picturesAsked(), 2);
+
+    // Answering the CMS frees its place for the next picture.
+    ASSERT_TRUE(cmsServer.answerOne());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picturesAsked() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            cmsServer.answerOne();
+            for (auto& s : silent)
+                s->answerOne();
+            return std::all_of(outs.begin(), outs.end(), [](const Outcome& o) { return o.done(); });
+        },
+        10000));
+    for (const Outcome& out : outs)
+        EXPECT_EQ(out.successes, 1) << qPrintable(out.error.description);
+}
+
+// A redirected transfer waits for a place at its target's origin and gives its
+// first origin's back.
+TEST(HttpClientConnections, ARedirectToAnotherOriginMovesTheTransfersPlace)
+{
+    HoldingServer target;
+    ASSERT_TRUE(target.listen(QHostAddress::LocalHost));
+    std::vector<std::unique_ptr<TestHttpServer>> origins;
+    for (int i = 0; i < 2; ++i) {
+        origins.push_back(std::make_unique<TestHttpServer>());
+        ASSERT_TRUE(origins.back()->listen());
+        origins.back()->setHandler([base = target.baseUrl()](const TestHttpServer::Request& r) {
+            Response moved = Response::withStatus(302);
+            moved.extraHeaders = {{"Location", (base + r.path).toUtf8()}};
+            return moved;
+        });
+    }
+    Response own = Response::json("{}");
+    own.contentType = "image/png";
+    origins[0]->route("/own.png", own);
+    HttpClient pictures(ResponseDecoder::Raw);
+    pictures.setRequestKind(RequestKind::Picture);
+    HttpClient cms;
+    std::vector<Outcome> outs(5);
+    send(pictures, origins[0]->baseUrl() + "/a.png", {}, outs[0], 10);
+    send(pictures, origins[0]->baseUrl() + "/b.png", {}, outs[1], 10);
+    send(pictures, origins[1]->baseUrl() + "/c.png", {}, outs[2], 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return target.paths.size() == 2; }, 5000));
+    // The first origin's places are free while both of its pictures wait at the target.
+    send(pictures, origins[0]->baseUrl() + "/own.png", {}, outs[3], 10);
+    ASSERT_TRUE(finish(outs[3]));
+    EXPECT_EQ(outs[3].successes, 1) << qPrintable(outs[3].error.description);
+    // The request came after the third picture had been redirected: a third there would be seen.
+    send(cms, target.baseUrl() + "/n1_a.php", {}, outs[4], 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pathsLike(target, ".php") == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return origins[1]->requestCount() == 1; }, 5000));
+    EXPECT_EQ(pathsLike(target, ".png"), 2);
+
+    ASSERT_TRUE(answerAll(target, outs));
+    for (const Outcome& out : outs)
+        EXPECT_EQ(out.successes, 1) << qPrintable(out.error.description);
+    EXPECT_EQ(pathsLike(target, ".png"), 3);
+}
+
+// A socket that cannot be opened says so; so does a transfer libcurl cannot
+// start, which gives its place back.
+TEST(HttpClientConnections, TransfersThatCannotStartSayWhyAndKeepNoPlace)
+{
+    TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    server.route("/n1_a.php", Response::json(R"({"a":1})"));
+    HttpClient client;
+    Outcome first;
+    send(client, server.baseUrl() + "/n1_a.php", {}, first, 10);
+    ASSERT_TRUE(finish(first));
+    ASSERT_EQ(first.successes, 1) << qPrintable(first.error.description);
+
+    http::failTransferStartsForTesting(2);
+    std::vector<Outcome> unstarted(2);
+    for (Outcome& out : unstarted)
+        send(client, server.baseUrl() + "/n1_a.php", {}, out, 10);
+    for (Outcome& out : unstarted) {
+        ASSERT_TRUE(finish(out));
+        EXPECT_EQ(out.error.code, NetError::Transport);
+        EXPECT_TRUE(out.error.description.contains("could not be started")) << qPrintable(out.error.description);
+    }
+    Outcome after;
+    send(client, server.baseUrl() + "/n1_a.php", {}, after, 10);
+    ASSERT_TRUE(finish(after));
+    EXPECT_EQ(after.successes, 1) << qPrintable(after.error.description);
+
+    // No descriptor left: the lowest free one is the bound.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit none = old;
+    none.rlim_cur = rlim_t(lowest);
+    Outcome noSocket;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    send(client, server.baseUrl() + "/n1_a.php", {}, noSocket, 10);
+    const bool ended = QTest::qWaitFor([&] { return noSocket.done(); }, 5000);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(noSocket.error.code, NetError::Transport);
+    EXPECT_TRUE(noSocket.error.description.contains("too many open files")) << qPrintable(noSocket.error.description);
+    EXPECT_FALSE(noSocket.error.description.contains("refused")) << qPrintable(noSocket.error.description);
+}
+
+TEST(HttpTransferErrors, LibcurlResultsAreReadAsWhatTheyMean)
+{
+    struct Case {
+        const char* name;
+        int curlCode;
+        int osError;
+        NetError::Code code;
+        const char* text;
+    };
+    const QList<Case> cases = {
+        {"a head line over libcurl's bound, before 8.6", CURLE_OUT_OF_MEMORY, 0, NetError::TooLarge, "too large"},
+        {"a head line over libcurl's bound, 8.6 and later", 100, 0, NetError::TooLarge, "too large"},
+        {"no handle", CURLE_FAILED_INIT, 0, NetError::Transport, "could not be started"},
+        {"refused", CURLE_COULDNT_CONNECT, 0, NetError::Transport, "refused"},
+        {"out of descriptors", CURLE_COULDNT_CONNECT, EMFILE, NetError::Transport, "too many open files"},
+        {"out of the system's descriptors", CURLE_COULDNT_CONNECT, ENFILE, NetError::Transport, "too many open files"},
+    };
+    for (const Case& c : cases) {
+        const NetError e = http::transferError(c.curlCode, c.osError);
+        EXPECT_EQ(e.code, c.code) << c.name;
+        EXPECT_TRUE(e.description.contains(c.text)) << c.name << ": " << qPrintable(e.description);
+    }
 }
 
 TEST(HttpClientConnections, ARequestToOneHostTooManyDoesNotWaitForAnother)

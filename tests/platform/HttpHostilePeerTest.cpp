@@ -3,8 +3,10 @@
 // stays bounded, nothing runs on after it, and other origins' requests go on.
 #include "platform/HttpClient.h"
 #include "support/HostilePeer.h"
+#include "support/LogCapture.h"
 #include "support/TestHttpServer.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -97,43 +99,86 @@ QByteArray zstdWithoutEnd(QByteArray* unit)
     return QByteArray("\x28\xB5\x2F\xFD\x00\x38", 6) + *unit; // magic, descriptor, window 128 KiB
 }
 
+// What a peer sends, and how its request must end: a reply ({"a":1}) or a
+// failure with code.
 struct Case {
     const char* name;
     HostilePeer::Script script;
     double timeout;
-    NetError::Code code;
+    bool ok;
+    NetError::Code code = NetError::Transport;
 };
+
+QByteArray headLines(int count, int lineBytes = 8) // count lines of lineBytes, "\r\n" included
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += "X-" + QByteArray::number(i).rightJustified(4, '0') + ": " + QByteArray(lineBytes - 10, 'a') + "\r\n";
+    return out;
+}
 
 QList<Case> cases()
 {
     const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    const QByteArray reply = "Content-Length: 7\r\n\r\n{\"a\":1}";
     QByteArray deflateUnit, zstdUnit;
     const QByteArray deflateStart = deflateWithoutEnd(&deflateUnit);
     const QByteArray zstdStart = zstdWithoutEnd(&zstdUnit);
     const QByteArray gzipHead("\x1f\x8b\x08\0\0\0\0\0\0\xff", 10);
+    auto closing = [](QByteArray wire) {
+        HostilePeer::Script script{std::move(wire), {}};
+        script.closeAfterHead = true;
+        return script;
+    };
     return {
-        {"a head line without end", {ok + "X-Filler: ", QByteArray(4096, 'a')}, 30, NetError::TooLarge},
-        {"head lines without end", {ok, "X-Filler: a\r\n"}, 30, NetError::TooLarge},
-        {"long head lines without end", {ok, "X-Filler: " + QByteArray(1000, 'a') + "\r\n"}, 30, NetError::TooLarge},
-        {"interim heads without end", {{}, "HTTP/1.1 100 Continue\r\n\r\n"}, 30, NetError::TooLarge},
-        {"a drip of body", {ok + "Content-Length: 100000\r\n\r\n", " ", 20}, 0.4, NetError::TimedOut},
-        {"a length above the body, then silence", {ok + "Content-Length: 100\r\n\r\n[1", {}}, 0.4, NetError::TimedOut},
-        {"silence after the request", {{}, {}}, 0.4, NetError::TimedOut},
-        {"a gzip bomb", {ok + "Content-Encoding: gzip\r\n\r\n" + gzipHead + deflateStart, deflateUnit}, 30,
+        // Framed as the peer sent it.
+        {"interim reply then the real one", {"HTTP/1.1 100 Continue\r\n\r\n" + ok + reply, {}}, 5, true},
+        {"bytes after the reply are not body", {ok + reply + "garbage", {}}, 5, true},
+        {"LF line ends", {"HTTP/1.0 200 OK\nContent-Type: application/json\nContent-Length: 7\n\n{\"a\":1}", {}}, 5, true},
+        {"body up to the close", closing(ok + "\r\n{\"a\":1}"), 5, true},
+        {"cut short", closing(ok + "Content-Length: 100\r\n\r\n{\"a\":1}"), 5, false},
+        {"cut in the head", closing(ok + "Content-Le"), 5, false},
+        {"not HTTP", closing("SSH-2.0-OpenSSH_9.2\r\n\r\n"), 5, false},
+        // Heads at and over their bounds: 100 lines, 64 KiB.
+        {"a head of 100 lines", {ok + headLines(96) + reply, {}}, 5, true},
+        {"a head of 101 lines", {ok + headLines(97) + reply, {}}, 30, false, NetError::TooLarge},
+        {"a head just under 64 KiB in long lines", {ok + headLines(3, 21000) + reply, {}}, 5, true},
+        {"a head over 64 KiB in a few lines", {ok + headLines(4, 21000) + reply, {}}, 30, false, NetError::TooLarge},
+        {"a head line without end", {ok + "X-Filler: ", QByteArray(4096, 'a')}, 30, false, NetError::TooLarge},
+        {"head lines without end", {ok, "X-Filler: a\r\n"}, 30, false, NetError::TooLarge},
+        {"head lines without end, slowly", {"HTTP/1.1 200 OK\r\n", "X-Filler: a\r\n", 20}, 0.4, false,
+         NetError::TimedOut},
+        {"long head lines without end", {ok, "X-Filler: " + QByteArray(1000, 'a') + "\r\n"}, 30, false,
+         NetError::TooLarge},
+        {"interim heads without end", {{}, "HTTP/1.1 100 Continue\r\n\r\n"}, 30, false, NetError::TooLarge},
+        // Deadlines that arriving bytes do not put off.
+        {"a drip of body", {ok + "Content-Length: 100000\r\n\r\n", " ", 20}, 0.4, false, NetError::TimedOut},
+        {"a length above the body, then silence", {ok + "Content-Length: 100\r\n\r\n[1", {}}, 0.4, false,
+         NetError::TimedOut},
+        {"silence after the request", {{}, {}}, 0.4, false, NetError::TimedOut},
+        // Bodies over their bound, announced or not, compressed or not.
+        {"a length above the bound", {ok + "Content-Length: 1000000000\r\n\r\n", QByteArray(65536, 'x')}, 30, false,
+         NetError::TooLarge},
+        {"a body without end", {ok + "\r\n", QByteArray(65536, 'x')}, 30, false, NetError::TooLarge},
+        {"a refused status with a body without end",
+         {"HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\n\r\n", QByteArray(65536, 'x')}, 30, false,
+         NetError::BadStatus},
+        {"a gzip bomb", {ok + "Content-Encoding: gzip\r\n\r\n" + gzipHead + deflateStart, deflateUnit}, 30, false,
          NetError::TooLarge},
         {"a deflate bomb", {ok + "Content-Encoding: deflate\r\n\r\n" + QByteArray("\x78\x9c", 2) + deflateStart,
-                            deflateUnit}, 30, NetError::TooLarge},
-        {"a zstd bomb", {ok + "Content-Encoding: zstd\r\n\r\n" + zstdStart, zstdUnit}, 30, NetError::TooLarge},
+                            deflateUnit}, 30, false, NetError::TooLarge},
+        {"a zstd bomb", {ok + "Content-Encoding: zstd\r\n\r\n" + zstdStart, zstdUnit}, 30, false, NetError::TooLarge},
         {"a chunk of 2^64-1 bytes", {ok + "Transfer-Encoding: chunked\r\n\r\nffffffffffffffff\r\n", QByteArray(4096, 'x')},
-         30, NetError::Transport},
+         30, false, NetError::Transport},
         {"chunks without end", {ok + "Transfer-Encoding: chunked\r\n\r\n", "1000\r\n" + QByteArray(4096, ' ') + "\r\n"},
-         30, NetError::TooLarge},
+         30, false, NetError::TooLarge},
     };
 }
 
-// Each case ends as it should with its connection closed; then nothing of the
-// client runs on, and meanwhile a request to another origin succeeds.
-TEST(HttpHostilePeer, EveryMisbehaviourEndsItsRequestAndClosesItsConnection)
+// Each case ends as it should, a deadline at its time, a refusal at once and
+// with its connection closed; nothing is logged, nothing of the client runs on,
+// and meanwhile a request to another origin succeeds.
+TEST(HttpHostilePeer, EveryPeerEndsItsRequestAsItShould)
 {
     TestHttpServer other;
     ASSERT_TRUE(other.listen());
@@ -143,21 +188,43 @@ TEST(HttpHostilePeer, EveryMisbehaviourEndsItsRequestAndClosesItsConnection)
     for (const Case& c : cases()) {
         HostilePeer peer(c.script);
         ASSERT_TRUE(peer.listen()) << c.name;
+        // Ending a reply early (a refused status above all) logs nothing.
+        const LogCapture warnings(
+            [](QtMsgType type, const char*, const QString&) { return type != QtDebugMsg && type != QtInfoMsg; });
+        QElapsedTimer clock;
+        clock.start();
         Outcome out, meanwhile;
         send(client, peer.baseUrl() + "/n1_a.php", {{"qvs_token", "secret"}}, out, c.timeout);
         ASSERT_TRUE(QTest::qWaitFor([&] { return peer.requestHeads().size() == 1; }, 10000)) << c.name;
         send(client, other.baseUrl() + "/n1_a.php", {}, meanwhile, 10);
         ASSERT_TRUE(QTest::qWaitFor([&] { return out.done() && meanwhile.done(); }, 20000)) << c.name;
+        const qint64 elapsed = clock.elapsed();
         EXPECT_EQ(meanwhile.successes, 1) << c.name << ": " << qPrintable(meanwhile.error.description);
+        EXPECT_EQ(out.successes + out.failures, 1) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(out.value.toMap().value("a").toInt(), 1) << c.name << ": " << qPrintable(out.error.description);
+            continue;
+        }
         EXPECT_EQ(out.successes, 0) << c.name;
         EXPECT_EQ(out.error.code, c.code) << c.name << ": " << qPrintable(out.error.description);
         EXPECT_FALSE(out.error.description.contains("secret")) << c.name;
+        if (c.code == NetError::TimedOut) {
+            EXPECT_GE(elapsed, qint64(c.timeout * 1000) - 50) << c.name;
+            EXPECT_LT(elapsed, qint64(c.timeout * 1000) + 1500) << c.name << ": arriving bytes put the deadline off";
+        } else {
+            EXPECT_LT(elapsed, 5000) << c.name;
+        }
+        if (c.script.closeAfterHead)
+            continue;
         // The peer sees its connection closed, and nothing more is read.
         EXPECT_TRUE(QTest::qWaitFor([&] { return peer.closedByClient() == 1; }, 5000)) << c.name;
-        EXPECT_LT(peer.bytesSent(), qint64(32) << 20) << c.name;
+        const qint64 sentWhenClosed = peer.bytesSent();
+        EXPECT_LT(sentWhenClosed, qint64(32) << 20) << c.name;
         const qint64 cpuBefore = cpuMs();
         QTest::qWait(300);
         EXPECT_LT(cpuMs() - cpuBefore, 200) << c.name << ": something spins after the request ended";
+        EXPECT_EQ(peer.bytesSent(), sentWhenClosed) << c.name;
+        EXPECT_EQ(warnings.lines(), QStringList()) << c.name;
     }
 }
 

@@ -17,10 +17,25 @@
 #include <functional>
 #include <vector>
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+// fdopendir fails while failFdopendir is set, as it does when memory runs out.
+static bool failFdopendir = false;
+extern "C" DIR* fdopendir(int fd)
+{
+    using Real = DIR* (*)(int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "fdopendir"));
+    if (failFdopendir) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return real(fd);
+}
 
 namespace {
 
@@ -361,6 +376,26 @@ TEST_F(PrivateFileTest, NarrowingBelowTheFolderFollowsNoLink)
     link(at("Pictures"), at("cache2/images"));
     narrowFoldersBelow(at("cache2/images"));
     EXPECT_EQ(modeOf(at("Pictures/holiday")), mode_t(0755));
+}
+
+int openDescriptors() { return int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size()); }
+
+// A folder that cannot be listed is left as it is, and its descriptor goes with it.
+TEST_F(PrivateFileTest, NarrowingAFolderThatCannotBeListedLeaksNoDescriptor)
+{
+    const QString images = at("cache/images");
+    ASSERT_TRUE(makePrivateDirectory(images));
+    makeFolder(images + "/data8", 0755);
+    const int before = openDescriptors();
+    failFdopendir = true;
+    for (int i = 0; i < 8; ++i)
+        narrowFoldersBelow(images);
+    failFdopendir = false;
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(modeOf(images + "/data8"), mode_t(0755));
+
+    narrowFoldersBelow(images);
+    EXPECT_EQ(modeOf(images + "/data8"), mode_t(0700));
 }
 
 // The first folder refused in a run is told once, to the one notify given,
