@@ -378,7 +378,10 @@ TEST_F(PrivateFileTest, NarrowingBelowTheFolderFollowsNoLink)
     EXPECT_EQ(modeOf(at("Pictures/holiday")), mode_t(0755));
 }
 
-int openDescriptors() { return int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size()); }
+int openDescriptors()
+{
+    return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
 
 // A folder that cannot be listed is left as it is, and its descriptor goes with it.
 TEST_F(PrivateFileTest, NarrowingAFolderThatCannotBeListedLeaksNoDescriptor)
