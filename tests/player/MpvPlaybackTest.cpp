@@ -4,8 +4,10 @@
 // speed text, the position read at the clock rather than reported each
 // frame, closing or destroying the player at any moment, the first
 // engine on the libmpv core its library made beforehand, hostile playlists
-// (naming themselves, naming other schemes) and libav's log.
+// (naming themselves, naming other schemes), https servers that do not
+// verify, and libav's log.
 #include "TestStreams.h"
+#include "TestTls.h"
 #include "RecordingDelegate.h"
 #include "player/MpvApi.h"
 #include "player/MpvEngine.h"
@@ -24,6 +26,7 @@
 #include <QLoggingCategory>
 #include <QNetworkDatagram>
 #include <QSet>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryFile>
 #include <QTest>
@@ -598,7 +601,8 @@ TEST_F(MpvPlayback, ProgrammesReadFurtherAheadThanLiveStreams)
 // One line for the process, however many engines (one per live screen) play.
 TEST_F(MpvPlayback, DecodingIsLoggedOncePerProcess)
 {
-    const bool fresh = MpvLibrary::shared().coresMade() == 0;
+    // As in a process where no engine played yet, whichever tests ran before.
+    MpvEngine::forgetLoggedDecoding();
     QWidget otherView(&window);
     otherView.setGeometry(0, 0, 320, 200);
     Recorder otherRecorder;
@@ -618,17 +622,17 @@ TEST_F(MpvPlayback, DecodingIsLoggedOncePerProcess)
         lines = log.lines();
     }
     other->close();
-    // A test run on its own (as ctest runs them) starts with no engine played.
-    if (fresh || !lines.isEmpty()) {
-        ASSERT_EQ(lines.size(), 1) << lines.join(" | ").toStdString();
-        EXPECT_EQ(lines.first(), "video decoding: software");
-    }
+    ASSERT_EQ(lines.size(), 1) << lines.join(" | ").toStdString();
+    EXPECT_EQ(lines.first(), "video decoding: software");
 }
 
 // The console (stderr, and the log lines that print) gets nothing from the
-// video drivers or the sound libraries while a stream opens and plays with
-// the system's default sound output, on a machine with sound or without.
-TEST_F(MpvPlayback, OpeningAStreamPrintsNoDriverOrSoundLibraryLines)
+// video drivers or the sound libraries while streams open and play with the
+// system's default sound output, on a machine with sound or without: the
+// first stream of the process, the next one on the same player, and the
+// streams of a player made later (each audio output opens the sound
+// libraries afresh).
+TEST_F(MpvPlayback, OpeningStreamsPrintsNoDriverOrSoundLibraryLines)
 {
     StderrCapture console;
     const bool hadAudio = qEnvironmentVariableIsSet("VEXO_AUDIO");
@@ -645,15 +649,20 @@ TEST_F(MpvPlayback, OpeningAStreamPrintsNoDriverOrSoundLibraryLines)
             engine = made.get();
             return std::unique_ptr<MediaEngine>(std::move(made));
         };
-        player = std::make_unique<ReAVPlayer>(view, o);
-        player->setDelegate(&recorder);
-        play("/vod/index.m3u8");
-        const bool played = waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait);
-        hwdec = engine ? engine->propertyText("hwdec-current") : QByteArray();
-        player->close();
-        player.reset();
+        for (int made = 0; made < 2; ++made) {
+            player = std::make_unique<ReAVPlayer>(view, o);
+            player->setDelegate(&recorder);
+            for (const char* path : {"/vod/index.m3u8", "/vod6/index.m3u8"}) {
+                SCOPED_TRACE(path);
+                recorder = Recorder();
+                play(path);
+                EXPECT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
+            }
+            hwdec = engine ? engine->propertyText("hwdec-current") : QByteArray();
+            player->close();
+            player.reset();
+        }
         lines = log.lines();
-        EXPECT_TRUE(played);
     }
     const QString written = QString::fromLocal8Bit(console.lines().join('\n'));
     if (hadAudio)
@@ -907,6 +916,77 @@ TEST_F(MpvPlayback, SelfNamingPlaylistFailsAndIsNoLongerFetched)
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
                             [](const TestHttpServer::Request& r) { return r.path.startsWith("/chain/"); }),
               MpvEngine::MaxLoads);
+}
+
+// Streams at https play only from servers whose certificate verifies for
+// their host: the playlist's server and its segments' alike. The test's
+// authority is given to the engine as a test may; the default is the
+// system's trust store, which knows nothing of it. A refused server is
+// never asked for anything: the plain server behind the TLS fronts hears
+// of no request that went through one it refused.
+TEST_F(MpvPlayback, HttpsStreamsPlayOnlyFromServersThatVerify)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    QTemporaryFile authority;
+    ASSERT_TRUE(authority.open());
+    authority.write(TestTls::CaCertificate);
+    authority.close();
+
+    struct Case {
+        const char* name;
+        const char* playlistCertificate;
+        const char* segmentsCertificate;
+        bool trustTheTestAuthority;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"verified servers", TestTls::TrustedCertificate, TestTls::TrustedCertificate, true, true},
+        {"self-signed playlist server", TestTls::SelfSignedCertificate, TestTls::TrustedCertificate, true, false},
+        {"playlist server certified for another host", TestTls::OtherHostCertificate, TestTls::TrustedCertificate, true, false},
+        {"self-signed segments server", TestTls::TrustedCertificate, TestTls::SelfSignedCertificate, true, false},
+        {"segments server certified for another host", TestTls::TrustedCertificate, TestTls::OtherHostCertificate, true, false},
+        {"the system's trust store", TestTls::TrustedCertificate, TestTls::TrustedCertificate, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestTls::Front playlistFront(server.port(), c.playlistCertificate);
+        TestTls::Front segmentsFront(server.port(), c.segmentsCertificate);
+        server.route("/secure/index.m3u8",
+                     playlistResponse(TestStreams::playlist(segmentsFront.baseUrl() + "/media/", 0, 3, true)));
+        server.clearRequests();
+        recorder = Recorder();
+        PlayerOptions o = options();
+        o.engineFactory = [this, &c, &authority] {
+            MpvEngine::Options engineOptions{QStringLiteral("null")};
+            if (c.trustTheTestAuthority)
+                engineOptions.trustedCaFile = authority.fileName();
+            auto made = std::make_unique<MpvEngine>(engineOptions);
+            engine = made.get();
+            return std::unique_ptr<MediaEngine>(std::move(made));
+        };
+        player = std::make_unique<ReAVPlayer>(view, o);
+        player->setDelegate(&recorder);
+        player->setPlayUrl(playlistFront.baseUrl() + "/secure/index.m3u8");
+        player->play();
+
+        if (c.plays) {
+            ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
+            EXPECT_EQ(recorder.states.first(), PlayerStateReadyToPlay);
+            EXPECT_FALSE(server.requestsForPath("/media/" + TestStreams::segmentName(0)).isEmpty());
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !recorder.states.isEmpty(); }, kWait));
+            EXPECT_EQ(recorder.states, QList<int>{PlayerStateFailed});
+            EXPECT_GT(playlistFront.connections() + segmentsFront.connections(), 0) << "a server was tried";
+            const bool playlistRefused = playlistFront.handshakes() == 0;
+            EXPECT_EQ(server.requestsForPath("/secure/index.m3u8").isEmpty(), playlistRefused);
+            EXPECT_EQ(segmentsFront.handshakes(), 0);
+            for (const TestHttpServer::Request& request : server.requests())
+                EXPECT_FALSE(request.path.startsWith("/media/")) << qPrintable(request.path);
+        }
+        player->close();
+        player.reset();
+    }
 }
 
 // Entries of other schemes, in each kind of list, are refused before they
