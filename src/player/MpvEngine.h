@@ -65,7 +65,7 @@ public:
         // For tests: a PEM file of the certificate authorities that https
         // servers are verified against instead of the system's. Empty: the
         // system's trust store.
-        QString trustedCaFile;
+        QString trustedCaFile = {};
     };
 
     MpvEngine();

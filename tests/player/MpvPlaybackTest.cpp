@@ -921,9 +921,10 @@ TEST_F(MpvPlayback, SelfNamingPlaylistFailsAndIsNoLongerFetched)
 // Streams at https play only from servers whose certificate verifies for
 // their host: the playlist's server and its segments' alike. The test's
 // authority is given to the engine as a test may; the default is the
-// system's trust store, which knows nothing of it. A refused server is
-// never asked for anything: the plain server behind the TLS fronts hears
-// of no request that went through one it refused.
+// system's trust store, which knows nothing of it. libav checks the
+// certificate once TLS is set up, and a refused server is asked for
+// nothing: the plain server behind the TLS fronts hears of no request that
+// went through it.
 TEST_F(MpvPlayback, HttpsStreamsPlayOnlyFromServersThatVerify)
 {
     if (!QSslSocket::supportsSsl())
@@ -933,20 +934,21 @@ TEST_F(MpvPlayback, HttpsStreamsPlayOnlyFromServersThatVerify)
     authority.write(TestTls::CaCertificate);
     authority.close();
 
+    enum Refused { None, PlaylistServer, SegmentsServer };
     struct Case {
         const char* name;
         const char* playlistCertificate;
         const char* segmentsCertificate;
         bool trustTheTestAuthority;
-        bool plays;
+        Refused refused;
     };
     const Case cases[] = {
-        {"verified servers", TestTls::TrustedCertificate, TestTls::TrustedCertificate, true, true},
-        {"self-signed playlist server", TestTls::SelfSignedCertificate, TestTls::TrustedCertificate, true, false},
-        {"playlist server certified for another host", TestTls::OtherHostCertificate, TestTls::TrustedCertificate, true, false},
-        {"self-signed segments server", TestTls::TrustedCertificate, TestTls::SelfSignedCertificate, true, false},
-        {"segments server certified for another host", TestTls::TrustedCertificate, TestTls::OtherHostCertificate, true, false},
-        {"the system's trust store", TestTls::TrustedCertificate, TestTls::TrustedCertificate, false, false},
+        {"verified servers", TestTls::TrustedCertificate, TestTls::TrustedCertificate, true, None},
+        {"self-signed playlist server", TestTls::SelfSignedCertificate, TestTls::TrustedCertificate, true, PlaylistServer},
+        {"playlist server certified for another host", TestTls::OtherHostCertificate, TestTls::TrustedCertificate, true, PlaylistServer},
+        {"self-signed segments server", TestTls::TrustedCertificate, TestTls::SelfSignedCertificate, true, SegmentsServer},
+        {"segments server certified for another host", TestTls::TrustedCertificate, TestTls::OtherHostCertificate, true, SegmentsServer},
+        {"the system's trust store", TestTls::TrustedCertificate, TestTls::TrustedCertificate, false, PlaylistServer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -970,17 +972,16 @@ TEST_F(MpvPlayback, HttpsStreamsPlayOnlyFromServersThatVerify)
         player->setPlayUrl(playlistFront.baseUrl() + "/secure/index.m3u8");
         player->play();
 
-        if (c.plays) {
+        if (c.refused == None) {
             ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
             EXPECT_EQ(recorder.states.first(), PlayerStateReadyToPlay);
             EXPECT_FALSE(server.requestsForPath("/media/" + TestStreams::segmentName(0)).isEmpty());
         } else {
             ASSERT_TRUE(waitUntil([&] { return !recorder.states.isEmpty(); }, kWait));
             EXPECT_EQ(recorder.states, QList<int>{PlayerStateFailed});
-            EXPECT_GT(playlistFront.connections() + segmentsFront.connections(), 0) << "a server was tried";
-            const bool playlistRefused = playlistFront.handshakes() == 0;
-            EXPECT_EQ(server.requestsForPath("/secure/index.m3u8").isEmpty(), playlistRefused);
-            EXPECT_EQ(segmentsFront.handshakes(), 0);
+            const TestTls::Front& refused = c.refused == PlaylistServer ? playlistFront : segmentsFront;
+            EXPECT_GT(refused.connections(), 0) << "the refused server was tried";
+            EXPECT_EQ(server.requestsForPath("/secure/index.m3u8").isEmpty(), c.refused == PlaylistServer);
             for (const TestHttpServer::Request& request : server.requests())
                 EXPECT_FALSE(request.path.startsWith("/media/")) << qPrintable(request.path);
         }

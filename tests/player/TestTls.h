@@ -92,9 +92,8 @@ public:
     Front& operator=(const Front&) = delete;
 
     QString baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_listener->serverPort()); }
-    // Connections accepted, and those whose TLS handshake completed.
+    // Connections accepted.
     int connections() const { return m_listener->connections.loadAcquire(); }
-    int handshakes() const { return m_listener->handshakes.loadAcquire(); }
 
 private:
     class Listener : public QTcpServer {
@@ -106,7 +105,6 @@ private:
         {
         }
         QAtomicInt connections;
-        QAtomicInt handshakes;
 
     protected:
         void incomingConnection(qintptr descriptor) override
@@ -122,7 +120,6 @@ private:
             auto* plain = new QTcpSocket(tls);
             // The server hears of the connection only once TLS holds.
             connect(tls, &QSslSocket::encrypted, tls, [this, tls, plain] {
-                handshakes.ref();
                 plain->connectToHost(QHostAddress::LocalHost, m_serverPort);
                 plain->write(tls->readAll());
             });
