@@ -669,7 +669,8 @@ TEST_F(MpvPlayback, OpeningStreamsPrintsNoDriverOrSoundLibraryLines)
         qputenv("VEXO_AUDIO", audio);
 
     EXPECT_EQ(hwdec, "no");
-    for (const char* word : {"cuda", "vdpau", "va-api", "vaapi", "alsa", "pipewire", "pulse"}) {
+    // PipeWire's own logger names its topics ("pw.conf"), not the library.
+    for (const char* word : {"cuda", "vdpau", "va-api", "vaapi", "alsa", "pipewire", "pw.", "pulse"}) {
         EXPECT_FALSE(written.contains(QLatin1String(word), Qt::CaseInsensitive)) << word << ": " << written.toStdString();
         for (const QString& line : lines)
             EXPECT_FALSE(line.contains(QLatin1String(word), Qt::CaseInsensitive)) << word << ": " << line.toStdString();
