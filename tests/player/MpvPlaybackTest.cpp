@@ -920,7 +920,8 @@ TEST_F(MpvPlayback, SelfNamingPlaylistFailsAndIsNoLongerFetched)
 }
 
 // Streams at https play only from servers whose certificate verifies for
-// their host: the playlist's server and its segments' alike. The test's
+// their host: the server of the play URL, and the one its playlist names
+// (an HLS playlist's segments, a plain list's stream) alike. The test's
 // authority is given to the engine as a test may; the default is the
 // system's trust store, which knows nothing of it. libav checks the
 // certificate once TLS is set up, and a refused server is asked for
@@ -935,28 +936,37 @@ TEST_F(MpvPlayback, HttpsStreamsPlayOnlyFromServersThatVerify)
     authority.write(TestTls::CaCertificate);
     authority.close();
 
-    enum Refused { None, PlaylistServer, SegmentsServer };
+    enum Refused { None, FirstServer, NamedServer };
+    enum Names { Segments, Stream };
     struct Case {
         const char* name;
-        const char* playlistCertificate;
-        const char* segmentsCertificate;
+        Names names; // what the play URL's playlist names on the second server
+        const char* firstCertificate;
+        const char* namedCertificate;
         bool trustTheTestAuthority;
         Refused refused;
     };
+    const char* const trusted = TestTls::TrustedCertificate;
+    const char* const selfSigned = TestTls::SelfSignedCertificate;
+    const char* const otherHost = TestTls::OtherHostCertificate;
     const Case cases[] = {
-        {"verified servers", TestTls::TrustedCertificate, TestTls::TrustedCertificate, true, None},
-        {"self-signed playlist server", TestTls::SelfSignedCertificate, TestTls::TrustedCertificate, true, PlaylistServer},
-        {"playlist server certified for another host", TestTls::OtherHostCertificate, TestTls::TrustedCertificate, true, PlaylistServer},
-        {"self-signed segments server", TestTls::TrustedCertificate, TestTls::SelfSignedCertificate, true, SegmentsServer},
-        {"segments server certified for another host", TestTls::TrustedCertificate, TestTls::OtherHostCertificate, true, SegmentsServer},
-        {"the system's trust store", TestTls::TrustedCertificate, TestTls::TrustedCertificate, false, PlaylistServer},
+        {"verified servers", Segments, trusted, trusted, true, None},
+        {"a list's stream on a verified server", Stream, trusted, trusted, true, None},
+        {"self-signed playlist server", Segments, selfSigned, trusted, true, FirstServer},
+        {"playlist server certified for another host", Segments, otherHost, trusted, true, FirstServer},
+        {"self-signed segments server", Segments, trusted, selfSigned, true, NamedServer},
+        {"segments server certified for another host", Segments, trusted, otherHost, true, NamedServer},
+        {"a list's stream on a self-signed server", Stream, trusted, selfSigned, true, NamedServer},
+        {"the system's trust store", Segments, trusted, trusted, false, FirstServer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestTls::Front playlistFront(server.port(), c.playlistCertificate);
-        TestTls::Front segmentsFront(server.port(), c.segmentsCertificate);
+        TestTls::Front first(server.port(), c.firstCertificate);
+        TestTls::Front named(server.port(), c.namedCertificate);
         server.route("/secure/index.m3u8",
-                     playlistResponse(TestStreams::playlist(segmentsFront.baseUrl() + "/media/", 0, 3, true)));
+                     playlistResponse(c.names == Segments
+                                          ? TestStreams::playlist(named.baseUrl() + "/media/", 0, 3, true)
+                                          : "#EXTM3U\n" + (named.baseUrl() + "/vod/index.m3u8\n").toUtf8()));
         server.clearRequests();
         recorder = Recorder();
         PlayerOptions o = options();
@@ -970,7 +980,7 @@ TEST_F(MpvPlayback, HttpsStreamsPlayOnlyFromServersThatVerify)
         };
         player = std::make_unique<ReAVPlayer>(view, o);
         player->setDelegate(&recorder);
-        player->setPlayUrl(playlistFront.baseUrl() + "/secure/index.m3u8");
+        player->setPlayUrl(first.baseUrl() + "/secure/index.m3u8");
         player->play();
 
         if (c.refused == None) {
@@ -980,11 +990,11 @@ TEST_F(MpvPlayback, HttpsStreamsPlayOnlyFromServersThatVerify)
         } else {
             ASSERT_TRUE(waitUntil([&] { return !recorder.states.isEmpty(); }, kWait));
             EXPECT_EQ(recorder.states, QList<int>{PlayerStateFailed});
-            const TestTls::Front& refused = c.refused == PlaylistServer ? playlistFront : segmentsFront;
-            EXPECT_GT(refused.connections(), 0) << "the refused server was tried";
-            EXPECT_EQ(server.requestsForPath("/secure/index.m3u8").isEmpty(), c.refused == PlaylistServer);
-            for (const TestHttpServer::Request& request : server.requests())
-                EXPECT_FALSE(request.path.startsWith("/media/")) << qPrintable(request.path);
+            EXPECT_GT((c.refused == FirstServer ? first : named).connections(), 0) << "the refused server was tried";
+            const QList<TestHttpServer::Request> requests = server.requests();
+            EXPECT_EQ(requests.isEmpty(), c.refused == FirstServer);
+            for (const TestHttpServer::Request& request : requests)
+                EXPECT_EQ(request.path, "/secure/index.m3u8") << "only the verified server was asked";
         }
         player->close();
         player.reset();
