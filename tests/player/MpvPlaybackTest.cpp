@@ -101,13 +101,14 @@ protected:
         player->setDelegate(&recorder);
     }
 
-    PlayerOptions options()
+    // Engines without sound unless told otherwise.
+    PlayerOptions options(const MpvEngine::Options& engineOptions = {QStringLiteral("null")})
     {
         PlayerOptions o;
         o.clockIntervalMs = 100; // reads the second often; reports still come once per second
         o.timeoutMs = kWait;
-        o.engineFactory = [this] {
-            auto made = std::make_unique<MpvEngine>(MpvEngine::Options{QStringLiteral("null")});
+        o.engineFactory = [this, engineOptions] {
+            auto made = std::make_unique<MpvEngine>(engineOptions);
             engine = made.get();
             return std::unique_ptr<MediaEngine>(std::move(made));
         };
@@ -371,12 +372,7 @@ TEST_F(MpvPlayback, FirstEngineRunsOnThePreloadedCore)
     const int aliveBefore = MpvLibrary::coresAlive();
     MpvLibrary library(MpvLibrary::shared().fileName());
     library.preload(MpvEngine::engineOptions(QStringLiteral("null")));
-    PlayerOptions o = options();
-    o.engineFactory = [this, &library] {
-        auto made = std::make_unique<MpvEngine>(MpvEngine::Options{QStringLiteral("null"), &library});
-        engine = made.get();
-        return std::unique_ptr<MediaEngine>(std::move(made));
-    };
+    const PlayerOptions o = options({QStringLiteral("null"), &library});
     auto preloaded = std::make_unique<ReAVPlayer>(view, o);
     preloaded->setDelegate(&recorder);
     preloaded->prepareToPlay();
@@ -643,12 +639,7 @@ TEST_F(MpvPlayback, OpeningStreamsPrintsNoDriverOrSoundLibraryLines)
     {
         // Every line that reaches the handler prints: its category let it through.
         LogCapture log;
-        PlayerOptions o = options();
-        o.engineFactory = [this] {
-            auto made = std::make_unique<MpvEngine>(MpvEngine::Options{});
-            engine = made.get();
-            return std::unique_ptr<MediaEngine>(std::move(made));
-        };
+        const PlayerOptions o = options(MpvEngine::Options{});
         for (int made = 0; made < 2; ++made) {
             player = std::make_unique<ReAVPlayer>(view, o);
             player->setDelegate(&recorder);
@@ -969,16 +960,10 @@ TEST_F(MpvPlayback, HttpsStreamsPlayOnlyFromServersThatVerify)
                                           : "#EXTM3U\n" + (named.baseUrl() + "/vod/index.m3u8\n").toUtf8()));
         server.clearRequests();
         recorder = Recorder();
-        PlayerOptions o = options();
-        o.engineFactory = [this, &c, &authority] {
-            MpvEngine::Options engineOptions{QStringLiteral("null")};
-            if (c.trustTheTestAuthority)
-                engineOptions.trustedCaFile = authority.fileName();
-            auto made = std::make_unique<MpvEngine>(engineOptions);
-            engine = made.get();
-            return std::unique_ptr<MediaEngine>(std::move(made));
-        };
-        player = std::make_unique<ReAVPlayer>(view, o);
+        MpvEngine::Options engineOptions{QStringLiteral("null")};
+        if (c.trustTheTestAuthority)
+            engineOptions.trustedCaFile = authority.fileName();
+        player = std::make_unique<ReAVPlayer>(view, options(engineOptions));
         player->setDelegate(&recorder);
         player->setPlayUrl(first.baseUrl() + "/secure/index.m3u8");
         player->play();
