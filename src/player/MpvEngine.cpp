@@ -7,6 +7,7 @@
 #include "player/VideoSurface.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -46,11 +47,18 @@ bool isWebUrl(const QByteArray& url)
     return (scheme == "http" || scheme == "https") && url.mid(colon, 3) == "://";
 }
 
-// Says which decoding libmpv chose: once in the process, and again only if
-// another is chosen later. Engines live on the main thread.
-void logDecoding(const QByteArray& hwdec)
+// The decoding last logged. Engines live on the main thread.
+QByteArray& loggedDecoding()
 {
     static QByteArray logged;
+    return logged;
+}
+
+// Says which decoding libmpv chose: once in the process, and again only if
+// another is chosen later.
+void logDecoding(const QByteArray& hwdec)
+{
+    QByteArray& logged = loggedDecoding();
     if (hwdec.isEmpty() || hwdec == logged)
         return;
     logged = hwdec;
@@ -62,7 +70,7 @@ void logDecoding(const QByteArray& hwdec)
 
 } // namespace
 
-QList<QPair<QByteArray, QByteArray>> MpvEngine::engineOptions(const QString& audioOutput)
+QList<QPair<QByteArray, QByteArray>> MpvEngine::engineOptions(const QString& audioOutput, const QString& trustedCaFile)
 {
     QByteArray ao = audioOutput.toUtf8();
     if (ao.isEmpty())
@@ -104,6 +112,10 @@ QList<QPair<QByteArray, QByteArray>> MpvEngine::engineOptions(const QString& aud
         // or tls:// still connects. libmpv passes this option on to every
         // such file and traces it there: the engine counts those opens by it.
         {"demuxer-lavf-o", "protocol_whitelist=[" + protocols + "]"},
+        // libav's tls checks the certificate and the host name only when
+        // asked; libmpv passes the setting on to every file libav opens.
+        // Without a CA file libav uses the system's trust store.
+        {"tls-verify", "yes"},
         {"keepaspect", "no"},
         // An item that reaches its end stays loaded, paused at the end.
         {"keep-open", "yes"},
@@ -122,7 +134,14 @@ QList<QPair<QByteArray, QByteArray>> MpvEngine::engineOptions(const QString& aud
     };
     if (!ao.isEmpty())
         options.append({"ao", ao});
+    if (!trustedCaFile.isEmpty())
+        options.append({"tls-ca-file", QFile::encodeName(trustedCaFile)});
     return options;
+}
+
+void MpvEngine::forgetLoggedDecoding()
+{
+    loggedDecoding().clear();
 }
 
 MpvEngine::MpvEngine()
@@ -143,7 +162,7 @@ MpvEngine::MpvEngine(const Options& options)
     m_api = m_library->api();
     if (!m_api)
         return;
-    const MpvCore core = m_library->makeCore(engineOptions(options.audioOutput));
+    const MpvCore core = m_library->makeCore(engineOptions(options.audioOutput, options.trustedCaFile));
     if (!core.mpv)
         return;
     mpv_handle* mpv = core.mpv;

@@ -11,6 +11,8 @@
 // again and again, or more entries than any stream needs, fails; so does one
 // for which libav opens more files than any stream needs before it plays (an
 // HLS playlist naming itself as its variant is followed inside libav).
+// Every https file it opens, a playlist's segments included, verifies the
+// server's certificate and host name.
 #pragma once
 
 #include "player/MediaEngine.h"
@@ -60,6 +62,10 @@ public:
         QString audioOutput;
         // The libmpv to use; null: MpvLibrary::shared(). Outlives the engine.
         MpvLibrary* library = nullptr;
+        // For tests: a PEM file of the certificate authorities that https
+        // servers are verified against instead of the system's. Empty: the
+        // system's trust store.
+        QString trustedCaFile = {};
     };
 
     MpvEngine();
@@ -70,9 +76,13 @@ public:
     bool isValid() const { return m_mpv != nullptr; }
 
     // The libmpv options every engine is created with, in order.
-    static QList<QPair<QByteArray, QByteArray>> engineOptions(const QString& audioOutput);
+    static QList<QPair<QByteArray, QByteArray>> engineOptions(const QString& audioOutput,
+                                                              const QString& trustedCaFile = {});
     // libmpv handles the engines of this process hold now.
     static int handlesAlive();
+    // For tests: the decoding the next engine chooses is logged as in a new
+    // process.
+    static void forgetLoggedDecoding();
 
     void open(const QString& url) override;
     void play() override;

@@ -51,7 +51,10 @@ void alsaMessage(const char* file, int line, const char* function, int err, cons
 using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
 
 // PipeWire's logger: a spa_log interface of version 0 (levels, and log and
-// logv), which PipeWire keeps when it is set before its first pw_init.
+// logv), which PipeWire keeps when it is set before its first pw_init. Its
+// last pw_deinit puts PipeWire's own logger (stderr) back for the next
+// pw_init, and libmpv's PipeWire output pairs the two at every open; so the
+// process holds one initialisation of its own for its life.
 struct SpaCallbacks {
     const void* funcs;
     void* data;
@@ -128,8 +131,11 @@ void routeSoundLibraryMessages()
         }
     }
     if (!pipewire) {
-        if (auto set = reinterpret_cast<void (*)(SpaLog*)>(loadedSymbol("libpipewire-0.3.so.0", "pw_log_set"))) {
+        auto set = reinterpret_cast<void (*)(SpaLog*)>(loadedSymbol("libpipewire-0.3.so.0", "pw_log_set"));
+        auto init = reinterpret_cast<void (*)(int*, char***)>(loadedSymbol("libpipewire-0.3.so.0", "pw_init"));
+        if (set && init) {
             set(&pipewireLogger);
+            init(nullptr, nullptr);
             pipewire = true;
         }
     }

@@ -12,5 +12,6 @@
 const QLoggingCategory& soundLibraryCategory();
 
 // Takes over the messages of the libraries loaded now; once for each.
-// PipeWire's logger is taken only before PipeWire was first initialised.
+// PipeWire's logger is taken only before PipeWire was first initialised, and
+// kept by an initialisation held for the life of the process.
 void routeSoundLibraryMessages();

@@ -4,8 +4,10 @@
 // speed text, the position read at the clock rather than reported each
 // frame, closing or destroying the player at any moment, the first
 // engine on the libmpv core its library made beforehand, hostile playlists
-// (naming themselves, naming other schemes) and libav's log.
+// (naming themselves, naming other schemes), https servers that do not
+// verify, and libav's log.
 #include "TestStreams.h"
+#include "TestTls.h"
 #include "RecordingDelegate.h"
 #include "player/MpvApi.h"
 #include "player/MpvEngine.h"
@@ -24,6 +26,7 @@
 #include <QLoggingCategory>
 #include <QNetworkDatagram>
 #include <QSet>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTemporaryFile>
 #include <QTest>
@@ -98,13 +101,14 @@ protected:
         player->setDelegate(&recorder);
     }
 
-    PlayerOptions options()
+    // Engines without sound unless told otherwise.
+    PlayerOptions options(const MpvEngine::Options& engineOptions = {QStringLiteral("null")})
     {
         PlayerOptions o;
         o.clockIntervalMs = 100; // reads the second often; reports still come once per second
         o.timeoutMs = kWait;
-        o.engineFactory = [this] {
-            auto made = std::make_unique<MpvEngine>(MpvEngine::Options{QStringLiteral("null")});
+        o.engineFactory = [this, engineOptions] {
+            auto made = std::make_unique<MpvEngine>(engineOptions);
             engine = made.get();
             return std::unique_ptr<MediaEngine>(std::move(made));
         };
@@ -368,12 +372,7 @@ TEST_F(MpvPlayback, FirstEngineRunsOnThePreloadedCore)
     const int aliveBefore = MpvLibrary::coresAlive();
     MpvLibrary library(MpvLibrary::shared().fileName());
     library.preload(MpvEngine::engineOptions(QStringLiteral("null")));
-    PlayerOptions o = options();
-    o.engineFactory = [this, &library] {
-        auto made = std::make_unique<MpvEngine>(MpvEngine::Options{QStringLiteral("null"), &library});
-        engine = made.get();
-        return std::unique_ptr<MediaEngine>(std::move(made));
-    };
+    const PlayerOptions o = options({QStringLiteral("null"), &library});
     auto preloaded = std::make_unique<ReAVPlayer>(view, o);
     preloaded->setDelegate(&recorder);
     preloaded->prepareToPlay();
@@ -598,7 +597,8 @@ TEST_F(MpvPlayback, ProgrammesReadFurtherAheadThanLiveStreams)
 // One line for the process, however many engines (one per live screen) play.
 TEST_F(MpvPlayback, DecodingIsLoggedOncePerProcess)
 {
-    const bool fresh = MpvLibrary::shared().coresMade() == 0;
+    // As in a process where no engine played yet, whichever tests ran before.
+    MpvEngine::forgetLoggedDecoding();
     QWidget otherView(&window);
     otherView.setGeometry(0, 0, 320, 200);
     Recorder otherRecorder;
@@ -618,17 +618,17 @@ TEST_F(MpvPlayback, DecodingIsLoggedOncePerProcess)
         lines = log.lines();
     }
     other->close();
-    // A test run on its own (as ctest runs them) starts with no engine played.
-    if (fresh || !lines.isEmpty()) {
-        ASSERT_EQ(lines.size(), 1) << lines.join(" | ").toStdString();
-        EXPECT_EQ(lines.first(), "video decoding: software");
-    }
+    ASSERT_EQ(lines.size(), 1) << lines.join(" | ").toStdString();
+    EXPECT_EQ(lines.first(), "video decoding: software");
 }
 
 // The console (stderr, and the log lines that print) gets nothing from the
-// video drivers or the sound libraries while a stream opens and plays with
-// the system's default sound output, on a machine with sound or without.
-TEST_F(MpvPlayback, OpeningAStreamPrintsNoDriverOrSoundLibraryLines)
+// video drivers or the sound libraries while streams open and play with the
+// system's default sound output, on a machine with sound or without: the
+// first stream of the process, the next one on the same player, and the
+// streams of a player made later (each audio output opens the sound
+// libraries afresh).
+TEST_F(MpvPlayback, OpeningStreamsPrintsNoDriverOrSoundLibraryLines)
 {
     StderrCapture console;
     const bool hadAudio = qEnvironmentVariableIsSet("VEXO_AUDIO");
@@ -639,28 +639,29 @@ TEST_F(MpvPlayback, OpeningAStreamPrintsNoDriverOrSoundLibraryLines)
     {
         // Every line that reaches the handler prints: its category let it through.
         LogCapture log;
-        PlayerOptions o = options();
-        o.engineFactory = [this] {
-            auto made = std::make_unique<MpvEngine>(MpvEngine::Options{});
-            engine = made.get();
-            return std::unique_ptr<MediaEngine>(std::move(made));
-        };
-        player = std::make_unique<ReAVPlayer>(view, o);
-        player->setDelegate(&recorder);
-        play("/vod/index.m3u8");
-        const bool played = waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait);
-        hwdec = engine ? engine->propertyText("hwdec-current") : QByteArray();
-        player->close();
-        player.reset();
+        const PlayerOptions o = options(MpvEngine::Options{});
+        for (int made = 0; made < 2; ++made) {
+            player = std::make_unique<ReAVPlayer>(view, o);
+            player->setDelegate(&recorder);
+            for (const char* path : {"/vod/index.m3u8", "/vod6/index.m3u8"}) {
+                SCOPED_TRACE(path);
+                recorder = Recorder();
+                play(path);
+                EXPECT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
+            }
+            hwdec = engine ? engine->propertyText("hwdec-current") : QByteArray();
+            player->close();
+            player.reset();
+        }
         lines = log.lines();
-        EXPECT_TRUE(played);
     }
     const QString written = QString::fromLocal8Bit(console.lines().join('\n'));
     if (hadAudio)
         qputenv("VEXO_AUDIO", audio);
 
     EXPECT_EQ(hwdec, "no");
-    for (const char* word : {"cuda", "vdpau", "va-api", "vaapi", "alsa", "pipewire", "pulse"}) {
+    // PipeWire's own logger names its topics ("pw.conf"), not the library.
+    for (const char* word : {"cuda", "vdpau", "va-api", "vaapi", "alsa", "pipewire", "pw.", "pulse"}) {
         EXPECT_FALSE(written.contains(QLatin1String(word), Qt::CaseInsensitive)) << word << ": " << written.toStdString();
         for (const QString& line : lines)
             EXPECT_FALSE(line.contains(QLatin1String(word), Qt::CaseInsensitive)) << word << ": " << line.toStdString();
@@ -907,6 +908,82 @@ TEST_F(MpvPlayback, SelfNamingPlaylistFailsAndIsNoLongerFetched)
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
                             [](const TestHttpServer::Request& r) { return r.path.startsWith("/chain/"); }),
               MpvEngine::MaxLoads);
+}
+
+// Streams at https play only from servers whose certificate verifies for
+// their host: the server of the play URL, and the one its playlist names
+// (an HLS playlist's segments, a plain list's stream) alike. The test's
+// authority is given to the engine as a test may; the default is the
+// system's trust store, which knows nothing of it. libav checks the
+// certificate once TLS is set up, and a refused server is asked for
+// nothing: the plain server behind the TLS fronts hears of no request that
+// went through it.
+TEST_F(MpvPlayback, HttpsStreamsPlayOnlyFromServersThatVerify)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    QTemporaryFile authority;
+    ASSERT_TRUE(authority.open());
+    authority.write(TestTls::CaCertificate);
+    authority.close();
+
+    enum Refused { None, FirstServer, NamedServer };
+    enum Names { Segments, Stream };
+    struct Case {
+        const char* name;
+        Names names; // what the play URL's playlist names on the second server
+        const char* firstCertificate;
+        const char* namedCertificate;
+        bool trustTheTestAuthority;
+        Refused refused;
+    };
+    const char* const trusted = TestTls::TrustedCertificate;
+    const char* const selfSigned = TestTls::SelfSignedCertificate;
+    const char* const otherHost = TestTls::OtherHostCertificate;
+    const Case cases[] = {
+        {"verified servers", Segments, trusted, trusted, true, None},
+        {"a list's stream on a verified server", Stream, trusted, trusted, true, None},
+        {"self-signed playlist server", Segments, selfSigned, trusted, true, FirstServer},
+        {"playlist server certified for another host", Segments, otherHost, trusted, true, FirstServer},
+        {"self-signed segments server", Segments, trusted, selfSigned, true, NamedServer},
+        {"segments server certified for another host", Segments, trusted, otherHost, true, NamedServer},
+        {"a list's stream on a self-signed server", Stream, trusted, selfSigned, true, NamedServer},
+        {"the system's trust store", Segments, trusted, trusted, false, FirstServer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestTls::Front first(server.port(), c.firstCertificate);
+        TestTls::Front named(server.port(), c.namedCertificate);
+        server.route("/secure/index.m3u8",
+                     playlistResponse(c.names == Segments
+                                          ? TestStreams::playlist(named.baseUrl() + "/media/", 0, 3, true)
+                                          : "#EXTM3U\n" + (named.baseUrl() + "/vod/index.m3u8\n").toUtf8()));
+        server.clearRequests();
+        recorder = Recorder();
+        MpvEngine::Options engineOptions{QStringLiteral("null")};
+        if (c.trustTheTestAuthority)
+            engineOptions.trustedCaFile = authority.fileName();
+        player = std::make_unique<ReAVPlayer>(view, options(engineOptions));
+        player->setDelegate(&recorder);
+        player->setPlayUrl(first.baseUrl() + "/secure/index.m3u8");
+        player->play();
+
+        if (c.refused == None) {
+            ASSERT_TRUE(waitUntil([&] { return bool(recorder.states.contains(PlayerStatePlaying)); }, kWait));
+            EXPECT_EQ(recorder.states.first(), PlayerStateReadyToPlay);
+            EXPECT_FALSE(server.requestsForPath("/media/" + TestStreams::segmentName(0)).isEmpty());
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !recorder.states.isEmpty(); }, kWait));
+            EXPECT_EQ(recorder.states, QList<int>{PlayerStateFailed});
+            EXPECT_GT((c.refused == FirstServer ? first : named).connections(), 0) << "the refused server was tried";
+            const QList<TestHttpServer::Request> requests = server.requests();
+            EXPECT_EQ(requests.isEmpty(), c.refused == FirstServer);
+            for (const TestHttpServer::Request& request : requests)
+                EXPECT_EQ(request.path, "/secure/index.m3u8") << "only the verified server was asked";
+        }
+        player->close();
+        player.reset();
+    }
 }
 
 // Entries of other schemes, in each kind of list, are refused before they

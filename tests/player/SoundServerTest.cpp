@@ -10,6 +10,7 @@
 #include "player/PlayerManager.h"
 #include "player/PlayerVolumePan.h"
 #include "player/SystemVolume.h"
+#include "support/StderrCapture.h"
 #include "support/Wait.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
@@ -131,6 +132,29 @@ TEST_F(PlayerSound, PlaysThroughTheSoundServer)
     player->close();
     EXPECT_TRUE(waitUntil([&] { return stream().isEmpty(); }, kWait)) << "the stream outlives the closed player";
     EXPECT_TRUE(sinkBecomes(false));
+}
+
+// Each player opens the sound libraries afresh (libmpv tries PipeWire before
+// the PulseAudio server): the console gets none of their lines, for the
+// first player of the process or the ones after it.
+TEST_F(PlayerSound, LaterStreamsPrintNothingFromTheSoundLibraries)
+{
+    StderrCapture console;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 0) {
+            player->close();
+            ASSERT_TRUE(waitUntil([&] { return stream().isEmpty(); }, kWait));
+            recorder = RecordingDelegate();
+            player = PlayerManager::manager().getPlayerBy(view);
+            player->setDelegate(&recorder);
+        }
+        ASSERT_NO_FATAL_FAILURE(playProgramme());
+    }
+    const QByteArray written = console.lines().join('\n');
+    // PipeWire's own logger names its topics ("pw.conf"), not the library.
+    for (const char* word : {"pipewire", "pw.", "pulse", "alsa"})
+        EXPECT_FALSE(written.toLower().contains(word)) << word << ": " << written.constData();
 }
 
 // The player, its pan and the mixer show one volume: set through the player

@@ -153,15 +153,17 @@ TEST_F(EngineSurface, NewItemShowsNoPictureOfTheOneBefore)
 }
 
 // libmpv's stream cache is bounded in bytes, and the bounds hold on the core
-// while a programme reads ahead as far as it may.
+// while a programme reads ahead as far as it may: 64 MiB ahead of what plays
+// and 32 MiB behind it, as the README promises.
 TEST_F(EngineSurface, StreamCacheIsBoundedOnTheCore)
 {
+    constexpr qint64 MiB = 1024 * 1024;
     auto bytes = [&](const char* name) { return engine->propertyText(name).toLongLong(); };
     open("/vod/index.m3u8");
     ASSERT_TRUE(waitUntil([&] { return engine->propertyText("cache-secs").toDouble()
                                        == MpvEngine::ProgrammeReadAheadSeconds; }, kWait));
-    EXPECT_EQ(bytes("demuxer-max-bytes"), MpvEngine::ReadAheadBytes);
-    EXPECT_EQ(bytes("demuxer-max-back-bytes"), MpvEngine::KeptBehindBytes);
+    EXPECT_EQ(bytes("demuxer-max-bytes"), 64 * MiB);
+    EXPECT_EQ(bytes("demuxer-max-back-bytes"), 32 * MiB);
 }
 
 } // namespace
