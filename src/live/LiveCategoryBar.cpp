@@ -7,7 +7,9 @@
 #include "uikit/ViewHelpers.h"
 
 #include <QFontMetricsF>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 // The system font of 18 points, shrunk until the title fits the button.
@@ -62,6 +64,28 @@ void LiveCategoryBar::resizeEvent(QResizeEvent* event)
 {
     ScrollView::resizeEvent(event);
     makeButtonsInView();
+}
+
+bool LiveCategoryBar::touchesShouldCancelInContentView(QWidget*) const
+{
+    return true;
+}
+
+void LiveCategoryBar::wheelEvent(QWheelEvent* event)
+{
+    const QPoint pixels = event->pixelDelta();
+    const QPoint angle = event->angleDelta();
+    const QPoint delta = pixels.isNull() ? angle : pixels;
+    if (std::abs(delta.y()) <= std::abs(delta.x())) {
+        ScrollView::wheelEvent(event);
+        return;
+    }
+    const auto sideways = [](const QPoint& p) { return QPoint(p.y(), p.x()); };
+    QWheelEvent turned(event->position(), event->globalPosition(), sideways(pixels), sideways(angle),
+                       event->buttons(), event->modifiers(), event->phase(), event->inverted(), event->source(),
+                       event->pointingDevice());
+    ScrollView::wheelEvent(&turned);
+    event->setAccepted(turned.isAccepted());
 }
 
 void LiveCategoryBar::makeButtonsInView()

@@ -3,7 +3,8 @@
 // from six on it scrolls. The chosen button is white with a brand-coloured
 // title, the others brand-coloured with white titles. A button is made when it
 // scrolls into view (or is asked for), so that a long list costs no more than
-// a short one.
+// a short one. A drag scrolls the bar wherever it starts (a tap on a button
+// chooses it), and so does the wheel, either way.
 #pragma once
 
 #include "uikit/ScrollView.h"
@@ -35,12 +36,17 @@ public:
     void markChosen(Button* button);
     Button* chosenButton() const { return m_chosen; }
 
+    // The bar is all buttons: a drag from one scrolls, and the button's touch is cancelled.
+    bool touchesShouldCancelInContentView(QWidget* view) const override;
+
 signals:
     void categoryButtonTapped(Button* button);
 
 protected:
     void contentOffsetDidChange() override;
     void resizeEvent(QResizeEvent* event) override;
+    // The bar scrolls only sideways: a vertical wheel turns it too.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     Button* makeButton(int index);

@@ -84,8 +84,9 @@ void API::tryBind()
     if (bindTOPort(m_port))
         return;
     if (m_bindTries >= m_config.maxBindTries || m_port == 65535) {
-        qCWarning(lcDiscovery) << "no free port from" << m_config.basePort
-                               << "- box discovery is off until it is opened again";
+        qCWarning(lcDiscovery).noquote() << "error===>>" << m_socket->errorString() << "- no free port from"
+                                         << m_config.basePort << "to" << m_port
+                                         << "- box discovery is off until it is opened again";
         m_socket->disconnect(this);
         m_socket->deleteLater();
         m_socket = nullptr;
@@ -99,8 +100,9 @@ bool API::bindTOPort(quint16 port)
 {
     if (!m_socket)
         return false;
+    // A busy port is no fault while a later one binds (a second client does).
     if (!m_socket->bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress)) {
-        qCWarning(lcDiscovery).noquote() << "error===>>" << m_socket->errorString();
+        qCInfo(lcDiscovery).noquote() << "error===>>" << m_socket->errorString() << "on UDP port" << port;
         return false;
     }
     m_bound = true;

@@ -1,9 +1,10 @@
 // Discovery of set-top boxes. While open, a UDP socket listens for the boxes'
 // announcements (broadcast, and the multicast group 239.255.255.250) on port
 // 3300, or on the next port when a bind fails (tried one after another, 1 s
-// apart, up to a bound). Each accepted announcement refreshes the box's entry
-// in the device list or appends a new one; an entry ages out about 20 s after
-// its last announcement. Every 5 s while open, and once at close, the list is
+// apart, up to a bound; a busy port is logged at the information level, and a
+// warning comes only when no port binds). Each accepted announcement refreshes
+// the box's entry in the device list or appends a new one; an entry ages out
+// about 20 s after its last announcement. Every 5 s while open, and once at close, the list is
 // handed to the one registered receiver. The tablet sends nothing.
 //
 // Main thread only. The device list must outlive the API.

@@ -185,7 +185,13 @@ void InteractiveViewController::buildLayout()
     // A tap opens or closes the list; it never edits.
     m_deviceText->setReadOnly(true);
     m_deviceText->setFocusPolicy(Qt::NoFocus);
-    m_deviceText->setTextMargins(0, 0, 64, 0);
+    // The placeholder stands in from the edge as the drop-down's note does; a
+    // chosen box's line brings its own leading spaces.
+    const auto placeTextLine = [field = m_deviceText] {
+        field->setTextMargins(field->text().isEmpty() ? BoxListNote::Margin : 0, 0, 64, 0);
+    };
+    placeTextLine();
+    connect(m_deviceText, &QLineEdit::textChanged, this, placeTextLine);
     m_deviceText->installEventFilter(this);
 
     m_refreshBtn = new Button(m_deviceText);

@@ -104,8 +104,10 @@ std::optional<JpegFrame> jpegFrame(const QByteArray& data)
 }
 } // namespace
 
-QImage decodePeerPicture(const QByteArray& data, const QSize& bound, Qt::AspectRatioMode mode)
+namespace {
+QImage decodeBounded(const QByteArray& data, const QSize& bound, Qt::AspectRatioMode mode, PeerPictureFault& fault)
 {
+    fault = PeerPictureFault::Undecodable;
     const char* format = peerPictureFormat(data);
     if (!format)
         return {};
@@ -116,7 +118,11 @@ QImage decodePeerPicture(const QByteArray& data, const QSize& bound, Qt::AspectR
     reader.setAutoDetectImageFormat(false);
     reader.setAllocationLimit(PeerPictureAllocationMiB);
     const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || size.width() > PeerPictureMaxSide || size.height() > PeerPictureMaxSide)
+    if (!size.isValid() || size.isEmpty())
+        return {};
+    const qint64 limit = qint64(PeerPictureAllocationMiB) << 20;
+    fault = PeerPictureFault::TooLarge;
+    if (size.width() > PeerPictureMaxSide || size.height() > PeerPictureMaxSide)
         return {};
     // A sequential JPEG scales while it decodes; the others are decoded whole
     // first, and a progressive JPEG keeps two bytes a sample of its whole
@@ -125,14 +131,32 @@ QImage decodePeerPicture(const QByteArray& data, const QSize& bound, Qt::AspectR
     if (qstrcmp(format, "jpeg") == 0) {
         const std::optional<JpegFrame> frame = jpegFrame(data);
         // The frame read here is the one the decoder reads.
-        if (!frame || (frame->size != size && frame->size != size.transposed()))
+        if (!frame || (frame->size != size && frame->size != size.transposed())) {
+            fault = PeerPictureFault::Undecodable;
             return {};
+        }
         wholeBytes = frame->wholeCoefficients ? qint64(size.width()) * size.height() * frame->components * 2 : 0;
     }
-    if (wholeBytes > qint64(PeerPictureAllocationMiB) << 20)
+    if (wholeBytes > limit)
         return {};
     const QSize scaled = fitted(size, bound, mode);
     if (scaled != size)
         reader.setScaledSize(scaled);
-    return reader.read();
+    QImage image = reader.read();
+    // The reader refuses a scaled picture over the allocation bound too.
+    if (!image.isNull())
+        fault = PeerPictureFault::None;
+    else if (qint64(scaled.width()) * scaled.height() * 4 <= limit)
+        fault = PeerPictureFault::Undecodable;
+    return image;
+}
+} // namespace
+
+QImage decodePeerPicture(const QByteArray& data, const QSize& bound, Qt::AspectRatioMode mode, PeerPictureFault* fault)
+{
+    PeerPictureFault why = PeerPictureFault::None;
+    QImage image = decodeBounded(data, bound, mode, why);
+    if (fault)
+        *fault = why;
+    return image;
 }

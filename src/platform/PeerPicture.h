@@ -11,10 +11,15 @@
 inline constexpr int PeerPictureMaxSide = 8192;
 inline constexpr int PeerPictureAllocationMiB = 32;
 
+// Why a picture from a peer gave no image: bytes that are no picture or a
+// damaged one, or a picture its bounds refuse.
+enum class PeerPictureFault { None, Undecodable, TooLarge };
+
 // A picture from a peer, on any thread: decoded only as PNG, JPEG, GIF or WebP,
 // as its first bytes say (no other format Qt reads: an SVG, for one, opens the
 // files it names), and scaled down while it decodes to fit bound (pixels) as
 // mode fits it; never enlarged. Null for any other bytes, a damaged picture, a
 // declared side over PeerPictureMaxSide, or a decode that would take more
-// than PeerPictureAllocationMiB.
-QImage decodePeerPicture(const QByteArray& data, const QSize& bound, Qt::AspectRatioMode mode);
+// than PeerPictureAllocationMiB; fault, when given, says which.
+QImage decodePeerPicture(const QByteArray& data, const QSize& bound, Qt::AspectRatioMode mode,
+                         PeerPictureFault* fault = nullptr);

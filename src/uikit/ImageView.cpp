@@ -171,7 +171,16 @@ void ImageView::paintEvent(QPaintEvent*)
 
 ImageLoader& ImageLoader::shared()
 {
-    static ImageLoader* loader = new ImageLoader;
+    static ImageLoader* loader = [] {
+        // The owner's only. A cache folder refused holds no pictures.
+        const QString cache = cacheDirectory();
+        const QString images = cache + QStringLiteral("/images");
+        auto* made = new ImageLoader(!cache.isEmpty() && makePrivateDirectory(images) ? images : QString());
+        // The loader stays to the end; its decodes do not: none runs on while
+        // the application goes.
+        qAddPostRoutine([] { shared().stopDecoding(); });
+        return made;
+    }();
     return *loader;
 }
 
@@ -215,6 +224,14 @@ public:
         });
     }
 
+    void remove(const QString& url)
+    {
+        if (m_dir.isEmpty() || !QFile::remove(pathOf(url)))
+            return;
+        const QMutexLocker lock(&m_mutex);
+        m_total = -1;
+    }
+
 private:
     QString pathOf(const QString& url) const
     {
@@ -246,7 +263,15 @@ private:
     qint64 m_total = -1;                  // under m_mutex; -1 until counted
 };
 
-ImageLoader::ImageLoader()
+// A picture's bytes on their way to the decoders: read from the disk cache,
+// or downloaded (and stored since, once one of its decodes allowed it).
+struct ImageLoader::Body {
+    const QByteArray bytes;
+    const bool fromDisk = false;
+    bool stored = false;
+};
+
+ImageLoader::ImageLoader(const QString& folder)
     : m_http(new HttpClient(ResponseDecoder::Raw, this))
     , m_disk(std::make_unique<PictureDiskCache>())
     , m_decoders(new QThreadPool(this))
@@ -256,21 +281,15 @@ ImageLoader::ImageLoader()
     m_decoders->setObjectName(QStringLiteral("image decoders"));
     // Made now, before libmpv's loading can hold their start up.
     startPoolThreads(m_decoders);
-    // The loader stays to the end; its decodes do not: none runs on while the
-    // application goes.
-    qAddPostRoutine([] { shared().stopDecoding(); });
     m_http->setMaximumReplyBytes(ReplyLimit::Image);
     m_http->setRequestKind(RequestKind::Picture);
-    // The owner's only. A cache folder refused holds no pictures.
-    const QString cache = cacheDirectory();
-    const QString images = cache + QStringLiteral("/images");
-    if (!cache.isEmpty() && makePrivateDirectory(images))
-        m_disk->setDirectory(images);
+    m_disk->setDirectory(folder);
 }
 
 ImageLoader::~ImageLoader()
 {
-    stopDecoding();
+    // Its disk writes go on the decoding threads: all are done first.
+    m_decoders->waitForDone();
 }
 
 // Drops the decodes not started and waits for those under way.
@@ -324,31 +343,35 @@ void ImageLoader::load(const QString& url, const PictureFit& fit, QObject* conte
     const QString key = cacheKey(url, fit);
     const bool running = m_waiting.contains(key);
     m_waiting[key].append(std::move(w));
-    if (running)
-        return;
+    if (!running)
+        fetch(url, fit, true);
+}
+
+void ImageLoader::fetch(const QString& url, const PictureFit& fit, bool fromDisk)
+{
     // One download serves every fit that asks for the URL meanwhile.
     if (const auto fetching = m_fetching.find(url); fetching != m_fetching.end()) {
         fetching->append(fit);
         return;
     }
-    // A picture fetched before comes from the disk cache.
     const QString diskKey = url.trimmed();
-    if (const std::optional<QByteArray> stored = m_disk->data(diskKey)) {
-        decode(url, fit, *stored);
-        return;
+    if (fromDisk) {
+        if (std::optional<QByteArray> stored = m_disk->data(diskKey)) {
+            decode(url, fit, std::make_shared<Body>(Body{std::move(*stored), true}));
+            return;
+        }
     }
     m_fetching.insert(url, {fit});
     ++m_requestsStarted;
     QPointer<ImageLoader> self(this);
     m_http->GET(
-        url.trimmed(), {},
-        [self, url, diskKey](const HttpOperationPtr&, const QVariant& body) {
+        diskKey, {},
+        [self, url](const HttpOperationPtr&, const QVariant& body) {
             if (!self)
                 return;
-            const QByteArray data = body.toByteArray();
-            self->m_disk->insert(diskKey, data, self->m_decoders);
+            const auto downloaded = std::make_shared<Body>(Body{body.toByteArray()});
             for (const PictureFit& fit : self->m_fetching.take(url))
-                self->decode(url, fit, data);
+                self->decode(url, fit, downloaded);
         },
         [self, url](const HttpOperationPtr&, const NetError&) {
             if (!self)
@@ -361,14 +384,35 @@ void ImageLoader::load(const QString& url, const PictureFit& fit, QObject* conte
 // Decodes on a decoding thread, scaled to the fit and in the pixmap's format,
 // and hands the picture back to the main thread. The loader outlives its
 // decoding threads' work.
-void ImageLoader::decode(const QString& url, const PictureFit& fit, const QByteArray& data)
+void ImageLoader::decode(const QString& url, const PictureFit& fit, const std::shared_ptr<Body>& body)
 {
     const UIImage::PixmapFormats formats = UIImage::PixmapFormats::current();
-    m_decoders->start([this, data, key = cacheKey(url, fit), fit, formats] {
-        const UIImage::DecodedImage decoded(UIImage::decodePeerPicture(data, fit.pixels, fit.mode), formats);
+    m_decoders->start([this, url, fit, body, formats] {
+        PeerPictureFault fault = PeerPictureFault::None;
+        const UIImage::DecodedImage image(UIImage::decodePeerPicture(body->bytes, fit.pixels, fit.mode, &fault),
+                                          formats);
         QMetaObject::invokeMethod(
-            this, [this, decoded, key] { deliver(key, decoded.toPixmap()); }, Qt::QueuedConnection);
+            this, [this, url, fit, body, fault, image] { decoded(url, fit, body, fault, image.toPixmap()); },
+            Qt::QueuedConnection);
     });
+}
+
+void ImageLoader::decoded(const QString& url, const PictureFit& fit, const std::shared_ptr<Body>& body,
+                          PeerPictureFault fault, const QPixmap& pixmap)
+{
+    const QString diskKey = url.trimmed();
+    if (fault != PeerPictureFault::Undecodable && !body->fromDisk && !body->stored) {
+        m_disk->insert(diskKey, body->bytes, m_decoders);
+        body->stored = true;
+    } else if (fault == PeerPictureFault::Undecodable && body->fromDisk) {
+        // A stored file that is no picture (a download cut short, a portal's
+        // page): fetched again, unless a download of it runs already.
+        if (!m_fetching.contains(url))
+            m_disk->remove(diskKey);
+        fetch(url, fit, false);
+        return;
+    }
+    deliver(cacheKey(url, fit), pixmap);
 }
 
 void ImageLoader::deliver(const QString& key, const QPixmap& pixmap)

@@ -2,6 +2,7 @@
 // placeholder shown until (and unless) the picture arrives.
 #pragma once
 
+#include "platform/PeerPicture.h"
 #include "uikit/View.h"
 
 #include <QCache>
@@ -78,13 +79,22 @@ private:
 // downloads run off the main thread, one a URL for every fit asked for
 // meanwhile, and decoding (UIImage::decodePeerPicture, scaled to the fit) on
 // the loader's two decoding threads, down to the pixmap's pixel format;
-// results arrive on the main thread.
+// results arrive on the main thread. A download goes to disk once it decoded,
+// or once its picture was refused only for its size (the same would come
+// again); bytes that are no picture are never kept, and a stored file that
+// turns out so is deleted and the picture downloaded again.
 class ImageLoader : public QObject {
     Q_OBJECT
 public:
     static ImageLoader& shared();
 
     static constexpr qint64 MemoryCacheBytes = 64 << 20;
+
+    // A loader of its own whose disk cache is folder (none when empty), which
+    // the caller made the owner's only. Its destruction waits for the decodes
+    // and disk writes it queued.
+    explicit ImageLoader(const QString& folder);
+    ~ImageLoader() override;
 
     using Completion = std::function<void(const QPixmap&)>;
     // done runs on the main thread with the picture decoded for fit, or a null
@@ -99,10 +109,13 @@ public:
     int requestsStarted() const { return m_requestsStarted; }
 
 private:
-    ImageLoader();
-    ~ImageLoader() override;
+    struct Body;
     void stopDecoding();
-    void decode(const QString& url, const PictureFit& fit, const QByteArray& data);
+    // Joins the URL's download, or decodes its stored file (when fromDisk), or downloads it.
+    void fetch(const QString& url, const PictureFit& fit, bool fromDisk);
+    void decode(const QString& url, const PictureFit& fit, const std::shared_ptr<Body>& body);
+    void decoded(const QString& url, const PictureFit& fit, const std::shared_ptr<Body>& body,
+                 PeerPictureFault fault, const QPixmap& pixmap);
     void deliver(const QString& key, const QPixmap& pixmap);
 
     struct Waiter {

@@ -70,6 +70,7 @@ DecodedImage decodeResource(const QString& name, const PixmapFormats& formats);
 // Pictures from peers (platform/PeerPicture.h).
 using ::decodePeerPicture;
 using ::PeerPictureAllocationMiB;
+using ::PeerPictureFault;
 using ::PeerPictureMaxSide;
 
 // Decodes a list of names on worker threads, in the list's order. take hands

@@ -1,6 +1,7 @@
 #include "multiscreen/API.h"
 
 #include "UdpTestSupport.h"
+#include "support/LogCapture.h"
 #include "support/ui/UIClockScope.h"
 
 #include <QNetworkInterface>
@@ -230,6 +231,53 @@ TEST_F(Discovery, GivesUpAfterTheBoundOnTries)
     api->open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return api->succeedBindPort(); }, 5000));
     EXPECT_EQ(api->boundPort(), base);
+}
+
+// A second client finds the first ports busy: no warning while a later one binds.
+TEST_F(Discovery, BusyPortsAreInformationUnlessNoneBinds)
+{
+    const LogRules rules(QStringLiteral("vexo.multiscreen.discovery.info=true"));
+    const struct {
+        const char* what;
+        int held;
+        bool binds;
+    } cases[] = {
+        {"the base port busy", 1, true},
+        {"every port busy", 4, false},
+    };
+    ASSERT_EQ(config.maxBindTries, 4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<QUdpSocket>> held;
+        for (int i = 0; i < c.held; ++i) {
+            held.push_back(std::make_unique<QUdpSocket>());
+            ASSERT_TRUE(held.back()->bind(QHostAddress::AnyIPv4, quint16(base + i), QAbstractSocket::DontShareAddress));
+        }
+        QStringList warnings;
+        QStringList busy;
+        LogCapture log([&](QtMsgType type, const char* category, const QString& text) {
+            if (qstrcmp(category, "vexo.multiscreen.discovery") != 0)
+                return false;
+            if (type == QtWarningMsg)
+                warnings << text;
+            else if (type == QtInfoMsg && text.startsWith(QLatin1String("error===>>")))
+                busy << text;
+            return false;
+        });
+        api = std::make_unique<API>(devices, config);
+        api->open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return api->succeedBindPort() || !api->isOpen(); }, 5000));
+        EXPECT_EQ(api->succeedBindPort(), c.binds);
+        EXPECT_EQ(busy.size(), c.held) << busy.join(u'\n').toStdString();
+        for (const QString& line : busy)
+            EXPECT_TRUE(line.contains(QLatin1String("The bound address is already in use"))) << line.toStdString();
+        ASSERT_EQ(warnings.size(), c.binds ? 0 : 1) << warnings.join(u'\n').toStdString();
+        if (!c.binds) {
+            EXPECT_TRUE(warnings.first().contains(QLatin1String("error===>> The bound address is already in use")))
+                << warnings.first().toStdString();
+        }
+        api.reset();
+    }
 }
 
 TEST_F(Discovery, HandsTheListOverWhileOpenAndOnceAtClose)

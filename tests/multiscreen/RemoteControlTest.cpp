@@ -531,6 +531,43 @@ TEST_F(RemoteControl, TheMarkedRowFollowsTheChosenBoxWhenBoxesShareAnAddress)
     EXPECT_TRUE(keys().isEmpty()) << "nothing to the first box";
 }
 
+// The first column of the field's line: a pixel of the text's colour family,
+// darker than the field's face, between its border and its refresh button.
+int firstInkColumn(const QImage& field, int from, int to)
+{
+    for (int x = from; x < to; ++x) {
+        for (int y = field.height() / 4; y < field.height() * 3 / 4; ++y) {
+            if (qGray(field.pixel(x, y)) < 225)
+                return x;
+        }
+    }
+    return -1;
+}
+
+TEST_F(RemoteControl, TheFieldsLineStandsInFromItsEdgeByTheDropDownsMargin)
+{
+    const struct {
+        const char* what;
+        bool box;
+    } cases[] = {{"the placeholder", false}, {"the chosen box", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoteControlStage local;
+        InteractiveViewController* remote =
+            local.open(c.box ? local.addBox(QStringLiteral("客厅"), "02:00:00:00:00:01", box.hostAndPort()) : nullptr);
+        TextField* field = remote->deviceText();
+        EXPECT_EQ(field->text().isEmpty(), !c.box);
+        const QImage image = field->grab().toImage();
+        const QString shot = QStringLiteral("/tmp/remote-control-field-%1.png").arg(c.box ? "box" : "placeholder");
+        EXPECT_TRUE(image.save(shot));
+        // Past the border's width and the corner's curve.
+        const int ink = firstInkColumn(image, 4, image.width() / 2);
+        // The glyph's own side bearing may add a pixel or two.
+        EXPECT_GE(ink, BoxListNote::Margin);
+        EXPECT_LE(ink, BoxListNote::Margin + 6);
+    }
+}
+
 TEST_F(RemoteControl, AnEmptyDropDownSaysNoBoxWasFound)
 {
     open();

@@ -1,8 +1,10 @@
 // The image loader's disk cache on disk: its folders and files are the owner's
-// only whatever the umask, and a cache folder others may write in is not used.
-// Each runs in a process of its own (the loader is made once a process, and the
-// umask is the process's).
+// only whatever the umask, and a cache folder others may write in is not used
+// (each in a process of its own: the shared loader is made once a process, and
+// the umask is the process's); it keeps only pictures.
+#include "platform/HttpClient.h"
 #include "platform/UserDefaults.h"
+#include "uikit/UIImage.h"
 #include "support/EncodedImage.h"
 #include "support/LogCapture.h"
 #include "support/TestHttpServer.h"
@@ -13,10 +15,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -113,6 +117,125 @@ TEST(ImageDiskCache, ACacheFolderOthersMayWriteInHoldsNoPictures)
             std::exit(came && left.isEmpty() && oneLine && modeOf(cache) == 0777 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// What a loader of its own over folder gives for url (waited for).
+std::optional<QPixmap> loadedFresh(const QString& folder, const QString& url)
+{
+    // Its destruction waits for its disk writes.
+    ImageLoader loader(folder);
+    std::optional<QPixmap> got;
+    loader.load(url, PictureFit{QSize(8, 6)}, nullptr, [&](const QPixmap& pixmap) { got = pixmap; });
+    waitUntil([&] { return got.has_value(); });
+    return got;
+}
+
+QByteArray storedFile(const QString& folder)
+{
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    if (files.size() != 1)
+        return {};
+    QFile file(QDir(folder).filePath(files.first()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(ImageDiskCache, OnlyPicturesAreKeptAndAStoredFileThatIsNoneIsFetchedAgain)
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const QByteArray sound = encoded(image, "PNG");
+    QByteArray damaged = sound;
+    const qsizetype data = damaged.indexOf("IDAT") + 4;
+    for (qsizetype i = data; i < damaged.size() - 12; ++i)
+        damaged[i] = char(damaged[i] ^ 0x5a);
+    const struct {
+        const char* what;
+        QByteArray body;
+    } bad[] = {
+        {"a damaged PNG", damaged},
+        {"a transfer cut short", sound.left(sound.size() / 2)},
+        {"a portal's page", "<html><body>Log in to use this network</body></html>"},
+    };
+    TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    const auto serve = [&](const QString& path, const QByteArray& body) {
+        TestHttpServer::Response r;
+        r.contentType = "image/png";
+        r.body = body;
+        server.route(path, r);
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = QStringLiteral("/logo.png");
+        const QString url = server.baseUrl() + path;
+        serve(path, c.body);
+        server.clearRequests();
+        const std::optional<QPixmap> first = loadedFresh(folder.path(), url);
+        ASSERT_TRUE(first.has_value());
+        EXPECT_TRUE(first->isNull());
+        EXPECT_TRUE(QDir(folder.path()).isEmpty()) << "the bad body was stored";
+
+        // Sound now: fetched, stored, then shown from disk by the next loader.
+        serve(path, sound);
+        const std::optional<QPixmap> fetched = loadedFresh(folder.path(), url);
+        ASSERT_TRUE(fetched.has_value());
+        EXPECT_EQ(fetched->size(), QSize(8, 6));
+        EXPECT_EQ(server.requestCount(), 2);
+        EXPECT_EQ(storedFile(folder.path()), sound);
+        const std::optional<QPixmap> fromDisk = loadedFresh(folder.path(), url);
+        ASSERT_TRUE(fromDisk.has_value());
+        EXPECT_EQ(fromDisk->size(), QSize(8, 6));
+        EXPECT_EQ(server.requestCount(), 2);
+
+        // The stored file spoiled: deleted, and the picture fetched again.
+        const QString file = QDir(folder.path()).filePath(QDir(folder.path()).entryList(QDir::Files).value(0));
+        QFile planted(file);
+        ASSERT_TRUE(planted.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        planted.write(c.body);
+        planted.close();
+        const std::optional<QPixmap> again = loadedFresh(folder.path(), url);
+        ASSERT_TRUE(again.has_value());
+        EXPECT_EQ(again->size(), QSize(8, 6));
+        EXPECT_EQ(server.requestCount(), 3);
+        EXPECT_EQ(storedFile(folder.path()), sound);
+    }
+}
+
+// A picture refused for its size is a picture: stored, and refused from disk
+// without another download. A reply over the size bound is never a picture.
+TEST(ImageDiskCache, PicturesOverTheBoundsStayRefused)
+{
+    QImage wide(PeerPictureMaxSide + 1, 2, QImage::Format_RGB32);
+    wide.fill(Qt::green);
+    const struct {
+        const char* what;
+        QByteArray body;
+        bool stored;
+    } cases[] = {
+        {"a side over the bound", encoded(wide, "PNG"), true},
+        {"a reply over the size bound", QByteArray(ReplyLimit::Image + 1, 'x'), false},
+    };
+    TestHttpServer server;
+    ASSERT_TRUE(server.listen());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        TestHttpServer::Response r;
+        r.contentType = "image/png";
+        r.body = c.body;
+        server.route("/big.png", r);
+        server.clearRequests();
+        for (int run = 1; run <= 2; ++run) {
+            const std::optional<QPixmap> got = loadedFresh(folder.path(), server.baseUrl() + "/big.png");
+            ASSERT_TRUE(got.has_value());
+            EXPECT_TRUE(got->isNull());
+            EXPECT_EQ(storedFile(folder.path()).isEmpty(), !c.stored);
+        }
+        EXPECT_EQ(server.requestCount(), c.stored ? 1 : 2);
+    }
 }
 
 } // namespace
