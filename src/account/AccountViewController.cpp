@@ -383,10 +383,7 @@ void AccountViewController::sendDeleteCollect()
             return;
         }
         showToast(CollectEditing::DeleteOneDone);
-        ItemList favourites = comData().collectsArray();
-        CollectEditing::removeFirstCollect(favourites, id);
-        comData().setCollectsArray(&favourites);
-        NotificationCenter::defaultCenter().postNotificationName(ReloadCollectDataNotification);
+        CollectEditing::forgetDeletedCollect(comData(), id);
         if (self) // the notification may have closed this screen
             self->m_delCollectObj = nullptr;
     });
@@ -436,13 +433,8 @@ CollectionViewCell* AccountViewController::cellForItemAtIndexPath(CollectionView
     if (!cell)
         return cell;
     cell->setImageURLBy(item ? item->video_img_h : QString());
-    cell->setIsEdit(m_isEditCollect);
-    cell->setItemObj(item);
-    QPointer<AccountViewController> self(this);
-    cell->setDelCellBlock([self](const ItemObjectPtr& tapped) {
-        if (self)
-            self->deleteCollect(tapped);
-    });
+    CollectEditing::setUpCollectCell(cell, item, m_isEditCollect, this,
+                                     [this](const ItemObjectPtr& tapped) { deleteCollect(tapped); });
     return cell;
 }
 
