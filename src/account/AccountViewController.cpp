@@ -137,15 +137,7 @@ void AccountViewController::buildCollectPage()
     auto* grid = new CustomCollectionView(layout, root);
     grid->setObjectName(QStringLiteral("collectCollectionView"));
     grid->setGeometry(page);
-    grid->setBackgroundColor(Qt::transparent);
-    grid->setShowsHorizontalScrollIndicator(false);
-    grid->setShowsVerticalScrollIndicator(false);
-    grid->registerCellClass<LiveCell>(LiveCell::ReuseIdentifier);
-    grid->registerSupplementaryClass<LiveSectionHeader>(CollectionView::SectionHeader,
-                                                         LiveSectionHeader::ReuseIdentifier);
-    grid->setDataSource(this);
-    grid->setDelegate(this);
-    grid->setIndexDelegate(this);
+    LiveLogic::setUpChannelGrid(grid, this);
     grid->hide();
     m_collectCollectionView = grid;
 

@@ -291,15 +291,7 @@ CustomCollectionView* LiveViewController::makeGrid(int index, int count)
     m_live_contentScroll->addSubview(grid);
     const double height = m_selfViewHeight - CategoryBarHeight - (collect ? CollectFooterHeight : 0);
     UI::setFrame(grid, PanelWidth * index, 0, PanelWidth, height);
-    grid->setBackgroundColor(Qt::transparent);
-    grid->setShowsHorizontalScrollIndicator(false);
-    grid->setShowsVerticalScrollIndicator(false);
-    grid->registerCellClass<LiveCell>(LiveCell::ReuseIdentifier);
-    grid->registerSupplementaryClass<LiveSectionHeader>(CollectionView::SectionHeader,
-                                                         LiveSectionHeader::ReuseIdentifier);
-    grid->setDataSource(this);
-    grid->setDelegate(this);
-    grid->setIndexDelegate(this);
+    LiveLogic::setUpChannelGrid(grid, this);
     grid->show();
 
     QPointer<LiveViewController> self(this);
