@@ -441,7 +441,7 @@ TEST(PlayFlowGenerations, DelayedPlayUrlOfAnEarlierChannelNeverPlaysAndTheLaterF
     s.live->channelClickedAt(1); // Bee, while Ace's URL is on its way
     ASSERT_TRUE(waitUntil([&] { return s.statusType() == PlayerStatusTypeRetry; }));
     EXPECT_EQ(s.statusText(), LivePlayFlow::PlayErrorText) << "the later request's own failure shows";
-    settle(1700); // Ace's reply arrives
+    ASSERT_TRUE(awaitAnswers(s.cms.server, s.cms.client->httpClient())); // Ace's reply too
     EXPECT_TRUE(!s.engine || s.engine->opened.isEmpty()) << "an earlier channel's URL never plays";
     EXPECT_EQ(s.statusType(), PlayerStatusTypeRetry);
 }
@@ -456,7 +456,8 @@ TEST(PlayFlowGenerations, GuideAndVideoInformationOfAnEarlierChannelAreDropped)
     ASSERT_TRUE(waitUntil([&] { return s.cms.count("get_video_info") == 1; }));
     s.live->channelClickedAt(1);
     ASSERT_TRUE(s.waitForUrls(1));
-    settle(1700);
+    ASSERT_TRUE(awaitAnswers(s.cms.server, s.cms.client->httpClient())); // Ace's replies too
+    ASSERT_TRUE(waitUntil([&] { return !s.live->playFlow()->isGuideHeld(); })); // Bee's guide shows
     EXPECT_EQ(s.engine->opened, QStringList{s.url("b1", "live")});
     EXPECT_EQ(s.live->nowLookBackDayObjsArray().size(), 1) << "Bee's guide stays";
     EXPECT_EQ(s.live->playerControlView()->timeShifftTable()->lookBackDayObjsArray(), s.live->nowLookBackDayObjsArray())
@@ -700,7 +701,7 @@ TEST(PlayFlowGuide, ARadioChannelDropsTheTvGuideOnItsWay)
     s.live->gridAt(0)->scrollToItemAtIndexPath({2, 0}, CollectionView::ScrollPosition::Top, false);
     s.live->didSelectItemAtIndexPath(s.live->gridAt(0), {2, 0}); // Radio, under "R"
     ASSERT_TRUE(LiveLogic::isRadio(s.live->nowSelectedChannelObj()));
-    settle(1200); // Ace's guide has come
+    ASSERT_TRUE(awaitAnswers(s.cms.server, s.cms.client->httpClient())); // Ace's guide too
     EXPECT_EQ(s.cms.count("get_playbill"), 1);
     EXPECT_TRUE(s.live->lookbackView()->lookbackObjsArray().isEmpty());
     EXPECT_EQ(s.live->lookbackView()->nameLabel()->text(), QString()) << "no guide of Ace under the radio's name";

@@ -8,10 +8,11 @@
 
 #include <memory>
 
-// Waits until every request the server received has its connection closed
-// (answered in full, or left by the client), then until a request sent after
-// them through client has come back: the client has had every earlier answer
-// on the main thread by then. Whether both came in time.
+// Once the requests in question have reached the server (a test waits for
+// that first): waits until every request the server received has its
+// connection closed (answered in full, or left by the client), then until a
+// request sent after them through client has come back: the client has had
+// every earlier answer on the main thread by then. Whether both came in time.
 inline bool awaitAnswers(TestHttpServer& server, HttpClient& client, int timeoutMs = 15000)
 {
     if (!waitUntil([&] { return server.closedCount() >= server.requestCount(); }, timeoutMs))
