@@ -42,10 +42,11 @@ void setUpCollectCell(LiveCell* cell, const ItemObjectPtr& favourite, bool editi
 {
     cell->setIsEdit(editing);
     cell->setItemObj(favourite);
-    cell->setDelCellBlock([owner = QPointer<QObject>(owner), onDelete = std::move(onDelete)](const ItemObjectPtr& tapped) {
-        if (owner)
-            onDelete(tapped);
-    });
+    cell->setDelCellBlock(
+        [owner = QPointer<QObject>(owner), onDelete = std::move(onDelete)](const ItemObjectPtr& tapped) {
+            if (owner)
+                onDelete(tapped);
+        });
 }
 
 RequestHandlePtr deleteCollects(NetRequestClient& client, const QString& collectIds, QObject* context,

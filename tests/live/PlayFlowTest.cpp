@@ -794,7 +794,8 @@ TEST(PlayFlowGuide, PassedProgrammeIsMatchedInTheGuideAndItsStartOffsetSeeksOnce
         {"20261213", "093000", LivePlayFlow::BeginMissingToast, GuideFirst},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.day.toStdString() + " " + c.begin.toStdString() + (c.order == ReadyFirst ? " ready first" : " guide first"));
+        SCOPED_TRACE(c.day.toStdString() + " " + c.begin.toStdString()
+                     + (c.order == ReadyFirst ? " ready first" : " guide first"));
         const bool matched = c.toast.isEmpty();
         PlayStage s;
         // The guide comes after the play request.
