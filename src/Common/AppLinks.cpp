@@ -8,6 +8,60 @@
 
 namespace {
 
+// The links before any are installed: each logs and makes nothing.
+class NoLinks final : public AppLinks {
+public:
+    ViewController* makeMenuScreen(const FancyItemObjectPtr&, NetRequestClient*) override
+    {
+        return none("makeMenuScreen");
+    }
+    ViewController* makeSearchScreen() override { return none("makeSearchScreen"); }
+    ViewController* makeRemoteControlScreen(const DeviceObjectPtr&) override
+    {
+        return none("makeRemoteControlScreen");
+    }
+    ViewController* makeLiveScreen(NetRequestClient*, const LiveScreenRequest&) override
+    {
+        return none("makeLiveScreen");
+    }
+    ViewController* makeSearchResults(NetRequestClient*, const QString&, const QString&) override
+    {
+        return none("makeSearchResults");
+    }
+    ViewController* presentLoginSheet(ViewController*, NetRequestClient*, ViewController*,
+                                      std::function<void(ViewController*)>) override
+    {
+        return none("presentLoginSheet");
+    }
+    void closeLoginSheet(ViewController*) override { missing("closeLoginSheet"); }
+    ShareSettings shareSettings() override
+    {
+        missing("shareSettings");
+        return {};
+    }
+    ShareClient* shareClient() override { return none("shareClient"); }
+    WebView* makeWebView() override { return none("makeWebView"); }
+    void presentFeedback(ViewController*) override { missing("presentFeedback"); }
+    bool qrCodeVisible() override
+    {
+        missing("qrCodeVisible");
+        return true;
+    }
+    QString shortVersion() override
+    {
+        missing("shortVersion");
+        return QCoreApplication::applicationVersion();
+    }
+
+private:
+    // Logs the use; a null of any pointer type.
+    static std::nullptr_t none(const char* link)
+    {
+        missing(link);
+        return nullptr;
+    }
+};
+
 AppLinks*& installed()
 {
     static AppLinks* links = nullptr;
@@ -18,7 +72,7 @@ AppLinks*& installed()
 
 AppLinks& AppLinks::current()
 {
-    static AppLinks none;
+    static NoLinks none;
     AppLinks* links = installed();
     return links ? *links : none;
 }
@@ -26,77 +80,6 @@ AppLinks& AppLinks::current()
 AppLinks* AppLinks::install(AppLinks* links) { return std::exchange(installed(), links); }
 
 void AppLinks::missing(const char* link) { qCWarning(lcLinks, "no link installed: %s", link); }
-
-ViewController* AppLinks::makeMenuScreen(const FancyItemObjectPtr&, NetRequestClient*)
-{
-    missing("makeMenuScreen");
-    return nullptr;
-}
-
-ViewController* AppLinks::makeSearchScreen()
-{
-    missing("makeSearchScreen");
-    return nullptr;
-}
-
-ViewController* AppLinks::makeRemoteControlScreen(const DeviceObjectPtr&)
-{
-    missing("makeRemoteControlScreen");
-    return nullptr;
-}
-
-ViewController* AppLinks::makeLiveScreen(NetRequestClient*, const LiveScreenRequest&)
-{
-    missing("makeLiveScreen");
-    return nullptr;
-}
-
-ViewController* AppLinks::makeSearchResults(NetRequestClient*, const QString&, const QString&)
-{
-    missing("makeSearchResults");
-    return nullptr;
-}
-
-ViewController* AppLinks::presentLoginSheet(ViewController*, NetRequestClient*, ViewController*,
-                                            std::function<void(ViewController*)>)
-{
-    missing("presentLoginSheet");
-    return nullptr;
-}
-
-void AppLinks::closeLoginSheet(ViewController*) { missing("closeLoginSheet"); }
-
-ShareSettings AppLinks::shareSettings()
-{
-    missing("shareSettings");
-    return {};
-}
-
-ShareClient* AppLinks::shareClient()
-{
-    missing("shareClient");
-    return nullptr;
-}
-
-WebView* AppLinks::makeWebView()
-{
-    missing("makeWebView");
-    return nullptr;
-}
-
-void AppLinks::presentFeedback(ViewController*) { missing("presentFeedback"); }
-
-bool AppLinks::qrCodeVisible()
-{
-    missing("qrCodeVisible");
-    return true;
-}
-
-QString AppLinks::shortVersion()
-{
-    missing("shortVersion");
-    return QCoreApplication::applicationVersion();
-}
 
 void LoginSheetHandle::present(ViewController* fromVC, NetRequestClient* client, ViewController* presenter,
                                QObject* owner, std::function<void()> onBack)

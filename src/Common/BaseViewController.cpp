@@ -1,5 +1,6 @@
 #include "Common/BaseViewController.h"
 
+#include "Common/GivenClient.h"
 #include "Common/AppLinks.h"
 #include "net/NetRequestClient.h"
 
@@ -41,7 +42,7 @@ BaseViewController::~BaseViewController()
 
 NetRequestClient& BaseViewController::client() const
 {
-    return m_client ? *m_client : NetRequestClient::sharedClient();
+    return givenOrSharedClient(m_client);
 }
 
 void BaseViewController::viewDidLoad()

@@ -137,15 +137,7 @@ void AccountViewController::buildCollectPage()
     auto* grid = new CustomCollectionView(layout, root);
     grid->setObjectName(QStringLiteral("collectCollectionView"));
     grid->setGeometry(page);
-    grid->setBackgroundColor(Qt::transparent);
-    grid->setShowsHorizontalScrollIndicator(false);
-    grid->setShowsVerticalScrollIndicator(false);
-    grid->registerCellClass<LiveCell>(LiveCell::ReuseIdentifier);
-    grid->registerSupplementaryClass<LiveSectionHeader>(CollectionView::SectionHeader,
-                                                         LiveSectionHeader::ReuseIdentifier);
-    grid->setDataSource(this);
-    grid->setDelegate(this);
-    grid->setIndexDelegate(this);
+    LiveLogic::setUpChannelGrid(grid, this);
     grid->hide();
     m_collectCollectionView = grid;
 
@@ -383,10 +375,7 @@ void AccountViewController::sendDeleteCollect()
             return;
         }
         showToast(CollectEditing::DeleteOneDone);
-        ItemList favourites = comData().collectsArray();
-        CollectEditing::removeFirstCollect(favourites, id);
-        comData().setCollectsArray(&favourites);
-        NotificationCenter::defaultCenter().postNotificationName(ReloadCollectDataNotification);
+        CollectEditing::forgetDeletedCollect(comData(), id);
         if (self) // the notification may have closed this screen
             self->m_delCollectObj = nullptr;
     });
@@ -436,13 +425,8 @@ CollectionViewCell* AccountViewController::cellForItemAtIndexPath(CollectionView
     if (!cell)
         return cell;
     cell->setImageURLBy(item ? item->video_img_h : QString());
-    cell->setIsEdit(m_isEditCollect);
-    cell->setItemObj(item);
-    QPointer<AccountViewController> self(this);
-    cell->setDelCellBlock([self](const ItemObjectPtr& tapped) {
-        if (self)
-            self->deleteCollect(tapped);
-    });
+    CollectEditing::setUpCollectCell(cell, item, m_isEditCollect, this,
+                                     [this](const ItemObjectPtr& tapped) { deleteCollect(tapped); });
     return cell;
 }
 

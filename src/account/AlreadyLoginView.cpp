@@ -1,5 +1,6 @@
 #include "account/AlreadyLoginView.h"
 
+#include "Common/GivenClient.h"
 #include "account/AccountFormKit.h"
 #include "account/AccountReply.h"
 #include "account/AccountViewController.h"
@@ -76,7 +77,7 @@ AlreadyLoginView::~AlreadyLoginView() = default;
 
 NetRequestClient& AlreadyLoginView::client() const
 {
-    return m_client ? *m_client : NetRequestClient::sharedClient();
+    return givenOrSharedClient(m_client);
 }
 
 QWidget* AlreadyLoginView::hostView() const

@@ -1,5 +1,6 @@
 #include "app/TabBarViewController.h"
 
+#include "Common/GivenClient.h"
 #include "account/AccountViewController.h"
 #include "Common/AppConfig.h"
 #include "Common/AppLinks.h"
@@ -26,7 +27,7 @@ TabBarViewController::~TabBarViewController() = default;
 
 NetRequestClient& TabBarViewController::client() const
 {
-    return m_client ? *m_client : NetRequestClient::sharedClient();
+    return givenOrSharedClient(m_client);
 }
 
 void TabBarViewController::viewDidLoad()

@@ -204,10 +204,7 @@ void LiveViewController::deleteCollect(const ItemObjectPtr& favourite, bool from
             return;
         }
         showToast(CollectEditing::DeleteOneDone);
-        ItemList stored = comData().collectsArray();
-        CollectEditing::removeFirstCollect(stored, id);
-        comData().setCollectsArray(&stored);
-        NotificationCenter::defaultCenter().postNotificationName(ReloadCollectDataNotification);
+        CollectEditing::forgetDeletedCollect(comData(), id);
     };
     CollectEditing::deleteCollects(client(), id, this, done);
 }

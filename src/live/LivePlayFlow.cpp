@@ -194,6 +194,7 @@ void LivePlayFlow::replaceChoice(UserChoice next)
         m_beforeNetworkBreakProgram = nullptr;
     }
     m_playAwaitsGuide = false;
+    m_requestedStartOffset = 0;
     m_choice = std::move(next);
 }
 
@@ -356,7 +357,7 @@ void LivePlayFlow::guideFailed()
     // Without the guide a passed programme that lacks its day, start or length cannot be asked for.
     if (m_playAwaitsGuide) {
         m_playAwaitsGuide = false;
-        showStatus(PlayerStatusTypeRetry, PlayErrorText);
+        showFailureAndReleaseGuide(PlayerStatusTypeRetry, PlayErrorText);
     }
 }
 
@@ -388,7 +389,8 @@ void LivePlayFlow::matchPassedProgramme()
         m_screen.showToast(DayMissingToast);
     else if (!m_choice.program)
         m_screen.showToast(BeginMissingToast);
-    // The guide's own record of the passed programme carries its start offset on.
+    // The guide's own record of the passed programme carries its start offset
+    // on to later requests; a play request already sent keeps its own.
     if (m_startedTimeProgram == passed && m_choice.program) {
         m_startedTimeProgram = m_choice.program;
     } else if (m_startedTimeProgram == passed) {
@@ -403,7 +405,7 @@ void LivePlayFlow::matchPassedProgramme()
         if (m_choice.program)
             requestPlayString();
         else
-            showStatus(PlayerStatusTypeRetry, PlayErrorText);
+            showFailureAndReleaseGuide(PlayerStatusTypeRetry, PlayErrorText);
     }
 }
 
@@ -473,6 +475,7 @@ void LivePlayFlow::cancelPlayerAndCancelReqeustApplyUrlAndSetPlayStatus()
 {
     m_playerIsReady = false;
     m_playAwaitsGuide = false;
+    m_requestedStartOffset = 0;
     if (m_player)
         m_player->cancel();
     if (m_getVideoUrlRequest)
@@ -502,7 +505,7 @@ void LivePlayFlow::sendPlayRequest()
     cancelPlayerAndCancelReqeustApplyUrlAndSetPlayStatus();
     const bool radio = LiveLogic::isRadio(m_choice.channel);
     if (CMSEntranceUrl() == Settings::CMSOutOfNetworkEntranceUrl() && !isLoggedIn()) {
-        showStatus(PlayerStatusTypeLogin, LoginText);
+        showFailureAndReleaseGuide(PlayerStatusTypeLogin, LoginText);
         if (radio) {
             if (m_broadCastInfoView)
                 m_broadCastInfoView->noLogin();
@@ -517,7 +520,7 @@ void LivePlayFlow::sendPlayRequest()
         // A programme is asked for by its day, start and length. A passed one
         // lacking any waits for the guide's record of it; another cannot play.
         if (!m_choice.passed) {
-            showStatus(PlayerStatusTypeRetry, PlayErrorText);
+            showFailureAndReleaseGuide(PlayerStatusTypeRetry, PlayErrorText);
             return;
         }
         if (!isGuideOnItsWay())
@@ -531,6 +534,8 @@ void LivePlayFlow::sendPlayRequest()
         m_broadCastInfoView->loadingWithBroadCastName(m_choice.channel ? m_choice.channel->name()
                                                                               : QString());
     }
+    if (m_choice.program && m_choice.program == m_startedTimeProgram)
+        m_requestedStartOffset = m_started_time_len;
     // A play URL answers the choice it was asked for only.
     m_getVideoUrlRequest = client().requestAPIType(
         RequestAPITypeApplyPlayVideo, playParameters(), this,
@@ -540,7 +545,7 @@ void LivePlayFlow::sendPlayRequest()
         },
         [this, serial = m_choice.serial](const HttpOperationPtr&, const NetError&) {
             if (serial == m_choice.serial)
-                showStatus(PlayerStatusTypeRetry, PlayErrorText);
+                showFailureAndReleaseGuide(PlayerStatusTypeRetry, PlayErrorText);
         });
 }
 
@@ -548,7 +553,7 @@ void LivePlayFlow::playUrlArrived(const QVariant& result)
 {
     const PSMediaObjectPtr media = recordOf<PSMediaObject>(result);
     if (!media || !isPlayableUrl(media->url()) || !m_player) {
-        showStatus(PlayerStatusTypeRetry, PlayErrorText);
+        showFailureAndReleaseGuide(PlayerStatusTypeRetry, PlayErrorText);
         return;
     }
     m_player->setPlayUrl(media->url());
@@ -603,9 +608,11 @@ void LivePlayFlow::playerReady()
 {
     Button* radioButton = shownRadioButton();
     m_playerIsReady = true;
+    // The start offset seeks once, at the first ready state.
+    if (m_requestedStartOffset >= 1)
+        m_player->seekToTime(double(m_requestedStartOffset));
+    m_requestedStartOffset = 0;
     if (m_started_time_len >= 1) {
-        if (m_startedTimeProgram && m_startedTimeProgram == m_choice.program)
-            m_player->seekToTime(double(m_started_time_len));
         m_started_time_len = 0;
         m_startedTimeProgram = nullptr;
     }
@@ -651,7 +658,7 @@ void LivePlayFlow::bufferStarted()
         if (m_choice.program)
             rememberNetworkBreak(m_player->currentTime());
         m_player->cancel();
-        showStatus(PlayerStatusTypeRetry, PlayErrorText);
+        showFailureAndReleaseGuide(PlayerStatusTypeRetry, PlayErrorText);
         return;
     }
     m_playerControlView->bufferView()->startBuffer();
@@ -677,7 +684,7 @@ void LivePlayFlow::bufferEnded()
 void LivePlayFlow::playerFailed(const QString& text)
 {
     const bool radio = isRadioPanelShown();
-    showStatus(PlayerStatusTypeRetry, text);
+    showFailureAndReleaseGuide(PlayerStatusTypeRetry, text);
     if (radio)
         radioPlayFailed(text);
 }
@@ -733,9 +740,13 @@ void LivePlayFlow::showStatus(int type, const QString& text)
 {
     if (m_playerControlView)
         m_playerControlView->statuView()->setStatusBy(type, text);
+}
+
+void LivePlayFlow::showFailureAndReleaseGuide(int type, const QString& text)
+{
+    showStatus(type, text);
     // The channel failed or cannot play: the guide waits no longer.
-    if (type != PlayerStatusTypeLoading && type != PlayerStatusTypeNone)
-        releaseHeldGuide();
+    releaseHeldGuide();
 }
 
 void LivePlayFlow::firstPictureShown()
@@ -799,7 +810,7 @@ void LivePlayFlow::endSeekTo(double fraction)
         // The target waits for the retry; the cancelled player is not asked to seek.
         rememberNetworkBreak(target);
         m_player->cancel();
-        showStatus(PlayerStatusTypeRetry, PlayErrorText);
+        showFailureAndReleaseGuide(PlayerStatusTypeRetry, PlayErrorText);
         return;
     }
     m_player->seekToTime(target);

@@ -195,7 +195,11 @@ private:
     bool isGuideOnItsWay() const;
     void videoInfoArrived(const QVariant& result);
     void playUrlArrived(const QVariant& result);
+    // The loading status, or none.
     void showStatus(int type, const QString& text);
+    // A status that ends the start (the retry or the login): a guide held for
+    // the channel's first picture goes now.
+    void showFailureAndReleaseGuide(int type, const QString& text);
     // The player's states, one each (showPlayerState).
     void playerReady();
     void playerPlaying();
@@ -224,6 +228,9 @@ private:
     QString m_mediaType = QStringLiteral("std");
     qint64 m_started_time_len = 0;
     ProgramObjectPtr m_startedTimeProgram; // the programme that carried m_started_time_len
+    // The start offset of the programme the player was last asked for; its
+    // first ready state seeks to it, whatever the guide matched meanwhile.
+    qint64 m_requestedStartOffset = 0;
     QList<DayProgramsObjectPtr> m_nowLookBackDayObjsArray;
     VideoInfoObjectPtr m_nowVideoInfoObj;
 

@@ -14,6 +14,7 @@
 #include "player/BasePlayer.h"
 #include "player/PlayerFullScreen.h"
 #include "player/PlayerManager.h"
+#include "screenkit/CollectEditing.h"
 #include "screenkit/LiveCell.h"
 #include "screenkit/LiveSectionHeader.h"
 #include "platform/Clock.h"
@@ -290,15 +291,7 @@ CustomCollectionView* LiveViewController::makeGrid(int index, int count)
     m_live_contentScroll->addSubview(grid);
     const double height = m_selfViewHeight - CategoryBarHeight - (collect ? CollectFooterHeight : 0);
     UI::setFrame(grid, PanelWidth * index, 0, PanelWidth, height);
-    grid->setBackgroundColor(Qt::transparent);
-    grid->setShowsHorizontalScrollIndicator(false);
-    grid->setShowsVerticalScrollIndicator(false);
-    grid->registerCellClass<LiveCell>(LiveCell::ReuseIdentifier);
-    grid->registerSupplementaryClass<LiveSectionHeader>(CollectionView::SectionHeader,
-                                                         LiveSectionHeader::ReuseIdentifier);
-    grid->setDataSource(this);
-    grid->setDelegate(this);
-    grid->setIndexDelegate(this);
+    LiveLogic::setUpChannelGrid(grid, this);
     grid->show();
 
     QPointer<LiveViewController> self(this);
@@ -534,15 +527,9 @@ CollectionViewCell* LiveViewController::cellForItemAtIndexPath(CollectionView* v
     if (channel->img_h.isEmpty())
         channel->img_h = channel->video_img_h;
     cell->setImageURLBy(channel->img_h);
-    if (isCollectGrid(view)) {
-        cell->setIsEdit(m_isEditCollectStauts);
-        cell->setItemObj(channel);
-        QPointer<LiveViewController> self(this);
-        cell->setDelCellBlock([self](const ItemObjectPtr& item) {
-            if (self)
-                self->deleteCollectBy(item);
-        });
-    }
+    if (isCollectGrid(view))
+        CollectEditing::setUpCollectCell(cell, channel, m_isEditCollectStauts, this,
+                                         [this](const ItemObjectPtr& item) { deleteCollectBy(item); });
     return cell;
 }
 
@@ -646,11 +633,7 @@ void LiveViewController::createLookBackViews()
     m_lookbackView->setLookbackClickedBlock(
         [this](const DayProgramsObjectPtr& day, const ProgramObjectPtr& program) { lookbackClicked(day, program); },
         this);
-    QPointer<LiveViewController> self(this);
-    RemindPage::setRemindPageClickBlock(m_lookbackView, [self] {
-        if (self)
-            self->resetLookBackView();
-    });
+    retryGuideOnTap(m_lookbackView);
 
     m_broadCastInfoView = new BroadCastInfoView(frame, view());
     m_broadCastInfoView->setObjectName(QStringLiteral("broadCastInfoView"));
@@ -663,6 +646,16 @@ void LiveViewController::createLookBackViews()
     if (m_shareButton)
         m_shareButton->show();
     m_flow->setGuideViews(m_lookbackView, m_broadCastInfoView);
+}
+
+// A tap on the retry page over a guide panel asks for the guide again.
+void LiveViewController::retryGuideOnTap(QWidget* panel)
+{
+    QPointer<LiveViewController> self(this);
+    RemindPage::setRemindPageClickBlock(panel, [self] {
+        if (self)
+            self->resetLookBackView();
+    });
 }
 
 // ---- player area ----
@@ -701,12 +694,8 @@ void LiveViewController::addPlayerReloatedViews()
     m_playerControlView->createChannelButton();
     m_playerControlView->createMultiScreenBtn();
     OverlayDeviceList::supply(m_playerControlView);
-    QPointer<LiveViewController> self(this);
     if (PlayerTimeShifftView* programmes = m_playerControlView->timeShifftTable())
-        RemindPage::setRemindPageClickBlock(programmes->lookbackContentScroll(), [self] {
-            if (self)
-                self->resetLookBackView();
-        });
+        retryGuideOnTap(programmes->lookbackContentScroll());
 
     m_broadCastImageView = new ImageView(UIImage::imageNamed(QStringLiteral("broadcast_ipad_bg")));
     m_broadCastImageView->setObjectName(QStringLiteral("broadCastImageView"));

@@ -301,6 +301,7 @@ private:
     // The grid of a category index, built on first use (null out of range).
     CustomCollectionView* ensureGrid(int index);
     void buildCollectFooter(int count);
+    void retryGuideOnTap(QWidget* panel);
     void visitCollectPage();
     void fillCollectGridFromStore();
     void requestCollectList(CustomCollectionView* grid);

@@ -1,7 +1,10 @@
 #include "screenkit/CollectEditing.h"
 
-#include "platform/Safe.h"
 #include "net/NetRequestClient.h"
+#include "net/NetRequestComData.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Safe.h"
+#include "screenkit/LiveCell.h"
 
 #include <QPointer>
 
@@ -24,6 +27,26 @@ bool removeFirstCollect(ItemList& favourites, const QString& id)
         }
     }
     return false;
+}
+
+void forgetDeletedCollect(NetRequestComData& data, const QString& id)
+{
+    ItemList stored = data.collectsArray();
+    removeFirstCollect(stored, id);
+    data.setCollectsArray(&stored);
+    NotificationCenter::defaultCenter().postNotificationName(ReloadCollectDataNotification);
+}
+
+void setUpCollectCell(LiveCell* cell, const ItemObjectPtr& favourite, bool editing, QObject* owner,
+                      std::function<void(const ItemObjectPtr&)> onDelete)
+{
+    cell->setIsEdit(editing);
+    cell->setItemObj(favourite);
+    cell->setDelCellBlock(
+        [owner = QPointer<QObject>(owner), onDelete = std::move(onDelete)](const ItemObjectPtr& tapped) {
+            if (owner)
+                onDelete(tapped);
+        });
 }
 
 RequestHandlePtr deleteCollects(NetRequestClient& client, const QString& collectIds, QObject* context,

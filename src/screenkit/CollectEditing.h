@@ -13,6 +13,8 @@
 #include <QString>
 #include <functional>
 
+class LiveCell;
+class NetRequestComData;
 
 namespace CollectEditing {
 
@@ -29,6 +31,15 @@ inline const QString ClearAllFailed = QStringLiteral("清空收藏失败，请�
 QString joinedCollectIds(const ItemList& favourites);
 // Removes the first favourite with the id; whether one was there.
 bool removeFirstCollect(ItemList& favourites, const QString& id);
+
+// After the CMS deleted the favourite with id: removes it from the stored
+// list and tells every screen (ReloadCollectDataNotification).
+void forgetDeletedCollect(NetRequestComData& data, const QString& id);
+
+// A favourite's tile in a favourites grid: its channel, the edit mode, and the
+// delete badge's tap reported to onDelete while owner lives.
+void setUpCollectCell(LiveCell* cell, const ItemObjectPtr& favourite, bool editing, QObject* owner,
+                      std::function<void(const ItemObjectPtr&)> onDelete);
 
 // Sends the deletion of collectIds (one id, or several joined with "|").
 // done(true) when the reply's "code" reads as 200 (a number or a text);

@@ -1,6 +1,8 @@
 #include "screenkit/LiveLogic.h"
 
 #include "Common/CustomCollectionView.h"
+#include "screenkit/LiveCell.h"
+#include "screenkit/LiveSectionHeader.h"
 #include "uikit/NavigationController.h"
 #include "uikit/TabBarController.h"
 
@@ -51,6 +53,20 @@ LetterGroups groupByFirstLetter(const ItemList& channels)
         out.groups.append(byLetter[i]);
     }
     return out;
+}
+
+void setUpChannelGrid(CustomCollectionView* grid, CollectionViewDataSource* dataSource,
+                      CollectionViewDelegate* delegate, CustomCollectionViewIndexDelegate* indexDelegate)
+{
+    grid->setBackgroundColor(Qt::transparent);
+    grid->setShowsHorizontalScrollIndicator(false);
+    grid->setShowsVerticalScrollIndicator(false);
+    grid->registerCellClass<LiveCell>(LiveCell::ReuseIdentifier);
+    grid->registerSupplementaryClass<LiveSectionHeader>(CollectionView::SectionHeader,
+                                                         LiveSectionHeader::ReuseIdentifier);
+    grid->setDataSource(dataSource);
+    grid->setDelegate(delegate);
+    grid->setIndexDelegate(indexDelegate);
 }
 
 void fillGrid(CustomCollectionView* grid, const LetterGroups& groups)

@@ -15,7 +15,10 @@
 #include <QStringList>
 #include <QVariantList>
 
+class CollectionViewDataSource;
+class CollectionViewDelegate;
 class CustomCollectionView;
+class CustomCollectionViewIndexDelegate;
 
 using ItemList = QList<ItemObjectPtr>;
 
@@ -49,6 +52,17 @@ struct LetterGroups {
     bool isEmpty() const { return groups.isEmpty(); }
 };
 LetterGroups groupByFirstLetter(const ItemList& channels);
+
+// Sets up a grid of channel tiles (LiveCell) under letter headers
+// (LiveSectionHeader): transparent, without scroll indicators, owner its data
+// source, delegate and index delegate.
+void setUpChannelGrid(CustomCollectionView* grid, CollectionViewDataSource* dataSource,
+                      CollectionViewDelegate* delegate, CustomCollectionViewIndexDelegate* indexDelegate);
+template <class Owner>
+void setUpChannelGrid(CustomCollectionView* grid, Owner* owner)
+{
+    setUpChannelGrid(grid, owner, owner, owner);
+}
 
 // The grid's form of the groups (sectionsArr and resultDataArray) and back.
 void fillGrid(CustomCollectionView* grid, const LetterGroups& groups);

@@ -1,5 +1,6 @@
 #include "screenkit/NoCollectView.h"
 
+#include "Common/GivenClient.h"
 #include "net/NetRequestClient.h"
 #include "net/NetRequestComData.h"
 #include "uikit/Control.h"
@@ -59,7 +60,7 @@ void NoCollectView::refreshView()
     hide();
     m_noDataView->hide();
     m_noLoginView->hide();
-    NetRequestComData& data = (m_client ? *m_client : NetRequestClient::sharedClient()).comData();
+    NetRequestComData& data = givenOrSharedClient(m_client).comData();
     if (!data.isLoggedIn()) {
         m_noLoginView->show();
         UI::setUserInteractionEnabled(this, true);

@@ -2,6 +2,7 @@
 // buttons and isInMyView across push, pop, tab switch and presentation.
 #include "Common/BaseViewController.h"
 #include "support/InstalledLinks.h"
+#include "support/StandInLinks.h"
 #include "support/LogCapture.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
@@ -79,7 +80,7 @@ TEST(BaseViewController, SearchPresentsItsStackAndMultiScreenPushesWithoutTabBar
         EXPECT_TRUE(log.lines().value(1).contains("makeRemoteControlScreen"));
     }
 
-    struct Links : AppLinks {
+    struct Links : StandInLinks {
         QPointer<ViewController> search;
         ViewController* makeSearchScreen() override
         {

@@ -3,6 +3,7 @@
 #include "AccountTestSupport.h"
 
 #include "account/AlreadyLoginView.h"
+#include "support/AwaitAnswers.h"
 
 using namespace accounttest;
 using Response = TestHttpServer::Response;
@@ -132,7 +133,8 @@ TEST(SmsCountdown, AClosedFormHearsNothing)
 
     // The form closes; the account screen and the window stay.
     delete host.form.data();
-    settle(450); // past the refusal's time (the form's going cancels the request)
+    // The form's going cancels the request; the refusal comes all the same.
+    ASSERT_TRUE(awaitAnswers(cms.server, cms.client->httpClient()));
     EXPECT_TRUE(host.window->findChildren<ProgressHUD*>().isEmpty()) << "nothing shows for the closed form";
 }
 

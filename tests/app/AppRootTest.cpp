@@ -13,6 +13,7 @@
 #include "screenkit/ScreenNavigator.h"
 #include "screenkit/ShareClient.h"
 #include "support/InstalledLinks.h"
+#include "support/StandInLinks.h"
 #include "support/LogCapture.h"
 #include "support/ui/UIClockScope.h"
 #include "uikit/NavigationController.h"
@@ -112,7 +113,7 @@ TEST(AppRoot, RemoteControlScreenIsTheLastBoxsOrAfterAPushTheBoxPushedTo)
 
 TEST(AppRoot, ALinkNotInstalledWarnsAndOpensNothing)
 {
-    InstalledLinks<AppLinks> none; // links that implement nothing
+    NoLinksInstalled none;
     LogCapture log(LogCapture::warningsWith("no link installed"));
     auto* home = new ViewController;
     NavigationController nav(home);
@@ -132,7 +133,7 @@ TEST(AppRoot, ALinkNotInstalledWarnsAndOpensNothing)
 
 // A screen's login sheet goes through the links: its back button closes that
 // sheet, and tells its owner while the owner lives.
-struct SheetLinks : AppLinks {
+struct SheetLinks : StandInLinks {
     QList<QPointer<ViewController>> presented;
     std::function<void(ViewController*)> back;
     QList<ViewController*> closed;

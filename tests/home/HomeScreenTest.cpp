@@ -10,6 +10,7 @@
 #include "live/LiveViewController.h"
 #include "model/RecordMapper.h"
 #include "search/SearchDataViewController.h"
+#include "support/AwaitAnswers.h"
 #include "support/ScreenLinks.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
@@ -333,9 +334,9 @@ TEST(HomeScreen, AReplyAfterTheScreenIsGoneIsDropped)
     s.window.reset();
     UIClockScope::drain();
     EXPECT_TRUE(s.home.isNull());
-    // The screen's going cancels its request; past the reply's time nothing shows
-    // for it (a toast or a retry page without its screen would be a window of its own).
-    settle(450);
+    // The screen's going cancels its request; once the reply has come nothing
+    // shows for it (a toast or a retry page without its screen would be a window of its own).
+    ASSERT_TRUE(awaitAnswers(s.cms.server, s.cms.client->httpClient()));
     QStringList windows;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (!w->isHidden())

@@ -409,7 +409,7 @@ TEST(WebTab, WithoutItsPageEngineTheTabShowsTheRetryPageAndTheLoaderErrorIsLogge
 TEST(WebTab, WithoutTheProgramsLinksTheTabShowsTheRetryPageAndSaysWhy)
 {
     WebStage s;
-    InstalledLinks<AppLinks> none; // links that implement nothing
+    NoLinksInstalled none;
     LogCapture log(LogCapture::warningsWith("no link installed"));
     s.open();
     EXPECT_TRUE(s.retryShown());

@@ -1,10 +1,11 @@
 // Screenshots of every panel filled from the demo CMS: the channel list, the
 // seven-day guide and the qualities of its first channel, and a radio station.
-// They go to the build folder's screenshots/ for a person to look at; the
-// programme list's are checked for what they show: the playing programme
-// marked on its own day, today's page when live, and the list in its place in
-// the overlay.
+// They go to the build folder's screenshots/ for a person to look at, and each
+// is checked for what it shows: the programme list's playing programme marked
+// on its own day, today's page when live, the list in its place in the
+// overlay; the live screen's panels shown below the player with their texts.
 #include "Common/BaseViewController.h"
+#include "Common/CustomCollectionView.h"
 #include "Common/RemindPage.h"
 #include "DemoCms.h"
 #include "live/BroadCastInfoView.h"
@@ -21,6 +22,7 @@
 #include "support/Wait.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
+#include "uikit/ActivityIndicatorView.h"
 #include "uikit/Geometry.h"
 #include "uikit/Label.h"
 #include "uikit/ViewHelpers.h"
@@ -142,6 +144,15 @@ int shownDay(PlayerTimeShifftView* list)
     return int(std::lround(strip->contentOffset().x() / strip->width()));
 }
 
+// Whether a view shown below root has a text holding text.
+bool showsText(QWidget* root, const QString& text)
+{
+    const QList<QWidget*> views = root->findChildren<QWidget*>() << root;
+    return std::any_of(views.begin(), views.end(), [&](QWidget* view) {
+        return view->isVisible() && view->property("text").toString().contains(text);
+    });
+}
+
 // A stand-in for the picture under the full-screen overlay.
 class Picture : public QWidget {
 public:
@@ -184,11 +195,27 @@ struct LiveScreen {
         auto* player = new Picture(screen);
         player->setGeometry(25, 10, 635, 385);
     }
-    void shoot(const QString& name)
+    // Shoots the window; panel shows, whole, within the window and below the
+    // player, with something drawn on it besides the screen's background, and
+    // each of texts shows on it.
+    void shoot(const QString& name, QWidget* panel, const QStringList& texts)
     {
         window.makeKeyAndVisible();
         UITest::ensureWindow(&window);
         ASSERT_TRUE(UITest::saveScreenshot(&window, Dir + name));
+        EXPECT_TRUE(panel->isVisibleTo(&window));
+        const QRect area(panel->mapTo(&window, QPoint(0, 0)), panel->size());
+        EXPECT_FALSE(area.isEmpty());
+        EXPECT_TRUE(window.rect().contains(area)) << "the panel lies within the window";
+        EXPECT_GE(area.top(), 395) << "the panel lies below the player";
+        const QImage shown = window.grab(area).toImage();
+        int drawn = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                drawn += QColor(shown.pixel(x, y)) != BaseViewController::backgroundColor();
+        EXPECT_GT(drawn, 0) << "the panel draws nothing";
+        for (const QString& text : texts)
+            EXPECT_TRUE(showsText(panel, text)) << text.toStdString() << " does not show";
     }
 };
 
@@ -298,19 +325,43 @@ TEST_F(DemoGuide, LiveScreenPanelsScreenshots)
         LiveScreen s;
         auto* panel = new LookBackView(QRect(20, 440, 650, 250), s.screen);
         panel->clearViewAndLoading();
-        s.shoot("panel_lookback_loading.png");
+        EXPECT_TRUE(panel->loadingIndicatorView()->isAnimating());
+        EXPECT_TRUE(panel->nameLabel()->text().isEmpty());
+        EXPECT_EQ(panel->dayButton(0), nullptr);
+        s.shoot("panel_lookback_loading.png", panel, {});
+
         panel->resetDataBy(channels[0], days);
         const auto [day, programme] = pastProgramme();
         panel->selectedDay(day, programme);
         s.clock.advance(1);
-        s.shoot("panel_lookback.png");
+        const QString title = QStringLiteral("时移回看：") + channels[0]->name();
+        EXPECT_FALSE(panel->loadingIndicatorView()->isAnimating());
+        EXPECT_EQ(panel->nowPlayingProgramObj(), programme);
+        EXPECT_EQ(panel->selectedDayIndex(), 4) << "the playing programme's day shows";
+        ASSERT_NE(panel->dayGrid(4), nullptr);
+        EXPECT_TRUE(panel->dayGrid(4)->isVisibleTo(&s.window));
+        s.shoot("panel_lookback.png", panel, {title, programme->text});
+
         panel->resetDataBy(channels[0], days);
-        s.shoot("panel_lookback_today.png");
+        EXPECT_EQ(panel->selectedDayIndex(), 6);
+        EXPECT_EQ(panel->nowPlayingProgramObj(), nullptr);
+        ASSERT_NE(panel->dayButton(6), nullptr);
+        EXPECT_TRUE(panel->dayButton(6)->isSelected());
+        QStringList today{title, QStringLiteral("今天")};
+        if (const ProgramObjectPtr first = days[6]->item().value(0))
+            today << first->text;
+        s.shoot("panel_lookback_today.png", panel, today);
+
         RemindPage::setRemindPageClickBlock(panel, [] {});
         panel->clearViewAndLoading();
         RemindPage::requestFailed(panel);
         UIClockScope::drain();
-        s.shoot("panel_lookback_retry.png");
+        QWidget* retry = RemindPage::remindPage(panel);
+        ASSERT_NE(retry, nullptr);
+        EXPECT_TRUE(retry->isVisibleTo(&s.window));
+        EXPECT_FALSE(panel->loadingIndicatorView()->isAnimating());
+        EXPECT_TRUE(panel->lookbackObjsArray().isEmpty());
+        s.shoot("panel_lookback_retry.png", retry, {});
     }
     {
         LiveScreen s;
@@ -318,9 +369,12 @@ TEST_F(DemoGuide, LiveScreenPanelsScreenshots)
         radioPanel->setBackgroundColor(BaseViewController::backgroundColor());
         radioPanel->loadingWithBroadCastName(radio->name());
         radioPanel->playPauseBtn()->setSelected(true);
-        s.shoot("panel_radio.png");
+        EXPECT_TRUE(radioPanel->playPauseBtn()->isVisibleTo(&s.window));
+        EXPECT_FALSE(radioPanel->noLoginBtn()->isVisibleTo(&s.window));
+        s.shoot("panel_radio.png", radioPanel, {QStringLiteral("您正在收听"), radio->name()});
         radioPanel->noLogin();
-        s.shoot("panel_radio_login.png");
+        EXPECT_FALSE(radioPanel->playPauseBtn()->isVisibleTo(&s.window));
+        s.shoot("panel_radio_login.png", radioPanel->noLoginBtn(), {QStringLiteral("请登录收听")});
     }
 }
 

@@ -12,12 +12,14 @@
 #include "live/LiveViewController.h"
 #include "model/UserObect.h"
 #include "platform/IdleTimer.h"
+#include "screenkit/ScreenNavigator.h"
 #include "platform/NotificationCenter.h"
 #include "player/BasePlayer.h"
 #include "player/FakeMediaEngine.h"
 #include "player/PlayerBufferView.h"
 #include "player/PlayerManager.h"
 #include "player/PlayerTopBar.h"
+#include "support/AwaitAnswers.h"
 #include "support/CannedReplies.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
@@ -439,7 +441,7 @@ TEST(PlayFlowGenerations, DelayedPlayUrlOfAnEarlierChannelNeverPlaysAndTheLaterF
     s.live->channelClickedAt(1); // Bee, while Ace's URL is on its way
     ASSERT_TRUE(waitUntil([&] { return s.statusType() == PlayerStatusTypeRetry; }));
     EXPECT_EQ(s.statusText(), LivePlayFlow::PlayErrorText) << "the later request's own failure shows";
-    settle(1700); // Ace's reply arrives
+    ASSERT_TRUE(awaitAnswers(s.cms.server, s.cms.client->httpClient())); // Ace's reply too
     EXPECT_TRUE(!s.engine || s.engine->opened.isEmpty()) << "an earlier channel's URL never plays";
     EXPECT_EQ(s.statusType(), PlayerStatusTypeRetry);
 }
@@ -454,7 +456,8 @@ TEST(PlayFlowGenerations, GuideAndVideoInformationOfAnEarlierChannelAreDropped)
     ASSERT_TRUE(waitUntil([&] { return s.cms.count("get_video_info") == 1; }));
     s.live->channelClickedAt(1);
     ASSERT_TRUE(s.waitForUrls(1));
-    settle(1700);
+    ASSERT_TRUE(awaitAnswers(s.cms.server, s.cms.client->httpClient())); // Ace's replies too
+    ASSERT_TRUE(waitUntil([&] { return !s.live->playFlow()->isGuideHeld(); })); // Bee's guide shows
     EXPECT_EQ(s.engine->opened, QStringList{s.url("b1", "live")});
     EXPECT_EQ(s.live->nowLookBackDayObjsArray().size(), 1) << "Bee's guide stays";
     EXPECT_EQ(s.live->playerControlView()->timeShifftTable()->lookBackDayObjsArray(), s.live->nowLookBackDayObjsArray())
@@ -523,7 +526,7 @@ TEST(PlayFlowChoice, APlayUrlOfAnEarlierChoiceOfTheSameChannelNeverPlays)
     ASSERT_TRUE(waitUntil([&] { return s.cms.count("apply_play_video") == 2; }));
     // The choice changes with no new request (as the guide's match may do it).
     s.live->playFlow()->setPlaying(s.day(0), s.programme(0, 1));
-    settle(1000);
+    ASSERT_TRUE(awaitAnswers(s.cms.server, s.cms.client->httpClient()));
     EXPECT_EQ(s.engine->opened, QStringList{s.url("a1", "live")});
 }
 
@@ -698,7 +701,7 @@ TEST(PlayFlowGuide, ARadioChannelDropsTheTvGuideOnItsWay)
     s.live->gridAt(0)->scrollToItemAtIndexPath({2, 0}, CollectionView::ScrollPosition::Top, false);
     s.live->didSelectItemAtIndexPath(s.live->gridAt(0), {2, 0}); // Radio, under "R"
     ASSERT_TRUE(LiveLogic::isRadio(s.live->nowSelectedChannelObj()));
-    settle(1200); // Ace's guide has come
+    ASSERT_TRUE(awaitAnswers(s.cms.server, s.cms.client->httpClient())); // Ace's guide too
     EXPECT_EQ(s.cms.count("get_playbill"), 1);
     EXPECT_TRUE(s.live->lookbackView()->lookbackObjsArray().isEmpty());
     EXPECT_EQ(s.live->lookbackView()->nameLabel()->text(), QString()) << "no guide of Ace under the radio's name";
@@ -773,20 +776,29 @@ TEST(PlayFlowRequest, APassedProgrammeLackingItsDayStartOrLengthPlaysTheGuidesRe
 
 TEST(PlayFlowGuide, PassedProgrammeIsMatchedInTheGuideAndItsStartOffsetSeeksOnce)
 {
+    enum Order {
+        ReadyFirst,  // the player is ready before the guide comes
+        GuideFirst,  // the guide comes after the play request, before the player is ready
+    };
     struct Case {
         QString day, begin;
         QString toast;
-        bool seeks;
+        Order order;
     };
     const Case cases[] = {
-        {"20261213", "090000", "", true},
-        {"20261201", "090000", LivePlayFlow::DayMissingToast, false},
-        {"20261213", "093000", LivePlayFlow::BeginMissingToast, false},
+        {"20261213", "090000", "", ReadyFirst},
+        {"20261213", "090000", "", GuideFirst},
+        {"20261201", "090000", LivePlayFlow::DayMissingToast, ReadyFirst},
+        {"20261201", "090000", LivePlayFlow::DayMissingToast, GuideFirst},
+        {"20261213", "093000", LivePlayFlow::BeginMissingToast, ReadyFirst},
+        {"20261213", "093000", LivePlayFlow::BeginMissingToast, GuideFirst},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.day.toStdString() + " " + c.begin.toStdString());
+        SCOPED_TRACE(c.day.toStdString() + " " + c.begin.toStdString()
+                     + (c.order == ReadyFirst ? " ready first" : " guide first"));
+        const bool matched = c.toast.isEmpty();
         PlayStage s;
-        // The guide comes after the picture is ready.
+        // The guide comes after the play request.
         s.cms.setReply("get_playbill", "a1", guideJson(), 200, 1500);
         auto passed = std::make_shared<ProgramObject>();
         passed->day = c.day;
@@ -796,27 +808,52 @@ TEST(PlayFlowGuide, PassedProgrammeIsMatchedInTheGuideAndItsStartOffsetSeeksOnce
         passed->started_time_len = 600;
         s.open(channel("a1", "Ace"), passed);
         ASSERT_TRUE(s.waitForUrls(1));
-        EXPECT_EQ(s.cms.calls("apply_play_video").first().queryValue("qvs_day"), c.day);
+        EXPECT_EQ(s.lastUrl(), s.url("a1", c.day + "-" + c.begin));
+        if (c.order == ReadyFirst) {
+            s.engine->becomeReady(1800);
+            EXPECT_EQ(s.engine->seeks, QList<double>{600});
+        }
         ASSERT_TRUE(s.waitForGuide());
-        EXPECT_EQ(s.toasts(s.live->view()), c.toast.isEmpty() ? QStringList() : QStringList{c.toast});
+        EXPECT_EQ(s.toasts(s.live->view()), matched ? QStringList() : QStringList{c.toast});
         EXPECT_EQ(s.live->passProgromObj(), nullptr);
-        if (c.seeks) {
+        if (matched) {
             EXPECT_EQ(s.live->playingProgramObj(), s.programme(1, 1)) << "the guide's own record";
             EXPECT_EQ(s.live->lookbackView()->nowPlayingProgramObj(), s.programme(1, 1));
         } else {
             EXPECT_EQ(s.live->playingProgramObj(), nullptr);
         }
-
-        s.engine->becomeReady(1800);
-        EXPECT_EQ(s.engine->seeks, c.seeks ? QList<double>{600} : QList<double>{});
+        if (c.order == GuideFirst) {
+            // The player plays what it was asked for: the passed programme, from its offset.
+            s.engine->becomeReady(1800);
+            EXPECT_EQ(s.engine->seeks, QList<double>{600});
+        }
         EXPECT_EQ(s.statusType(), 0);
+        EXPECT_EQ(s.live->playFlow()->startedTimeLen(), 0);
 
-        // Another quality of the same programme starts from its beginning.
+        // Another quality starts from the beginning (of the programme, or live).
         s.live->definitionClickedAt("hd");
         ASSERT_TRUE(s.waitForUrls(2));
+        EXPECT_EQ(s.lastUrl(), s.url("a1", matched ? "20261213-090000" : "live", "hd"));
         s.engine->becomeReady(1800);
-        EXPECT_EQ(s.engine->seeks.size(), c.seeks ? 1 : 0) << "the offset seeks once";
+        EXPECT_EQ(s.engine->seeks, QList<double>{600}) << "the offset seeks once";
     }
+
+    // A guide that matches nothing before the play request is sent: the
+    // request asks for live, which the offset does not seek.
+    PlayStage s;
+    s.cms.setReply("get_video_info", "a1", videoInfoJson({"std"}), 200, 1500);
+    auto passed = std::make_shared<ProgramObject>();
+    passed->day = "20261201";
+    passed->begin = "090000";
+    passed->time_len = "1800";
+    passed->started_time_len = 600;
+    s.open(channel("a1", "Ace"), passed);
+    ASSERT_TRUE(s.waitForGuide());
+    EXPECT_EQ(s.cms.count("apply_play_video"), 0);
+    ASSERT_TRUE(s.waitForUrls(1));
+    EXPECT_EQ(s.lastUrl(), s.url("a1", "live"));
+    s.engine->becomeReady(qQNaN());
+    EXPECT_TRUE(s.engine->seeks.isEmpty());
 }
 
 TEST(PlayFlowGuide, StartOffsetSeeksOnlyTheProgrammeThatCarriedIt)
@@ -840,6 +877,69 @@ TEST(PlayFlowGuide, StartOffsetSeeksOnlyTheProgrammeThatCarriedIt)
     s.engine->becomeReady(1800);
     EXPECT_TRUE(s.engine->seeks.isEmpty());
     EXPECT_EQ(s.live->playFlow()->startedTimeLen(), 0);
+}
+
+// ---- the live screen the program's links make ----
+
+TEST(PlayFlowEntry, TheLinksLiveScreenPlaysWhatWasPassedBehindABackButton)
+{
+    struct Case {
+        const char* name;
+        bool fromSearch;
+        bool programme; // a past programme of the channel, with its start offset
+    };
+    const Case cases[] = {
+        {"from another screen", false, false},
+        {"from search", true, false},
+        {"a past programme", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayStage s;
+        s.window = std::make_unique<Window>();
+        s.nav = new NavigationController(new BaseViewController);
+        s.window->setRootViewController(s.nav);
+        s.window->makeKeyAndVisible();
+        UITest::ensureWindow(s.window.get());
+
+        LiveScreenRequest request;
+        request.title = QStringLiteral("Bee title");
+        request.channel = channel("b1", "Bee");
+        request.fromSearch = c.fromSearch;
+        if (c.programme) {
+            request.programme = std::make_shared<ProgramObject>();
+            request.programme->day = "20261213";
+            request.programme->begin = "090000";
+            request.programme->time_len = "1800";
+            request.programme->text = "News 13";
+            request.programme->started_time_len = 600;
+        }
+        ASSERT_TRUE(ScreenNavigator::pushLiveScreen(s.nav, s.cms.client.get(), request));
+        s.clock.advance(1.0);
+        s.live = qobject_cast<LiveViewController*>(s.nav->topViewController());
+        ASSERT_NE(s.live, nullptr);
+        EXPECT_EQ(s.live->title(), request.title);
+        EXPECT_TRUE(s.live->hidesBottomBarWhenPushed());
+        EXPECT_EQ(s.live->selfViewHeight(), LiveLogic::selfViewHeight(true, LandscapeScreenHeight));
+
+        // It plays the channel passed (and the programme, from its offset), asked of the client given.
+        ASSERT_TRUE(s.waitForUrls(1));
+        EXPECT_EQ(s.engine->opened, QStringList{s.url("b1", c.programme ? "20261213-090000" : "live")});
+        EXPECT_EQ(s.live->nowSelectedChannelObj(), request.channel);
+        s.engine->becomeReady(c.programme ? 1800 : qQNaN());
+        EXPECT_EQ(s.engine->seeks, c.programme ? QList<double>{600} : QList<double>{});
+
+        // From search the right of the bar holds the multi-screen button alone.
+        EXPECT_EQ(s.live->navigationItem()->rightBarButtonItems().size(), c.fromSearch ? 1 : 3);
+        // Its back button goes back to the screen that opened it.
+        const QList<BarButtonItem*> left = s.live->navigationItem()->leftBarButtonItems();
+        ASSERT_EQ(left.size(), 2);
+        auto* back = qobject_cast<Button*>(left.last()->view());
+        ASSERT_NE(back, nullptr);
+        UITest::tap(back);
+        s.clock.advance(1.0);
+        EXPECT_EQ(s.nav->viewControllers().size(), 1);
+    }
 }
 
 // ---- the player's states ----

@@ -108,8 +108,8 @@ TestHttpServer::Response TestHttpServer::Response::withStatus(int status)
 class TestHttpWorker : public QObject {
 public:
     using Respond = std::function<TestHttpServer::Response(const TestHttpServer::Request&)>;
-    TestHttpWorker(Respond respond, std::atomic<qint64>* bodyBytes)
-        : m_respond(std::move(respond)), m_bodyBytes(bodyBytes) {}
+    TestHttpWorker(Respond respond, std::atomic<qint64>* bodyBytes, std::atomic<int>* closed)
+        : m_respond(std::move(respond)), m_bodyBytes(bodyBytes), m_closed(closed) {}
 
     // The port listened on, 0 on failure.
     quint16 listen(quint16 port);
@@ -125,6 +125,7 @@ private:
 
     Respond m_respond;
     std::atomic<qint64>* m_bodyBytes;
+    std::atomic<int>* m_closed;
     QTcpServer* m_server = nullptr;
 };
 
@@ -139,6 +140,7 @@ struct TestHttpServer::Private {
     QList<QPair<QString, QString>> directories; // prefix, folder
     QList<Request> requests;
     std::atomic<qint64> bodyBytes{0};
+    std::atomic<int> closed{0};
 
     Response respond(const Request& request);
 };
@@ -205,7 +207,11 @@ void TestHttpWorker::accept()
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (socket->property("answered").toBool())
+                ++*m_closed;
+            socket->deleteLater();
+        });
     }
 }
 
@@ -341,7 +347,7 @@ bool TestHttpServer::listen(quint16 port)
         return false;
     d->thread.start();
     Private* p = d.get();
-    d->worker = new TestHttpWorker([p](const Request& r) { return p->respond(r); }, &p->bodyBytes);
+    d->worker = new TestHttpWorker([p](const Request& r) { return p->respond(r); }, &p->bodyBytes, &p->closed);
     d->worker->moveToThread(&d->thread);
     quint16 bound = 0;
     TestHttpWorker* worker = d->worker;
@@ -421,6 +427,11 @@ int TestHttpServer::requestCount() const
 qint64 TestHttpServer::bodyBytesSent() const
 {
     return d->bodyBytes;
+}
+
+int TestHttpServer::closedCount() const
+{
+    return d->closed;
 }
 
 void TestHttpServer::clearRequests()

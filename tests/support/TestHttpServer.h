@@ -71,6 +71,8 @@ public:
     int requestCount() const;
     // Body bytes handed to connections so far.
     qint64 bodyBytesSent() const;
+    // Requests whose connection has closed: answered in full, or left by the client first.
+    int closedCount() const;
     void clearRequests();
 
 private:
