@@ -132,7 +132,10 @@ public:
     bool start(const QString& program, const QProcessEnvironment& env)
     {
         m_process.setProcessEnvironment(env);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { m_out += m_process.readAllStandardOutput(); });
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            m_out += m_process.readAllStandardOutput();
+            m_pictureInPlace = m_pictureInPlace || m_out.contains("probe: picture painted");
+        });
         QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { m_process.readAllStandardError(); });
         m_process.start(program, {});
         return m_process.waitForStarted(5000);
@@ -145,7 +148,8 @@ public:
         m_process.waitForFinished(3000);
     }
     qint64 pid() const { return m_process.processId(); }
-    bool said(const QByteArray& line) const { return m_out.contains(line); }
+    // Whether the probe said that the first picture was painted (or is in place under a cover).
+    bool pictureInPlace() const { return m_pictureInPlace; }
 
     // What shows now; empty when the probe does not answer within 3 s.
     QList<Shown> shown()
@@ -171,6 +175,7 @@ public:
 private:
     QProcess m_process;
     QByteArray m_out;
+    bool m_pictureInPlace = false;
 };
 
 inline const Shown* find(const QList<Shown>& list, const std::function<bool(const Shown&)>& pred)

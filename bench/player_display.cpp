@@ -315,8 +315,8 @@ void wholeClient(benchmark::State& state)
         runFor(4000);
         const double adUi = cpuSeconds(client.pid(), client.pid());
         const double adX = cpuSeconds(xServer) - xAtStart;
+        const bool pictureInPlace = client.pictureInPlace();
         const int adPainted = paintedFrames(client.shown());
-        const bool pictureInPlace = client.said("probe: picture painted");
 
         // Full screen once the advertisement has gone, then the bars fade.
         const bool gone = waitFor([&] {
