@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -39,6 +40,18 @@ inline double cpuSeconds(qint64 pid, qint64 tid = 0)
     if (fields.size() < 13)
         return -1;
     return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// CPU seconds so far of a process's threads, summed by thread name.
+inline QMap<QString, double> threadSeconds(qint64 pid)
+{
+    QMap<QString, double> out;
+    for (const QString& tid : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/%1/task/%2/comm").arg(pid).arg(tid));
+        if (comm.open(QIODevice::ReadOnly))
+            out[QString::fromUtf8(comm.readAll().trimmed())] += std::max(0.0, cpuSeconds(pid, tid.toLongLong()));
+    }
+    return out;
 }
 
 // The X server of $DISPLAY, from its lock file; 0 when unknown.

@@ -11,9 +11,10 @@
 // of this process serving the same stream as its live channels, its live
 // screen in full screen (the bars faded), against libmpv's own X11 output as
 // a process in a window of the whole screen on the same stream; the CPU of
-// each process and that of the X server during each, the CPU of the client's
-// UI thread and of the X server in the first 4 s of its start-up
-// advertisement, and the pictures the client painted meanwhile.
+// each process and that of the X server during each (and of the client's UI
+// thread, of its picture threads against libmpv's video output thread), the
+// CPU of the client's UI thread and of the X server in the first 4 s of its
+// start-up advertisement, and the pictures the client painted meanwhile.
 //
 //   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" build/bench/bench_player_display
 #include "BenchMain.h"
@@ -350,9 +351,19 @@ void wholeClient(benchmark::State& state)
         runFor(kWarmUpMs);
         const int painted0 = paintedFrames(client.shown());
         const double client0 = cpuSeconds(client.pid());
+        const auto clientThreads0 = threadSeconds(client.pid());
+        const double ui0 = cpuSeconds(client.pid(), client.pid());
         const double x0 = cpuSeconds(xServer);
         runFor(kMeasureMs);
         const double clientCpu = cpuSeconds(client.pid()) - client0;
+        const double clientUi = cpuSeconds(client.pid(), client.pid()) - ui0;
+        const auto clientThreads = threadSeconds(client.pid());
+        // What draws the pictures: the render thread and libmpv's video output thread.
+        auto spent = [](const QMap<QString, double>& before, const QMap<QString, double>& after, const char* name) {
+            return after.value(QLatin1String(name)) - before.value(QLatin1String(name));
+        };
+        const double clientRender = spent(clientThreads0, clientThreads, "vexo-render")
+                                    + spent(clientThreads0, clientThreads, "mpv/vo");
         const double clientX = cpuSeconds(xServer) - x0;
         const int painted = paintedFrames(client.shown()) - painted0;
         running.reset();
@@ -370,9 +381,11 @@ void wholeClient(benchmark::State& state)
         runFor(kWarmUpMs);
         const double mpvStart = position();
         const double mpv0 = cpuSeconds(mpv.processId());
+        const auto mpvThreads0 = threadSeconds(mpv.processId());
         const double mx0 = cpuSeconds(xServer);
         runFor(kMeasureMs);
         const double mpvCpu = cpuSeconds(mpv.processId()) - mpv0;
+        const double mpvVo = spent(mpvThreads0, threadSeconds(mpv.processId()), "mpv/vo");
         const double mpvX = cpuSeconds(xServer) - mx0;
         const double mpvFrames = std::round((position() - mpvStart) * framesPerSecond);
         mpv.terminate();
@@ -387,6 +400,9 @@ void wholeClient(benchmark::State& state)
         state.counters["mpv_frames"] = mpvFrames;
         state.counters["cpu_s"] = clientCpu;
         state.counters["x_cpu_s"] = clientX;
+        state.counters["ui_cpu_s"] = clientUi;
+        state.counters["render_cpu_s"] = clientRender;
+        state.counters["mpv_vo_cpu_s"] = mpvVo;
         state.counters["mpv_cpu_s"] = mpvCpu;
         state.counters["mpv_x_cpu_s"] = mpvX;
         state.counters["ratio"] = mpvCpu > 0 ? clientCpu / mpvCpu : 0;
