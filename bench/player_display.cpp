@@ -10,7 +10,8 @@
 // The second row is the whole client: the vexo-hd program against a demo CMS
 // of this process serving the same stream as its live channels, its live
 // screen in full screen (the bars faded), against libmpv's own X11 output as
-// a process in a window of the whole screen on the same stream; the CPU of
+// a process in a window of the whole screen on the same stream, measured
+// before the client and again after it (the mean of the two); the CPU of
 // each process and that of the X server during each (and of the client's UI
 // thread, of its picture threads against libmpv's video output thread), the
 // CPU of the client's UI thread and of the X server in the first 4 s of its
@@ -286,15 +287,45 @@ void wholeClient(benchmark::State& state)
     options.streamsDir = pool;
     options.makeMissingStreams = false;
     democms::DemoCms cms(options);
-    QString liveUrl;
-    QObject::connect(&cms, &democms::DemoCms::served, [&](const democms::HttpRequest& request, int) {
-        if (liveUrl.isEmpty() && request.path.startsWith(QLatin1String("/hls/live/")))
-            liveUrl = request.path;
-    });
     if (!cms.start() || !cms.streams().isReady()) {
         state.SkipWithError("the demo CMS does not start");
         return;
     }
+    // Any live channel plays the same stream.
+    QString channelUrl;
+    for (const democms::Channel& channel : cms.dataSet().channels())
+        if (channelUrl.isEmpty() && !channel.isRadio() && !channel.qualities.isEmpty())
+            channelUrl = QStringLiteral("%1/hls/live/%2/%3/index.m3u8").arg(cms.baseUrl(), channel.videoId, channel.qualities.first());
+    // libmpv's own X11 output on that stream: its CPU, its video output thread's, the X server's, its frames.
+    struct Side {
+        double cpu = 0, vo = 0, x = 0, frames = 0;
+    };
+    const auto measureMpv = [&]() -> Side {
+        QProcess mpv;
+        QByteArray out;
+        QObject::connect(&mpv, &QProcess::readyReadStandardOutput, [&] { out += mpv.readAllStandardOutput(); });
+        mpv.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--x11-player"), channelUrl});
+        const auto position = [&]() -> double {
+            const qsizetype at = out.lastIndexOf("position ");
+            return at < 0 ? -1 : out.mid(at + 9, out.indexOf('\n', at) - at - 9).toDouble();
+        };
+        Side side;
+        if (waitFor([&] { return position() > 0; }, 10000)) {
+            runFor(kWarmUpMs);
+            const double start = position();
+            const double cpu0 = cpuSeconds(mpv.processId());
+            const auto threads0 = threadSeconds(mpv.processId());
+            const double x0 = cpuSeconds(xServer);
+            runFor(kMeasureMs);
+            side.cpu = cpuSeconds(mpv.processId()) - cpu0;
+            side.vo = threadSeconds(mpv.processId()).value(QStringLiteral("mpv/vo")) - threads0.value(QStringLiteral("mpv/vo"));
+            side.x = cpuSeconds(xServer) - x0;
+            side.frames = std::round((position() - start) * framesPerSecond);
+        }
+        mpv.terminate();
+        mpv.waitForFinished(3000);
+        return side;
+    };
     Pointer pointer;
     const QString host = QStringLiteral("127.0.0.1:%1").arg(cms.port());
     for (auto _ : state) {
@@ -304,6 +335,8 @@ void wholeClient(benchmark::State& state)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("VEXO_TEST_PROBE"), QStringLiteral("1"));
         setClientSurroundings(env, home.path(), host);
+
+        const Side before = measureMpv();
 
         // The start-up advertisement's first 4 s: the UI thread (the process's first) and the X server.
         std::optional<Client> running;
@@ -344,7 +377,7 @@ void wholeClient(benchmark::State& state)
         const bool barsGone = full && waitFor([&] {
             return !find(client.shown(), [](const Shown& s) { return s.className == QLatin1String("PlayerBottomBar"); });
         }, 10000);
-        if (!barsGone || liveUrl.isEmpty()) {
+        if (!barsGone) {
             state.SkipWithError("the client did not reach full screen with its bars faded");
             return;
         }
@@ -368,28 +401,11 @@ void wholeClient(benchmark::State& state)
         const int painted = paintedFrames(client.shown()) - painted0;
         running.reset();
 
-        // libmpv's own X11 output on the same stream.
-        QProcess mpv;
-        QByteArray mpvOut;
-        QObject::connect(&mpv, &QProcess::readyReadStandardOutput, [&] { mpvOut += mpv.readAllStandardOutput(); });
-        mpv.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--x11-player"), cms.baseUrl() + liveUrl});
-        const auto position = [&]() -> double {
-            const qsizetype at = mpvOut.lastIndexOf("position ");
-            return at < 0 ? -1 : mpvOut.mid(at + 9, mpvOut.indexOf('\n', at) - at - 9).toDouble();
-        };
-        waitFor([&] { return position() > 0; }, 10000);
-        runFor(kWarmUpMs);
-        const double mpvStart = position();
-        const double mpv0 = cpuSeconds(mpv.processId());
-        const auto mpvThreads0 = threadSeconds(mpv.processId());
-        const double mx0 = cpuSeconds(xServer);
-        runFor(kMeasureMs);
-        const double mpvCpu = cpuSeconds(mpv.processId()) - mpv0;
-        const double mpvVo = spent(mpvThreads0, threadSeconds(mpv.processId()), "mpv/vo");
-        const double mpvX = cpuSeconds(xServer) - mx0;
-        const double mpvFrames = std::round((position() - mpvStart) * framesPerSecond);
-        mpv.terminate();
-        mpv.waitForFinished(3000);
+        const Side after = measureMpv();
+        const double mpvCpu = (before.cpu + after.cpu) / 2;
+        const double mpvX = (before.x + after.x) / 2;
+        const double mpvVo = (before.vo + after.vo) / 2;
+        const double mpvFrames = std::min(before.frames, after.frames);
 
         state.SetIterationTime(double(kMeasureMs) / 1000);
         state.counters["ad_ui_cpu_s"] = adUi;
