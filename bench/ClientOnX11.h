@@ -6,6 +6,7 @@
 #pragma once
 
 #include "DemoCms.h"
+#include "PlayerBench.h"
 #include "support/ClientEnvironment.h"
 
 #include <QCoreApplication>
@@ -16,31 +17,13 @@
 #include <QMap>
 #include <QProcess>
 #include <QRect>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <optional>
-#include <unistd.h>
 
 namespace clientx11 {
-
-// CPU seconds of a process (or of one of its threads) so far; -1 when it is gone.
-inline double cpuSeconds(qint64 pid, qint64 tid = 0)
-{
-    const QString path = tid ? QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(tid)
-                             : QStringLiteral("/proc/%1/stat").arg(pid);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = file.readAll();
-    // Fields after the command's closing parenthesis; utime and stime are the 14th and 15th.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
 
 // CPU seconds so far of a process's threads, summed by thread name.
 inline QMap<QString, double> threadSeconds(qint64 pid)
@@ -52,17 +35,6 @@ inline QMap<QString, double> threadSeconds(qint64 pid)
             out[QString::fromUtf8(comm.readAll().trimmed())] += std::max(0.0, cpuSeconds(pid, tid.toLongLong()));
     }
     return out;
-}
-
-// The X server of $DISPLAY, from its lock file; 0 when unknown.
-inline qint64 xServerPid()
-{
-    static const QRegularExpression number(QStringLiteral("^[^:]*:(\\d+)"));
-    const auto match = number.match(qEnvironmentVariable("DISPLAY"));
-    if (!match.hasMatch())
-        return 0;
-    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(match.captured(1)));
-    return lock.open(QIODevice::ReadOnly) ? lock.readAll().trimmed().toLongLong() : 0;
 }
 
 inline void runFor(int ms)

@@ -5,7 +5,8 @@
 // options rendering the same stream into memory at the same size and pixel
 // format, polled; and, where there is a display (QT_QPA_PLATFORM=xcb under
 // Xvfb), libmpv's own X11 output (vo=x11) in a window of that size: a player
-// showing the stream by itself, the baseline of the player on X11.
+// showing the stream by itself, the baseline of the player on X11. On X11 the
+// X server's CPU in the same span is counted apart (x_cpu_s).
 // Each run warms up for 1.5 s and measures the next 8 s.
 // The second row is the whole client: the vexo-hd program against a demo CMS
 // of this process serving the same stream as its live channels, its live
@@ -113,7 +114,15 @@ struct Measured {
     double seconds = 0;
     double cpu = 0;
     double frames = 0;
+    double xCpu = -1; // the X server's; -1 where there is none
 };
+
+// The X server's CPU seconds so far; -1 where there is none (offscreen).
+double xServerCpu()
+{
+    const qint64 pid = QGuiApplication::platformName() == QLatin1String("xcb") ? xServerPid() : 0;
+    return pid ? cpuSeconds(pid) : -1;
+}
 Measured measureBare(const std::function<void(qint64)>& poll, const std::function<double()>& position,
                      const std::function<void()>& atStart = {})
 {
@@ -122,12 +131,15 @@ Measured measureBare(const std::function<void(qint64)>& poll, const std::functio
         atStart();
     const double startTime = position();
     const double startCpu = processCpuSeconds();
+    const double startX = xServerCpu();
     QElapsedTimer wall;
     wall.start();
     poll(kWarmUpMs + kMeasureMs);
     Measured m;
     m.seconds = wall.nsecsElapsed() / 1e9;
     m.cpu = processCpuSeconds() - startCpu;
+    if (startX >= 0)
+        m.xCpu = xServerCpu() - startX;
     m.frames = std::round((position() - startTime) * framesPerSecond);
     return m;
 }
@@ -162,11 +174,14 @@ void playerDisplay(benchmark::State& state)
         const int startRendered = engine->renderedFrames();
         const int startPainted = surface->paintedFrames();
         const double startCpu = processCpuSeconds();
+        const double startX = xServerCpu();
         QElapsedTimer wall;
         wall.start();
         const double startBusy = timedApp->busySeconds();
         runEventLoop(kMeasureMs);
         const double busy = timedApp->busySeconds() - startBusy;
+        if (startX >= 0)
+            state.counters["x_cpu_s"] = xServerCpu() - startX;
         const double seconds = wall.nsecsElapsed() / 1e9;
         const double cpu = processCpuSeconds() - startCpu;
         const double frames = std::round((player.currentTime() - startTime) * framesPerSecond);
@@ -234,6 +249,8 @@ void mpvX11Output(benchmark::State& state)
         mpv_terminate_destroy(mpv);
         state.SetIterationTime(m.seconds);
         report(state, -1, -1, m.frames, m.cpu, -1);
+        if (m.xCpu >= 0)
+            state.counters["x_cpu_s"] = m.xCpu;
     }
 }
 
