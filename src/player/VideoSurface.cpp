@@ -29,7 +29,7 @@ void VideoSurface::setFrame(const QImage& frame)
 
 bool VideoSurface::isCovered() const
 {
-    // Qt's region of the widget that no opaque sibling (of it or of a parent) hides.
+    // visibleRegion() leaves out what opaque siblings of it or of its parents hide.
     return isVisible() && !size().isEmpty() && visibleRegion().isEmpty();
 }
 
