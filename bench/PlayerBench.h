@@ -1,5 +1,5 @@
-// What the player's benchmarks share: a test stream served on loopback, and
-// bare libmpv to compare the player with.
+// What the player's benchmarks share: a test stream served on loopback, bare
+// libmpv to compare the player with, and the CPU of processes (the X server's too).
 #pragma once
 
 #include "../tests/player/TestStreams.h"
@@ -7,6 +7,8 @@
 #include "support/TestHttpServer.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QString>
 #include <cstdio>
 #include <chrono>
@@ -15,7 +17,35 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 #include <mutex>
+#include <unistd.h>
 #include <vector>
+
+// CPU seconds of a process (or of one of its threads) so far; -1 when it is gone.
+inline double cpuSeconds(qint64 pid, qint64 tid = 0)
+{
+    const QString path = tid ? QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(tid)
+                             : QStringLiteral("/proc/%1/stat").arg(pid);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    // Fields after the command's closing parenthesis; utime and stime are the 14th and 15th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The X server of $DISPLAY, from its lock file; 0 when unknown.
+inline qint64 xServerPid()
+{
+    static const QRegularExpression number(QStringLiteral("^[^:]*:(\\d+)"));
+    const auto match = number.match(qEnvironmentVariable("DISPLAY"));
+    if (!match.hasMatch())
+        return 0;
+    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(match.captured(1)));
+    return lock.open(QIODevice::ReadOnly) ? lock.readAll().trimmed().toLongLong() : 0;
+}
 
 // Serves the first segments of a test stream as a programme on http; the
 // playlist's URL, empty (and said why) when ffmpeg or the server failed.

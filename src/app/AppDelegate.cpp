@@ -185,6 +185,11 @@ void AppDelegate::showAd()
     const int textWidth = qMin(version->sizeThatFits().width(), version->width());
     plate->setGeometry(version->geometry().right() + 1 - textWidth - 8, version->y() + 5, textWidth + 16, 30);
 
+    // A picture that fills it without transparency hides what lies below: the
+    // view says so, and nothing below it is painted while it shows (the
+    // player keeps its latest picture for the fade). Fading, it is seen through.
+    ad->setAttribute(Qt::WA_OpaquePaintEvent, !ad->image().isNull() && !ad->image().hasAlphaChannel());
+
     ad->raise();
     ad->show();
     m_adView = ad;

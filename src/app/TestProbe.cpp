@@ -100,7 +100,7 @@ protected:
     {
         if (event->type() == QEvent::Show && !m_picturePainted) {
             if (auto* surface = qobject_cast<VideoSurface*>(watched)) {
-                connect(surface, &VideoSurface::framePainted, this, [this] {
+                connect(surface, &VideoSurface::frameInPlace, this, [this] {
                     if (!m_picturePainted)
                         answer("probe: picture painted\n");
                     m_picturePainted = true;

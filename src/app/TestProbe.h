@@ -6,7 +6,7 @@
 //           text (a password field's text is never shown; a slider shows
 //           "value=V/MAX", a video surface "painted=N"), then "end".
 // It also prints "probe: picture painted" once, when the first video picture
-// is painted.
+// is painted (or is in place under the start-up advertisement).
 #pragma once
 
 // Starts the probe when VEXO_TEST_PROBE is 1; does nothing otherwise.

@@ -764,7 +764,7 @@ QWidget* MpvEngine::createVideoSurface(QWidget* parent)
 {
     delete m_surface.data();
     m_surface = new VideoSurface(parent);
-    connect(m_surface.data(), &VideoSurface::framePainted, this, [this] {
+    connect(m_surface.data(), &VideoSurface::frameInPlace, this, [this] {
         if (m_loaded && !std::exchange(m_pictureShown, true))
             emit firstPictureShown();
     });

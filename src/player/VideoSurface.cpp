@@ -17,9 +17,20 @@ void VideoSurface::setFrame(const QImage& frame)
 {
     m_frame = frame;
     m_framePainted = false;
+    m_frameKept = isCovered();
+    if (m_frameKept) {
+        emit frameInPlace();
+        return;
+    }
     // The picture comes when it is due: paint it now rather than after
     // whatever else waits in the event queue.
     repaint();
+}
+
+bool VideoSurface::isCovered() const
+{
+    // visibleRegion() leaves out what opaque siblings of it or of its parents hide.
+    return isVisible() && !size().isEmpty() && visibleRegion().isEmpty();
 }
 
 void VideoSurface::clear()
@@ -52,6 +63,8 @@ void VideoSurface::paintEvent(QPaintEvent* event)
     if (!std::exchange(m_framePainted, true)) {
         ++m_paintedFrames;
         emit framePainted();
+        if (!m_frameKept)
+            emit frameInPlace();
     }
 }
 

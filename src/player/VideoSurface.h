@@ -3,7 +3,9 @@
 // in device pixels and are copied as they are; one of another size (while a
 // resize is on its way to the renderer) is stretched. Only the part a paint
 // asks for is drawn. No native window, so sibling widgets drawn above it stay
-// on top.
+// on top. While an opaque widget above it hides all of it (the start-up
+// advertisement), a new picture is kept but not painted; it is painted with
+// whatever uncovers the surface.
 #pragma once
 
 #include <QImage>
@@ -21,12 +23,17 @@ public:
     QImage frame() const { return m_frame; }
     // Pictures painted so far, each counted at its first paint.
     int paintedFrames() const { return m_paintedFrames; }
+    // Whether opaque widgets above it hide the whole surface.
+    bool isCovered() const;
 
 signals:
     // The size or the visibility changed.
     void displayChanged();
     // After the first paint of a picture.
     void framePainted();
+    // Once per new picture, as it is in place: painted, or kept under a cover
+    // that hides the whole surface (and painted as soon as some of it shows).
+    void frameInPlace();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,5 +44,6 @@ protected:
 private:
     QImage m_frame;
     bool m_framePainted = true;
+    bool m_frameKept = false; // covered when it came: frameInPlace() was sent then
     int m_paintedFrames = 0;
 };

@@ -9,6 +9,7 @@
 #include "app/FeedbackViewController.h"
 #include "app/LaunchRules.h"
 #include "app/TabBarViewController.h"
+#include "player/VideoSurface.h"
 #include "support/ui/Contrast.h"
 #include "support/ui/UIClockScope.h"
 #include "support/ui/UITest.h"
@@ -21,6 +22,8 @@
 #include "uikit/ViewHelpers.h"
 
 #include <QPointer>
+#include <QScreen>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace apptest;
@@ -227,6 +230,77 @@ TEST(AppDelegate, StartupAdUsesTheStoredPictureOrStaysEmptyWhenItDoesNotDecode)
         else
             EXPECT_EQ(s.app->adView()->image().size(), c.expected);
         EXPECT_NE(s.app->adView()->findChild<Label*>("startupAdVersion"), nullptr);
+    }
+}
+
+// Paint events that reach one widget.
+struct PaintCounter : QObject {
+    int count = 0;
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// A picture of the advertisement that hides the live tab keeps the player's
+// frames from being painted under it; the latest is painted once it fades. A
+// picture with transparency, or none, hides nothing: frames are painted.
+TEST(AppDelegate, StartupAdThatHidesTheLiveTabHoldsThePlayersFramesUntilItFades)
+{
+    struct Case {
+        const char* name;
+        QByteArray stored; // empty: the launch image
+        bool hides;
+    };
+    const Case cases[] = {
+        {"launch image", {}, true},
+        {"opaque stored picture", pngBytes(QSize(1024, 768), QColor(2, 85, 133)), true},
+        {"translucent stored picture", pngBytes(QSize(1024, 768), QColor(2, 85, 133, 128)), false},
+        {"undecodable", QByteArray("<html>not a picture</html>"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchStage s;
+        if (!c.stored.isEmpty()) {
+            s.cms.defaults->setObject(QStringLiteral("http://127.0.0.1:9/ad.png"), NetRequestComData::AdImageFileKey);
+            s.cms.defaults->setObject(c.stored, NetRequestComData::AdImageDataKey);
+        }
+        s.launch(false);
+        TabBarViewController* tabs = s.app->tabBarViewController();
+        ASSERT_TRUE(waitUntil([&] { return tabs->hasTabs(); }));
+        // Where the live tab shows its player, fed as the player's render thread feeds it.
+        auto* surface = new VideoSurface(tabs->view());
+        surface->setGeometry(25, 74, 635, 385);
+        surface->show();
+        PaintCounter paints(surface);
+        QSignalSpy inPlace(surface, &VideoSurface::frameInPlace);
+        auto deliver = [&](const QColor& colour) {
+            QImage picture(surface->size(), QImage::Format_RGB32);
+            picture.fill(colour);
+            surface->setFrame(picture);
+        };
+        deliver(Qt::red);
+        deliver(Qt::green);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(inPlace.count(), 2) << "each picture is in place, painted or not";
+        if (!c.hides) {
+            EXPECT_EQ(surface->paintedFrames(), 2);
+            continue;
+        }
+        EXPECT_EQ(paints.count, 0);
+        EXPECT_EQ(surface->paintedFrames(), 0);
+
+        s.clock.advance(5.0);
+        s.clock.advance(0.25); // faded
+        ASSERT_TRUE(waitUntil([&] { return surface->paintedFrames() == 1; })) << "the kept picture is painted";
+        Window* window = s.app->window();
+        const QImage shown = window->screen()->grabWindow(window->winId(), 25, 74, 635, 385).toImage();
+        EXPECT_EQ(shown.pixelColor(300, 200), QColor(Qt::green)) << "the latest picture";
+        EXPECT_EQ(inPlace.count(), 2);
+        deliver(Qt::blue);
+        EXPECT_EQ(surface->paintedFrames(), 2) << "painted as it comes";
     }
 }
 

@@ -19,6 +19,7 @@
 #include "player/PlayerBufferView.h"
 #include "player/PlayerManager.h"
 #include "player/PlayerTopBar.h"
+#include "player/VideoSurface.h"
 #include "support/AwaitAnswers.h"
 #include "support/CannedReplies.h"
 #include "support/ui/UIClockScope.h"
@@ -1287,16 +1288,62 @@ TEST(PlayFlowFullScreen, InAndOut)
     EXPECT_TRUE(overlay->isFullScreen());
 }
 
-TEST(PlayFlowFullScreen, ThePlayerViewIsOpaqueAndPaintsEveryPixel)
+// A video frame repaints the player alone, not the screen and the tab bar
+// under it; the overlay above is drawn over it. That holds because the player
+// view paints every pixel of its own (black where no picture shows).
+TEST(PlayFlowFullScreen, AFrameRepaintsThePlayerNotTheWidgetsUnderIt)
 {
     PlayStage s;
     ASSERT_TRUE(s.openTab());
     View* player = s.live->playerView();
-    EXPECT_TRUE(player->testAttribute(Qt::WA_OpaquePaintEvent)) << "a frame would repaint what lies under it";
+    PlayerControlView* overlay = s.live->playerControlView();
+    // A picture over the whole player, as the engine's surface shows it.
+    auto* surface = new VideoSurface(player);
+    surface->setGeometry(player->rect());
+    surface->show();
+    QImage picture(player->size(), QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+
+    // Paint events that reach widgets under the player or above it.
+    struct PaintLog : QObject {
+        QWidget* player;
+        QWidget* overlay;
+        QStringList under;
+        int above = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (event->type() != QEvent::Paint || !widget || widget == player || player->isAncestorOf(widget))
+                return false;
+            if (widget == overlay || overlay->isAncestorOf(widget))
+                ++above;
+            else
+                under << QString::fromLatin1(widget->metaObject()->className()) + ' ' + widget->objectName();
+            return false;
+        }
+    } log;
+    log.player = player;
+    log.overlay = overlay;
+
     for (const bool full : {false, true}) {
         SCOPED_TRACE(full ? "full screen" : "small");
         s.live->fullScreen(full);
-        // Its own paint only, over red: no red may show through.
+        const QRect area = full ? QRect(0, 0, 1024, 768) : QRect(25, 10, 635, 385);
+        surface->setGeometry(player->rect());
+        picture = picture.scaled(player->size());
+        QCoreApplication::processEvents(); // the move's own repaint
+        qApp->installEventFilter(&log);
+        log.under.clear();
+        log.above = 0;
+        const int painted = surface->paintedFrames();
+        surface->setFrame(picture);
+        qApp->removeEventFilter(&log);
+        ASSERT_EQ(surface->paintedFrames(), painted + 1);
+        EXPECT_TRUE(log.under.isEmpty()) << log.under.join(", ").toStdString();
+        EXPECT_GT(log.above, 0) << "the overlay is drawn over the new picture";
+        EXPECT_EQ(player->geometry().size(), area.size());
+
+        // Without a picture, the view's own paint covers it all: no red shows through.
         QImage image(player->size(), QImage::Format_ARGB32);
         image.fill(Qt::red);
         player->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());

@@ -8,6 +8,7 @@
 #include "support/Wait.h"
 
 #include <QPainter>
+#include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -150,6 +151,46 @@ TEST_F(EngineSurface, NewItemShowsNoPictureOfTheOneBefore)
     open("/vod/index.m3u8");
     EXPECT_TRUE(waitUntil([&] { return firstShown && surface->paintedFrames() > painted + 2; }, kWait));
     EXPECT_EQ(surface->frame().size(), QSize(300, 200));
+}
+
+// Under an opaque widget that hides all of it, the surface paints nothing
+// while libmpv's frames keep coming, and the first of them counts as shown;
+// once the cover goes, the latest picture is painted without waiting for the
+// next frame.
+TEST_F(EngineSurface, HiddenSurfacePaintsNothingAndShowsTheLatestPictureOnceUncovered)
+{
+    QWidget cover(&window);
+    cover.setGeometry(window.rect());
+    cover.setAutoFillBackground(true); // opaque
+    cover.show();
+    cover.raise();
+    struct PaintCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } paints;
+    surface->installEventFilter(&paints);
+    bool firstShown = false;
+    QObject::connect(engine.get(), &MediaEngine::firstPictureShown, [&] { firstShown = true; });
+
+    open("/vod/index.m3u8");
+    ASSERT_TRUE(waitUntil([&] { return firstShown && engine->renderedFrames() >= 10; }, kWait));
+    EXPECT_EQ(paints.count, 0);
+    EXPECT_EQ(surface->paintedFrames(), 0);
+    ASSERT_FALSE(surface->frame().isNull());
+
+    engine->pause();
+    cover.hide();
+    QCoreApplication::processEvents();
+    EXPECT_GE(surface->paintedFrames(), 1) << "painted as it shows again";
+    const QImage latest = surface->frame().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = window.screen()->grabWindow(window.winId(), 0, 0, 320, 240).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), latest.size());
+    for (const QPoint p : {QPoint(40, 30), QPoint(160, 120), QPoint(280, 200)})
+        EXPECT_EQ(shown.pixel(p), latest.pixel(p));
 }
 
 // libmpv's stream cache is bounded in bytes, and the bounds hold on the core
