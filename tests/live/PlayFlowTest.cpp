@@ -459,10 +459,13 @@ TEST(PlayFlowGenerations, GuideAndVideoInformationOfAnEarlierChannelAreDropped)
     ASSERT_TRUE(s.waitForUrls(1));
     ASSERT_TRUE(awaitAnswers(s.cms.server, s.cms.client->httpClient())); // Ace's replies too
     ASSERT_TRUE(waitUntil([&] { return !s.live->playFlow()->isGuideHeld(); })); // Bee's guide shows
+    // The overlay's programme list is filled on the next turn of the loop.
+    EXPECT_TRUE(waitUntil([&] {
+        return s.live->playerControlView()->timeShifftTable()->lookBackDayObjsArray()
+            == s.live->nowLookBackDayObjsArray();
+    })) << "the programme list holds Bee's guide too";
     EXPECT_EQ(s.engine->opened, QStringList{s.url("b1", "live")});
     EXPECT_EQ(s.live->nowLookBackDayObjsArray().size(), 1) << "Bee's guide stays";
-    EXPECT_EQ(s.live->playerControlView()->timeShifftTable()->lookBackDayObjsArray(), s.live->nowLookBackDayObjsArray())
-        << "the programme list holds Bee's guide too";
     EXPECT_EQ(s.live->lookbackView()->nameLabel()->text(), "时移回看：Bee");
     EXPECT_EQ(s.live->playerControlView()->definitionOtherArray(), QStringList{"std"});
 }
