@@ -74,7 +74,8 @@ signals:
     // The end of the first loaded range, in seconds; NaN when the range is unusable.
     void loadedRangeChanged(double loadedEnd);
     void seekCompleted(bool finished);
-    // The current item's first picture is on screen.
+    // The current item's first picture is in place: painted, or kept to paint
+    // at once while opaque widgets cover the player.
     void firstPictureShown();
     void volumeChanged(double volume);
     // A device opened or closed, or its volume or mute changed.

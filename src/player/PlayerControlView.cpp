@@ -135,6 +135,9 @@ void PlayerControlView::layoutSubviews()
     m_statuView->setIsFullScreen(m_isFullScreen);
 
     if (m_isFullScreen) {
+        // The top bar joins the bars here: a fade of theirs under way ends
+        // now, or the top bar would keep the alpha it had halfway.
+        Animation::finish(m_bottomBar);
         UI::setAlpha(m_topBar, UI::alpha(m_bottomBar));
         UI::setFrame(m_bottomBar, 0, h - PlayerBottomBar::FullScreenHeight, w, PlayerBottomBar::FullScreenHeight);
         UI::setFrame(m_volumePan, 15, (h - PlayerVolumePan::Height) / 2, PlayerVolumePan::Width, PlayerVolumePan::Height);

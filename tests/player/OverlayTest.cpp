@@ -105,6 +105,35 @@ TEST_F(Overlay, BarsFadeOutFiveSecondsAfterCreationAndAfterShowing)
     }
 }
 
+TEST_F(Overlay, GoingFullScreenWhileTheBarsFadeTakesTheTopBarAlong)
+{
+    // Halfway through the fade out after creation, and through a tap's fade in.
+    for (bool fadingIn : {false, true}) {
+        SCOPED_TRACE(fadingIn ? "fading in" : "fading out");
+        setFullScreen(false);
+        if (fadingIn) {
+            tapSurface(); // hides
+            clock.advance(0.4);
+            ASSERT_EQ(alpha(overlay->bottomBar()), 0.0);
+            tapSurface(); // shows
+        } else {
+            clock.advance(5.0);
+        }
+        clock.advance(0.2);
+        ASSERT_GT(alpha(overlay->bottomBar()), 0.0);
+        ASSERT_LT(alpha(overlay->bottomBar()), 1.0);
+
+        setFullScreen(true);
+        const double shown = fadingIn ? 1.0 : 0.0;
+        clock.advance(0.4);
+        EXPECT_EQ(alpha(overlay->bottomBar()), shown);
+        EXPECT_EQ(alpha(overlay->topBar()), shown) << "the top bar is not left half shown";
+        clock.advance(5.5);
+        EXPECT_EQ(alpha(overlay->topBar()), 0.0);
+        EXPECT_EQ(alpha(overlay->bottomBar()), 0.0);
+    }
+}
+
 TEST_F(Overlay, TapShowsOrHidesTheBars)
 {
     tapSurface(); // visible: hides, and no timer
